@@ -1,0 +1,93 @@
+#pragma once
+// One backup run: a worker thread that copies the day folders of a range of
+// days from the source folder to the destination and writes the run log.
+//
+// The window creates the job suspended, fills in SourcePath,
+// DestinationPath and LogFileName, and starts it. The job reports to the
+// window only through calls run on the main thread while the worker waits
+// (the status text, the end of the run); the window talks to the job only
+// through CancelRequested. After its end-of-run call the job frees itself.
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/DateTime.h"
+#include "platform/StringList.h"
+#include "platform/Thread.h"
+
+// The range of a run, as the window computes it just before creating the job.
+struct TBackupRange {
+  std::u16string StartDateText;  // "yyyymmdd"
+  std::u16string EndDateText;    // "yyyymmdd"
+  std::u16string StartTimeText;  // "hhmmss", narrows the first day
+  std::u16string EndTimeText;    // "hhmmss", narrows the last day
+  platform::TDateTime StartDate = 0;  // the first day, whole day
+};
+
+// What the window provides to a run. Both calls run on the main thread while
+// the worker waits.
+struct TCopyFilesHost {
+  std::function<void(const std::u16string& statusText)> ShowStatus;
+  // The run has ended (its counters are final); the job frees itself as soon
+  // as this returns.
+  std::function<void(TCopyFilesThread& job)> Terminated;
+};
+
+class TCopyFilesThread : public platform::TThread {
+ public:
+  TCopyFilesThread(bool createSuspended, const TBackupRange& range, TCopyFilesHost host);
+  ~TCopyFilesThread() override;
+
+  // Set by the window before the start.
+  std::u16string SourcePath;
+  std::u16string DestinationPath;
+  std::u16string LogFileName;  // empty: no log
+
+  // The run's counters; read them in the end-of-run call.
+  std::int32_t FilesCopied = 0;
+  std::int32_t FilesSkipped = 0;
+  std::int32_t FileErrors = 0;
+  std::int32_t DirErrors = 0;
+  platform::TDateTime StartedAt = 0;
+  platform::TDateTime CompletedAt = 0;
+
+  // Set by the window (Stop, close); polled by the worker between entries.
+  std::atomic<bool> CancelRequested{false};
+
+ protected:
+  void Execute() override;
+
+  // The run log (RunLog.cpp).
+  void WriteLog(std::u16string_view text, bool withTime, bool flush);
+
+  // The walk (DayFolders.cpp, FolderCopy.cpp, FileCompare.cpp, CopyFolderTimes.cpp).
+  bool CheckDayFolders(const std::u16string& sourcePath);
+  bool CopyFolder(const std::u16string& folderPath, const std::u16string& dayName);
+  int CompareFiles(const std::u16string& sourceFile, const std::u16string& destinationFile);
+  void CopyFolderTimes(const std::u16string& sourceFolder, const std::u16string& destinationFolder);
+
+  // Reporting (Progress.cpp).
+  void ShowStatus();
+  void CopyThreadTerminate();
+  void NoteDestFolders(const std::u16string& destinationFile);
+
+  std::vector<std::string> LogBuffer;  // 8-bit lines not yet written
+  bool LogEnabled = false;
+  platform::TStringList DestFolders;    // sorted, duplicates ignored
+  platform::TStringList SourceFolders;  // listing order
+  std::u16string SourceRoot;
+  std::u16string DestRoot;
+  bool CancelLogged = false;
+  std::u16string StartDateText;
+  std::u16string EndDateText;
+  std::u16string StartTimeText;
+  std::u16string EndTimeText;
+  platform::TDateTime StartDate = 0;
+  std::u16string StatusText;
+
+ private:
+  TCopyFilesHost host_;
+};

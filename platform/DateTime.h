@@ -1,0 +1,55 @@
+#pragma once
+// Date-time values: a double counting days since 30 December 1899 00:00 in
+// local time, the fraction being the time of day. The clock and the regional
+// separators can be replaced, so that tests never read the real ones.
+
+#include <ctime>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+using TDateTime = double;
+
+constexpr double SecondsPerDay = 86400.0;
+
+struct TFormatSettings {
+  char16_t DateSeparator = u'/';
+  char16_t TimeSeparator = u':';
+};
+
+// The separators of the user's locale where it defines them, else "/" and ":".
+TFormatSettings LocaleFormatSettings();
+
+// The settings used by default; start as LocaleFormatSettings().
+const TFormatSettings& FormatSettings();
+void SetFormatSettings(const TFormatSettings& settings);
+
+// The clock. Now() is local date and time; Date() is today, time part zero.
+using Clock = std::function<TDateTime()>;
+TDateTime Now();
+TDateTime Date();
+void SetClock(Clock clock);  // an empty clock restores the system clock
+
+// Calendar arithmetic (proleptic Gregorian).
+TDateTime EncodeDate(int year, unsigned month, unsigned day);
+TDateTime EncodeTime(unsigned hour, unsigned minute, unsigned second, unsigned millisecond = 0);
+void DecodeDate(TDateTime value, int& year, unsigned& month, unsigned& day);
+void DecodeTime(TDateTime value, unsigned& hour, unsigned& minute, unsigned& second, unsigned& millisecond);
+TDateTime DateOf(TDateTime value);  // the whole-day part
+TDateTime TimeOf(TDateTime value);  // the time of day, 0 <= t < 1
+
+// Formats by pattern: yyyy, yy, mm/m (month, or minutes right after an hour),
+// dd/d, hh/h and HH (hour 00-23), nn/n (minutes), ss/s; "/" and ":" are
+// replaced by the separators; every other character is copied unchanged.
+// Fractions of a second are dropped, never rounded up.
+std::u16string FormatDateTime(std::u16string_view pattern, TDateTime value,
+                              const TFormatSettings& settings = FormatSettings());
+
+// A file's last-write time as the local date-time value that file comparisons
+// use: local time floored to an even second, as a packed file date holds it.
+// Works for every year, not only those a packed date can hold.
+TDateTime FileTimeToComparableDateTime(const std::timespec& time);
+
+}  // namespace platform

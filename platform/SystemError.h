@@ -1,0 +1,16 @@
+#pragma once
+// The calling thread's last error code and the system's text for a code.
+// On POSIX the codes are errno values.
+
+#include <string>
+
+namespace platform {
+
+int GetLastError();
+void SetLastError(int code);
+
+// The system's message for the code, with trailing blanks, control characters
+// and full stops cut.
+std::u16string SysErrorMessage(int code);
+
+}  // namespace platform
