@@ -1,0 +1,26 @@
+#pragma once
+// The help window: the command-line summary and the maker's notice, with one
+// OK button. One instance lives from start-up to the end of the program.
+
+#include <QDialog>
+#include <QString>
+
+class QPlainTextEdit;
+class QPushButton;
+
+class TFrmHelp : public QDialog {
+  Q_OBJECT
+
+ public:
+  explicit TFrmHelp(QWidget* parent = nullptr);
+
+  // The eight lines the window shows, joined by line feeds.
+  static QString HelpText();
+
+  QPlainTextEdit* Memo1 = nullptr;
+  QPushButton* BtnOK = nullptr;
+
+  void BtnOKClick();
+};
+
+extern TFrmHelp* FrmHelp;
