@@ -24,9 +24,10 @@ std::string ToNative(std::u16string_view text);
 // Decimal text of an integer, no padding, no group separators.
 std::u16string IntToStr(std::int64_t value);
 
-// Strict integer conversion: optional leading blanks, optional sign, then
-// decimal digits, or hexadecimal digits after "$", "x" or "0x" (either case),
-// and nothing after them; the value must fit 32 bits signed.
+// Strict integer conversion: optional leading blanks or tabs, optional sign,
+// then decimal digits, or hexadecimal digits after "$", "x" or "0x" (either
+// case), and nothing after them. A decimal value must fit 32 bits signed; a
+// hexadecimal one may spell all 32 bits ("$FFFFFFFF" is -1).
 bool TryStrToInt(std::u16string_view text, std::int32_t& value);
 
 // ASCII letters compared without regard to case; every other code unit exactly.

@@ -1,0 +1,243 @@
+#include "platform/FileSystem.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <vector>
+
+#include "platform/SystemError.h"
+#include "platform/Text.h"
+
+namespace platform {
+
+namespace {
+
+constexpr std::u16string_view kTemporarySuffix = u".tvxpart";
+constexpr std::size_t kNameMax = 255;  // bytes in one name, on every file system we target
+
+bool Fail(int error) {
+  SetLastError(error);
+  return false;
+}
+
+class UniqueFd {
+ public:
+  explicit UniqueFd(int fd = -1) : fd_(fd) {}
+  ~UniqueFd() { Reset(); }
+  UniqueFd(const UniqueFd&) = delete;
+  UniqueFd& operator=(const UniqueFd&) = delete;
+
+  int Get() const { return fd_; }
+  explicit operator bool() const { return fd_ >= 0; }
+  void Reset(int fd = -1) {
+    if (fd_ >= 0) close(fd_);
+    fd_ = fd;
+  }
+  // Closes and reports what close said: on network file systems a late write
+  // error only shows here.
+  bool Close() {
+    int fd = fd_;
+    fd_ = -1;
+    return close(fd) == 0;
+  }
+
+ private:
+  int fd_;
+};
+
+// The temporary name beside the destination: ".<name>.tvxpart". A name so
+// long that the temporary one would not fit is shortened and given a hash of
+// the whole name, so each destination keeps one temporary name of its own.
+std::string TemporaryPathFor(const std::string& destination) {
+  std::size_t slash = destination.rfind('/');
+  std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+  std::string name = destination.substr(nameStart);
+  const std::string suffix = ToNative(kTemporarySuffix);
+  if (1 + name.size() + suffix.size() > kNameMax) {
+    std::uint64_t hash = 14695981039346656037ull;  // FNV-1a
+    for (unsigned char byte : name) hash = (hash ^ byte) * 1099511628211ull;
+    char hashText[18];
+    std::snprintf(hashText, sizeof hashText, "~%016llx", static_cast<unsigned long long>(hash));
+    name.resize(kNameMax - 1 - suffix.size() - 17);
+    name += hashText;
+  }
+  return destination.substr(0, nameStart) + "." + name + suffix;
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// Opens and locks the temporary file, emptied. A live copier of the same file
+// holds the lock: its file is left alone (EBUSY). A file left by a killed
+// copier is taken over and emptied. The lock only counts while the name still
+// leads to the locked file, since a finished copier renames it away.
+bool OpenTemporary(const std::string& path, UniqueFd& fd) {
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    fd.Reset(open(path.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC | O_NOFOLLOW, 0600));
+    if (!fd) return Fail(errno);
+    if (flock(fd.Get(), LOCK_EX | LOCK_NB) != 0) {
+      int error = errno == EWOULDBLOCK ? EBUSY : errno;
+      fd.Reset();
+      return Fail(error);
+    }
+    struct stat opened {};
+    struct stat named {};
+    if (fstat(fd.Get(), &opened) != 0) return Fail(errno);
+    if (stat(path.c_str(), &named) == 0 && SameFile(opened, named)) {
+      if (ftruncate(fd.Get(), 0) == 0) return true;
+      int error = errno;
+      unlink(path.c_str());
+      return Fail(error);
+    }
+  }
+  fd.Reset();
+  return Fail(EBUSY);
+}
+
+bool CopyByReadWrite(int in, int out) {
+  std::vector<char> buffer(1 << 20);
+  for (;;) {
+    ssize_t got = read(in, buffer.data(), buffer.size());
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return Fail(errno);
+    }
+    if (got == 0) return true;
+    for (ssize_t done = 0; done < got;) {
+      ssize_t put = write(out, buffer.data() + done, static_cast<std::size_t>(got - done));
+      if (put < 0) {
+        if (errno == EINTR) continue;
+        return Fail(errno);
+      }
+      done += put;
+    }
+  }
+}
+
+// Moves the data in the kernel, which also shares blocks where the file system
+// can; falls back to read and write where the kernel cannot.
+bool CopyData(int in, int out) {
+  bool copiedAny = false;
+  for (;;) {
+    ssize_t moved = copy_file_range(in, nullptr, out, nullptr, std::size_t{1} << 30, 0);
+    if (moved > 0) {
+      copiedAny = true;
+      continue;
+    }
+    if (moved == 0) {
+      // Some pseudo files report no data to the kernel copy though read gives
+      // some; read settles it (and costs one call for a truly empty file).
+      return copiedAny || CopyByReadWrite(in, out);
+    }
+    if (errno == EINTR) continue;
+    if (errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP || errno == EINVAL) return CopyByReadWrite(in, out);
+    return Fail(errno);
+  }
+}
+
+}  // namespace
+
+bool DirectoryExists(std::u16string_view path) {
+  struct stat st {};
+  if (stat(ToNative(path).c_str(), &st) != 0) return Fail(errno);
+  return S_ISDIR(st.st_mode) || Fail(ENOTDIR);
+}
+
+bool FileExists(std::u16string_view path) {
+  struct stat st {};
+  if (stat(ToNative(path).c_str(), &st) != 0) return Fail(errno);
+  return !S_ISDIR(st.st_mode) || Fail(EISDIR);
+}
+
+bool GetFileInfo(std::u16string_view path, TFileInfo& info) {
+  struct stat st {};
+  if (stat(ToNative(path).c_str(), &st) != 0) return Fail(errno);
+  if (S_ISDIR(st.st_mode)) return Fail(EISDIR);
+  info.Size = static_cast<std::int64_t>(st.st_size);
+  info.LastWriteTime = st.st_mtim;
+  return true;
+}
+
+bool DeleteFile(std::u16string_view path) { return unlink(ToNative(path).c_str()) == 0 || Fail(errno); }
+
+bool ForceDirectories(std::u16string_view path) {
+  std::string native = ToNative(path);
+  if (native.empty()) return Fail(ENOENT);
+  std::size_t end = 0;
+  while (end < native.size()) {
+    end = native.find('/', end + 1);
+    if (end == std::string::npos) end = native.size();
+    if (native[end - 1] == '/') continue;  // the root, or a doubled separator
+    std::string level = native.substr(0, end);
+    if (mkdir(level.c_str(), 0777) == 0) continue;
+    int error = errno;
+    struct stat st {};
+    if (stat(level.c_str(), &st) == 0) {
+      if (S_ISDIR(st.st_mode)) continue;
+      return Fail(ENOTDIR);
+    }
+    return Fail(error);
+  }
+  return true;
+}
+
+bool CopyFile(std::u16string_view source, std::u16string_view destination, bool failIfExists) {
+  const std::string from = ToNative(source);
+  const std::string to = ToNative(destination);
+  if (to.empty() || to.back() == '/') return Fail(EISDIR);
+
+  // Non-blocking, so that a fifo among the sources cannot hang the run.
+  UniqueFd in(open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  if (!in) return Fail(errno);
+  struct stat sourceInfo {};
+  if (fstat(in.Get(), &sourceInfo) != 0) return Fail(errno);
+  if (S_ISDIR(sourceInfo.st_mode)) return Fail(EISDIR);
+  if (!S_ISREG(sourceInfo.st_mode)) return Fail(EINVAL);
+  int flags = fcntl(in.Get(), F_GETFL);
+  if (flags < 0 || fcntl(in.Get(), F_SETFL, flags & ~O_NONBLOCK) != 0) return Fail(errno);
+
+  struct stat destinationInfo {};
+  if (stat(to.c_str(), &destinationInfo) == 0) {
+    if (S_ISDIR(destinationInfo.st_mode)) return Fail(EISDIR);
+    if (failIfExists) return Fail(EEXIST);
+    // The rename would replace a read-only file regardless of its mode, and
+    // for root even a write would; callers rely on the refusal.
+    if ((destinationInfo.st_mode & S_IWUSR) == 0) return Fail(EACCES);
+  } else if (errno != ENOENT) {
+    return Fail(errno);
+  }
+
+  const std::string temporary = TemporaryPathFor(to);
+  UniqueFd out;
+  if (!OpenTemporary(temporary, out)) return false;
+
+  // No fsync: the rename protects against a killed process, not against a
+  // power loss, and a sync per file would cost the run most of its speed.
+  // Set-user and set-group bits are not carried: the copy belongs to whoever
+  // runs the backup, and would otherwise run with that user's rights.
+  const struct timespec times[2] = {sourceInfo.st_atim, sourceInfo.st_mtim};
+  bool done = CopyData(in.Get(), out.Get()) &&
+              (fchmod(out.Get(), sourceInfo.st_mode & 0777) == 0 || Fail(errno)) &&
+              (futimens(out.Get(), times) == 0 || Fail(errno));
+  // The lock must outlive the close (which reports late write errors) until
+  // the rename has taken the file away from the temporary name.
+  UniqueFd lockHolder;
+  if (done) {
+    lockHolder.Reset(dup(out.Get()));
+    done = (lockHolder || Fail(errno)) && (out.Close() || Fail(errno)) &&
+           (rename(temporary.c_str(), to.c_str()) == 0 || Fail(errno));
+    if (done) return true;
+  }
+  int error = GetLastError();
+  unlink(temporary.c_str());  // still locked by us, so no other copier's file
+  return Fail(error);
+}
+
+bool IsCopyTemporaryName(std::u16string_view name) {
+  return name.starts_with(u'.') && name.ends_with(kTemporarySuffix);
+}
+
+}  // namespace platform

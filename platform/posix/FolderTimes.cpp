@@ -1,0 +1,64 @@
+#include "platform/FolderTimes.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+#include <utility>
+
+#include "platform/SystemError.h"
+#include "platform/Text.h"
+
+namespace platform {
+
+// Both kinds of access open the folder itself for reading: setting times needs
+// ownership (or the privilege to override it), not write access to the folder.
+TFolderHandle::TFolderHandle(std::u16string_view folder, Access /*access*/) {
+  fd_ = open(ToNative(folder).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd_ < 0) SetLastError(errno);
+}
+
+TFolderHandle::~TFolderHandle() { Close(); }
+
+TFolderHandle::TFolderHandle(TFolderHandle&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+
+TFolderHandle& TFolderHandle::operator=(TFolderHandle&& other) noexcept {
+  if (this != &other) {
+    Close();
+    fd_ = std::exchange(other.fd_, -1);
+  }
+  return *this;
+}
+
+void TFolderHandle::Close() {
+  if (fd_ >= 0) close(fd_);
+  fd_ = -1;
+}
+
+bool TFolderHandle::GetTimes(TFolderTimes& times) const {
+  struct statx info {};
+  if (statx(fd_, "", AT_EMPTY_PATH, STATX_ATIME | STATX_MTIME | STATX_BTIME, &info) != 0) {
+    SetLastError(errno);
+    return false;
+  }
+  auto toTimespec = [](const statx_timestamp& t) { return std::timespec{t.tv_sec, static_cast<long>(t.tv_nsec)}; };
+  // Not every file system records a birth time; zero then says "unknown".
+  times.Creation = (info.stx_mask & STATX_BTIME) != 0 ? toTimespec(info.stx_btime) : std::timespec{};
+  times.LastAccess = toTimespec(info.stx_atime);
+  times.LastWrite = toTimespec(info.stx_mtime);
+  return true;
+}
+
+// The creation time cannot be set on POSIX: the folder keeps its own.
+bool TFolderHandle::SetTimes(const TFolderTimes& times) const {
+  const struct timespec values[2] = {times.LastAccess, times.LastWrite};
+  if (futimens(fd_, values) != 0) {
+    SetLastError(errno);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace platform

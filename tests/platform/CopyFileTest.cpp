@@ -1,0 +1,203 @@
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <filesystem>
+#include <optional>
+#include <set>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "TempFolder.h"
+#include "platform/FileSystem.h"
+#include "platform/SystemError.h"
+#include "platform/Text.h"
+
+using namespace platform;
+
+namespace {
+
+std::set<std::string> Names(const std::string& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.insert(entry.path().filename().string());
+  return names;
+}
+
+mode_t ModeOf(const std::string& path) {
+  struct stat st {};
+  EXPECT_EQ(stat(path.c_str(), &st), 0) << path;
+  return st.st_mode & 07777;
+}
+
+timespec MtimeOf(const std::string& path) {
+  struct stat st {};
+  EXPECT_EQ(stat(path.c_str(), &st), 0) << path;
+  return st.st_mtim;
+}
+
+TEST(CopyFile, CopiesDataPermissionsAndTimes) {
+  TempFolder tmp;
+  tmp.MakeFolder("dst");
+  const std::string data(2 * 1024 * 1024 + 17, 'd');  // more than one read-write buffer
+  tmp.Write("rec.wav", data);
+  ASSERT_EQ(chmod(tmp.Path("rec.wav").c_str(), 04640), 0);
+  tmp.SetTimes("rec.wav", {1600000000, 1}, {1710000000, 123456789});
+
+  struct Row {
+    const char* rule;
+    std::string folder;
+    bool hadCopy;
+  };
+  std::vector<Row> rows = {
+      {"new destination", tmp.Path("dst"), false},
+      {"overwrites a longer destination", tmp.Path("dst"), true},
+  };
+  // Another file system makes the kernel copy give way to read and write.
+  std::optional<TempFolder> otherFileSystem;
+  if (std::filesystem::is_directory("/dev/shm")) {
+    otherFileSystem.emplace("/dev/shm");
+    rows.push_back({"across file systems", otherFileSystem->Root(), true});
+  }
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.rule);
+    const std::string destination = row.folder + "/rec.wav";
+    if (row.hadCopy) TempFolder::WriteFile(destination, std::string(data.size() + 100, 'o'));
+    ASSERT_TRUE(CopyFile(tmp.Wide("rec.wav"), FromNative(destination), false)) << GetLastError();
+    EXPECT_TRUE(TempFolder::ReadFile(destination) == data);
+    EXPECT_EQ(ModeOf(destination), 0640u) << "permission bits carried, set-user bit not";
+    EXPECT_EQ(Nanoseconds(MtimeOf(destination)), 1710000000123456789LL);
+    EXPECT_EQ(Names(row.folder), std::set<std::string>{"rec.wav"});
+  }
+}
+
+TEST(CopyFile, RefusalsLeaveEverythingAsItWas) {
+  TempFolder tmp;
+  tmp.Write("src.wav", "new data");
+  tmp.MakeFolder("srcdir");
+  ASSERT_EQ(mkfifo(tmp.Path("fifo").c_str(), 0644), 0);
+  tmp.MakeFolder("dst");
+  tmp.Write("dst/readonly.wav", "old copy");
+  ASSERT_EQ(chmod(tmp.Path("dst/readonly.wav").c_str(), 0444), 0);
+  tmp.Write("dst/existing.wav", "old copy");
+  tmp.MakeFolder("dst/folder.wav");
+  struct Row {
+    const char* rule;
+    const char* source;
+    const char* destination;
+    bool failIfExists;
+    int error;
+  };
+  const Row rows[] = {
+      {"read-only destination, refused even for root", "src.wav", "dst/readonly.wav", false, EACCES},
+      {"destination exists, fail-if-exists set", "src.wav", "dst/existing.wav", true, EEXIST},
+      {"destination is a folder", "src.wav", "dst/folder.wav", false, EISDIR},
+      {"source missing", "missing.wav", "dst/existing.wav", false, ENOENT},
+      {"source is a folder", "srcdir", "dst/existing.wav", false, EISDIR},
+      {"source is a fifo: refused at once instead of waiting for a writer", "fifo", "dst/existing.wav", false, EINVAL},
+      {"destination folder missing", "src.wav", "nodir/x.wav", false, ENOENT},
+  };
+  ASSERT_EQ(geteuid(), 0u) << "the read-only case must hold for root";
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.rule);
+    SetLastError(0);
+    EXPECT_FALSE(CopyFile(tmp.Wide(row.source), tmp.Wide(row.destination), row.failIfExists));
+    EXPECT_EQ(GetLastError(), row.error);
+    EXPECT_EQ(tmp.Read("dst/readonly.wav"), "old copy");
+    EXPECT_EQ(tmp.Read("dst/existing.wav"), "old copy");
+    EXPECT_EQ(Names(tmp.Path("dst")), (std::set<std::string>{"readonly.wav", "existing.wav", "folder.wav"}));
+  }
+}
+
+// A copy that breaks off half way (here: the file size limit, which the
+// kernel copy and write both honour, much as a full disk would) must leave
+// the previous destination, or none, and nothing else; the next run copies.
+TEST(CopyFile, BrokenOffCopyLeavesThePreviousDestination) {
+  TempFolder tmp;
+  tmp.MakeFolder("dst");
+  const std::string data(1024 * 1024, 'n');
+  tmp.Write("rec.wav", data);
+  for (bool hadCopy : {true, false}) {
+    SCOPED_TRACE(hadCopy ? "previous copy kept byte for byte" : "no file appears at the destination");
+    const std::string old = "previous copy \x01\x02\xff";
+    if (hadCopy) tmp.Write("dst/rec.wav", old);
+
+    const std::u16string source = tmp.Wide("rec.wav"), destination = tmp.Wide("dst/rec.wav");
+    int status = RunInChild([&] {
+      std::signal(SIGXFSZ, SIG_IGN);
+      const rlimit limit{64 * 1024, 64 * 1024};
+      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return 99;
+      if (CopyFile(source, destination, false)) return 1;
+      return GetLastError() == EFBIG ? 0 : 2;
+    });
+    EXPECT_EQ(status, 0);
+    if (hadCopy) {
+      EXPECT_EQ(tmp.Read("dst/rec.wav"), old);
+      EXPECT_EQ(Names(tmp.Path("dst")), std::set<std::string>{"rec.wav"});
+    } else {
+      EXPECT_TRUE(Names(tmp.Path("dst")).empty());
+    }
+
+    ASSERT_TRUE(CopyFile(source, destination, false));
+    EXPECT_TRUE(tmp.Read("dst/rec.wav") == data);
+    ASSERT_TRUE(DeleteFile(destination));
+  }
+}
+
+TEST(CopyFile, SourceReadErrorLeavesThePreviousDestination) {
+  TempFolder tmp;
+  tmp.Write("rec.wav", "previous copy");
+  // A regular file whose first read fails: this process's memory at address 0.
+  EXPECT_FALSE(CopyFile(u"/proc/self/mem", tmp.Wide("rec.wav"), false));
+  EXPECT_EQ(GetLastError(), EIO);
+  EXPECT_EQ(tmp.Read("rec.wav"), "previous copy");
+  EXPECT_EQ(Names(tmp.Root()), std::set<std::string>{"rec.wav"});
+}
+
+TEST(CopyFile, LeftoverOfAKilledCopyIsTakenOver) {
+  TempFolder tmp;
+  tmp.MakeFolder("dst");
+  tmp.Write("rec.wav", "complete data");
+  tmp.Write("dst/rec.wav", "previous copy");
+  tmp.Write("dst/.rec.wav.tvxpart", std::string(1000, 'k'));  // longer than the new data
+
+  ASSERT_TRUE(CopyFile(tmp.Wide("rec.wav"), tmp.Wide("dst/rec.wav"), false)) << GetLastError();
+  EXPECT_EQ(tmp.Read("dst/rec.wav"), "complete data");
+  EXPECT_EQ(Names(tmp.Path("dst")), std::set<std::string>{"rec.wav"});
+}
+
+TEST(CopyFile, LiveCopierOfTheSameFileIsNotDisturbed) {
+  TempFolder tmp;
+  tmp.MakeFolder("dst");
+  tmp.Write("rec.wav", "my data");
+  tmp.Write("dst/rec.wav", "previous copy");
+  tmp.Write("dst/.rec.wav.tvxpart", "the other copier's data");
+  int other = open(tmp.Path("dst/.rec.wav.tvxpart").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(other, 0);
+  ASSERT_EQ(flock(other, LOCK_EX), 0);
+
+  EXPECT_FALSE(CopyFile(tmp.Wide("rec.wav"), tmp.Wide("dst/rec.wav"), false));
+  EXPECT_EQ(GetLastError(), EBUSY);
+  EXPECT_EQ(tmp.Read("dst/.rec.wav.tvxpart"), "the other copier's data");
+  EXPECT_EQ(tmp.Read("dst/rec.wav"), "previous copy");
+  close(other);
+}
+
+TEST(CopyFile, NamesThatAreNotUtf8OrVeryLongAreCopied) {
+  TempFolder tmp;
+  tmp.MakeFolder("dst");
+  const std::string names[] = {"caf\xE9_\xFF.wav", std::string(250, 'L') + ".wav"};
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name.size());
+    tmp.Write(name, "bytes of " + name);
+    ASSERT_TRUE(CopyFile(tmp.Wide(name), tmp.Wide("dst/" + name), false)) << GetLastError();
+    EXPECT_EQ(tmp.Read("dst/" + name), "bytes of " + name);
+  }
+  EXPECT_EQ(Names(tmp.Path("dst")), (std::set<std::string>{names[0], names[1]}));
+}
+
+}  // namespace

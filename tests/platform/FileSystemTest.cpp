@@ -1,0 +1,129 @@
+#include "platform/FileSystem.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "TempFolder.h"
+#include "platform/SystemError.h"
+
+using namespace platform;
+
+namespace {
+
+TEST(FileSystem, ExistenceFollowsLinks) {
+  TempFolder tmp;
+  tmp.Write("file", "x");
+  tmp.MakeFolder("folder");
+  ASSERT_EQ(mkfifo(tmp.Path("fifo").c_str(), 0644), 0);
+  ASSERT_EQ(symlink("folder", tmp.Path("link-to-folder").c_str()), 0);
+  ASSERT_EQ(symlink("file", tmp.Path("link-to-file").c_str()), 0);
+  ASSERT_EQ(symlink("nowhere", tmp.Path("dangling").c_str()), 0);
+  struct Row {
+    const char* name;
+    bool isFolder;
+    bool isFile;
+  };
+  const Row rows[] = {
+      {"file", false, true},           {"folder", true, false},       {"fifo", false, true},
+      {"link-to-folder", true, false}, {"link-to-file", false, true}, {"dangling", false, false},
+      {"missing", false, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(DirectoryExists(tmp.Wide(row.name)), row.isFolder);
+    EXPECT_EQ(FileExists(tmp.Wide(row.name)), row.isFile);
+  }
+  SetLastError(0);
+  EXPECT_FALSE(FileExists(tmp.Wide("missing")));
+  EXPECT_EQ(GetLastError(), ENOENT);
+}
+
+TEST(FileSystem, GetFileInfoGivesSizeAndTimeOfFilesOnly) {
+  TempFolder tmp;
+  tmp.Write("rec.wav", std::string(4096, 'a'));
+  tmp.SetTimes("rec.wav", {1, 0}, {1720000000, 999999999});
+  tmp.MakeFolder("day");
+
+  TFileInfo info;
+  ASSERT_TRUE(GetFileInfo(tmp.Wide("rec.wav"), info));
+  EXPECT_EQ(info.Size, 4096);
+  EXPECT_EQ(Nanoseconds(info.LastWriteTime), 1720000000999999999LL);
+
+  EXPECT_FALSE(GetFileInfo(tmp.Wide("day"), info));
+  EXPECT_EQ(GetLastError(), EISDIR);
+  EXPECT_FALSE(GetFileInfo(tmp.Wide("missing"), info));
+  EXPECT_EQ(GetLastError(), ENOENT);
+}
+
+TEST(FileSystem, DeleteFileRemovesFilesNotFolders) {
+  TempFolder tmp;
+  tmp.Write("file", "x");
+  tmp.MakeFolder("folder");
+
+  EXPECT_TRUE(DeleteFile(tmp.Wide("file")));
+  EXPECT_FALSE(tmp.Exists("file"));
+  EXPECT_FALSE(DeleteFile(tmp.Wide("file")));
+  EXPECT_EQ(GetLastError(), ENOENT);
+  EXPECT_FALSE(DeleteFile(tmp.Wide("folder")));
+  EXPECT_EQ(GetLastError(), EISDIR);
+  EXPECT_TRUE(tmp.Exists("folder"));
+}
+
+TEST(FileSystem, ForceDirectoriesCreatesEveryMissingLevel) {
+  TempFolder tmp;
+  EXPECT_TRUE(ForceDirectories(tmp.Wide("CH1/20240312/deeper")));
+  EXPECT_TRUE(DirectoryExists(tmp.Wide("CH1/20240312/deeper")));
+  EXPECT_TRUE(ForceDirectories(tmp.Wide("CH1/20240312/")));  // existing, trailing separator
+  EXPECT_TRUE(ForceDirectories(tmp.Wide("CH1//twice")));
+  EXPECT_TRUE(DirectoryExists(tmp.Wide("CH1/twice")));
+
+  // Relative to the working folder.
+  const auto previous = std::filesystem::current_path();
+  ASSERT_EQ(chdir(tmp.Root().c_str()), 0);
+  bool created = ForceDirectories(u"rel/a");
+  std::filesystem::current_path(previous);
+  EXPECT_TRUE(created);
+  EXPECT_TRUE(DirectoryExists(tmp.Wide("rel/a")));
+}
+
+TEST(FileSystem, ForceDirectoriesFailsOnAFileInTheWay) {
+  TempFolder tmp;
+  tmp.Write("CH1", "a file where a folder belongs");
+  EXPECT_FALSE(ForceDirectories(tmp.Wide("CH1/20240312")));
+  EXPECT_EQ(GetLastError(), ENOTDIR);
+  EXPECT_FALSE(ForceDirectories(tmp.Wide("CH1")));
+  EXPECT_EQ(GetLastError(), ENOTDIR);
+  EXPECT_FALSE(ForceDirectories(u""));
+  EXPECT_EQ(tmp.Read("CH1"), "a file where a folder belongs");
+}
+
+TEST(FileSystem, ForceDirectoriesReportsMissingPermission) {
+  TempFolder tmp;
+  tmp.MakeFolder("locked");
+  ASSERT_EQ(chmod(tmp.Root().c_str(), 0755), 0);
+  ASSERT_EQ(chmod(tmp.Path("locked").c_str(), 0555), 0);
+  const std::u16string target = tmp.Wide("locked/new/deeper");
+  int status = RunInChild([&] {
+    if (setresgid(65534, 65534, 65534) != 0 || setresuid(65534, 65534, 65534) != 0) return 99;
+    if (ForceDirectories(target)) return 1;
+    return GetLastError() == EACCES ? 0 : 2;
+  });
+  EXPECT_EQ(status, 0);
+  EXPECT_FALSE(tmp.Exists("locked/new"));
+}
+
+TEST(FileSystem, CopyTemporaryNames) {
+  EXPECT_TRUE(IsCopyTemporaryName(u".100000.wav.tvxpart"));
+  EXPECT_TRUE(IsCopyTemporaryName(u".x.tvxpart"));
+  EXPECT_FALSE(IsCopyTemporaryName(u"100000.wav.tvxpart"));
+  EXPECT_FALSE(IsCopyTemporaryName(u".100000.wav"));
+  EXPECT_FALSE(IsCopyTemporaryName(u".100000.tvxpart.wav"));
+  EXPECT_FALSE(IsCopyTemporaryName(u""));
+}
+
+}  // namespace
