@@ -18,6 +18,8 @@
 #include "platform/StringList.h"
 #include "platform/Thread.h"
 
+class TCopyFilesThread;
+
 // The range of a run, as the window computes it just before creating the job.
 struct TBackupRange {
   std::u16string StartDateText;  // "yyyymmdd"
@@ -89,5 +91,11 @@ class TCopyFilesThread : public platform::TThread {
   std::u16string StatusText;
 
  private:
+  // Has StatusText shown on the main thread; returns once it has been.
+  void ShowStatusInMainThread();
+
   TCopyFilesHost host_;
+  // The destination folder of the last file noted: every file of a day folder
+  // shares it, so its levels need not be looked up again.
+  std::u16string lastNotedFolder_;
 };

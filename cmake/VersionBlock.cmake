@@ -1,0 +1,31 @@
+# Embeds a version block built from the project's version in an executable,
+# so that the program can read its own file version like any other file's.
+
+function(tarnivox_embed_version target)
+  if(NOT TARGET tarnivox_version_block_generator)
+    add_executable(tarnivox_version_block_generator
+      ${CMAKE_SOURCE_DIR}/cmake/VersionBlockGenerator.cpp
+      ${CMAKE_SOURCE_DIR}/platform/posix/VersionBlock.cpp)
+    target_link_libraries(tarnivox_version_block_generator PRIVATE tarnivox_flags)
+  endif()
+
+  # The block holds four numbers; those the project leaves out count as 0.
+  set(numbers)
+  foreach(part MAJOR MINOR PATCH TWEAK)
+    if("${PROJECT_VERSION_${part}}" STREQUAL "")
+      list(APPEND numbers 0)
+    else()
+      list(APPEND numbers ${PROJECT_VERSION_${part}})
+    endif()
+  endforeach()
+  list(JOIN numbers "." fileVersion)
+
+  set(generated ${CMAKE_CURRENT_BINARY_DIR}/${target}_VersionBlock.cpp)
+  add_custom_command(
+    OUTPUT ${generated}
+    COMMAND tarnivox_version_block_generator ${generated} ${fileVersion}
+    DEPENDS tarnivox_version_block_generator
+    COMMENT "Generating the version block of ${target} (${fileVersion})"
+    VERBATIM)
+  target_sources(${target} PRIVATE ${generated})
+endfunction()

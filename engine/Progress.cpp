@@ -1,0 +1,37 @@
+// What the run tells the window: the status text, its end, and the
+// destination folders it meets.
+
+#include "engine/TCopyFiles.h"
+
+#include "platform/Path.h"
+
+void TCopyFilesThread::ShowStatus() {
+  if (host_.ShowStatus) host_.ShowStatus(StatusText);
+}
+
+void TCopyFilesThread::ShowStatusInMainThread() {
+  Synchronize([this] { ShowStatus(); });
+}
+
+void TCopyFilesThread::CopyThreadTerminate() {
+  if (host_.Terminated) host_.Terminated(*this);
+}
+
+void TCopyFilesThread::NoteDestFolders(const std::u16string& destinationFile) {
+  std::u16string folder = platform::ExtractFolderPart(destinationFile);
+  if (folder == lastNotedFolder_) return;  // its levels are all held already
+
+  const char16_t delimiter = platform::PathDelimiter();
+  const std::size_t rootLength = DestRoot.size();
+  // Levels strictly below the root, shallowest first; a second separator
+  // straight after the root names no level of its own.
+  for (std::size_t end = rootLength + 1; end <= folder.size(); ++end) {
+    if (folder[end - 1] != delimiter) continue;
+    if (end - 1 == rootLength && folder.compare(0, rootLength, DestRoot) == 0) continue;
+    std::u16string level = folder.substr(0, end);
+    const int before = DestFolders.Count();
+    DestFolders.Add(level);
+    if (DestFolders.Count() > before) WriteLog(level, true, false);
+  }
+  lastNotedFolder_ = std::move(folder);
+}

@@ -1,0 +1,48 @@
+// The run log writer: lines are buffered and appended in batches of ten.
+
+#include "engine/TCopyFiles.h"
+
+#include "platform/AnsiCodePage.h"
+#include "platform/AppendFile.h"
+
+namespace {
+
+constexpr std::size_t kBatchLines = 10;
+
+// POSIX has no text mode: every LF becomes CR LF here, a CR before it stays.
+void AppendLine(std::string& out, const std::string& line) {
+  for (char c : line) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  out += "\r\n";
+}
+
+}  // namespace
+
+void TCopyFilesThread::WriteLog(std::u16string_view text, bool withTime, bool flush) {
+  if (!LogEnabled) return;
+
+  std::u16string line;
+  if (withTime) line = platform::FormatDateTime(u"hh:nn:ss ", platform::Now());
+  line += text;
+  LogBuffer.push_back(platform::ToAnsiCodePage(line));
+
+  if (CancelRequested.load() && !CancelLogged) {
+    CancelLogged = true;
+    LogBuffer.push_back("***Backup cancelled***");
+  }
+
+  if (LogBuffer.size() < kBatchLines && !flush) return;
+
+  platform::TAppendFile file(LogFileName);
+  if (!file) {
+    // Logging ends for the rest of the run; the run itself goes on.
+    LogEnabled = false;
+    return;
+  }
+  std::string batch;
+  for (const std::string& buffered : LogBuffer) AppendLine(batch, buffered);
+  file.Write(batch);
+  LogBuffer.clear();
+}

@@ -1,0 +1,88 @@
+#include "help/FmHelp.h"
+
+#include <QFont>
+#include <QKeyEvent>
+#include <QPalette>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStringList>
+
+TFrmHelp* FrmHelp = nullptr;
+
+namespace {
+
+// Puts the focus on OK whenever the window shows, and swallows Esc: the
+// window has no Cancel button, so only OK and the close box end it.
+class TFrmHelpKeys : public QObject {
+ public:
+  explicit TFrmHelpKeys(TFrmHelp* help) : QObject(help), help_(help) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Show) help_->BtnOK->setFocus();
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+      event->accept();
+      return true;
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  TFrmHelp* help_;
+};
+
+}  // namespace
+
+TFrmHelp::TFrmHelp(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint) {
+  setWindowTitle(QStringLiteral("Tarnivox Backup"));
+  setFixedSize(532, 184);
+  QFont tahoma(QStringLiteral("Tahoma"));
+  tahoma.setPixelSize(11);
+  setFont(tahoma);
+  QPalette buttonFace = palette();
+  buttonFace.setColor(QPalette::Window, buttonFace.color(QPalette::Button));
+  setPalette(buttonFace);
+  setAutoFillBackground(true);
+
+  Memo1 = new QPlainTextEdit(this);
+  Memo1->setObjectName(QStringLiteral("Memo1"));
+  Memo1->setGeometry(25, 16, 481, 121);
+  Memo1->setPlainText(HelpText());
+  Memo1->setReadOnly(true);
+  Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
+  Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  // A click may still focus it, so that the text can be selected and copied.
+  Memo1->setFocusPolicy(Qt::ClickFocus);
+
+  BtnOK = new QPushButton(QStringLiteral("&OK"), this);
+  BtnOK->setObjectName(QStringLiteral("BtnOK"));
+  BtnOK->setGeometry(228, 151, 75, 25);
+  BtnOK->setDefault(true);
+  connect(BtnOK, &QPushButton::clicked, this, &TFrmHelp::BtnOKClick);
+
+  // Keys the focused control ignores travel up to the window, so one filter
+  // on the window catches Esc wherever the focus is, before QDialog would
+  // turn it into reject().
+  installEventFilter(new TFrmHelpKeys(this));
+}
+
+QString TFrmHelp::HelpText() {
+  const auto blanks = [](int count) { return QString(count, QLatin1Char(' ')); };
+  return QStringList{
+      blanks(1) + QStringLiteral("Command Line Options"),
+      QString(),
+      blanks(1) + QStringLiteral("TarnivoxBackup <SourceFolder> <DestinationFolder> "
+                                 "[/Maxage:xxx]  [/Log:LogFileName]"),
+      blanks(9) + QStringLiteral("Where: xx is the number of days to backup (default 10)"),
+      blanks(22) + QStringLiteral("LogFileName is the path and name of the log file. (optional)"),
+      QString(),
+      QString(),
+      blanks(16) + QStringLiteral("Copyright (C) 2026 Velqor, Inc."),
+  }
+      .join(QLatin1Char('\n'));
+}
+
+void TFrmHelp::BtnOKClick() { close(); }

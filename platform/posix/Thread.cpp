@@ -1,0 +1,302 @@
+#include "platform/Thread.h"
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+namespace platform {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+// A busy worker hands over a call every few microseconds. Putting either
+// side to sleep costs a scheduler round trip (tens of microseconds) per call,
+// so both spin for a short while first; the bounds keep an idle worker from
+// burning a core and the host's event loop from starving.
+constexpr auto kWorkerSpin = 50us;   // worker, waiting for its call to run
+constexpr auto kServeLinger = 50us;  // main thread, waiting for the next call
+constexpr auto kServeBudget = 5ms;   // main thread, before it returns to its loop
+// Pauses before a spinner starts yielding. Enough to catch a partner running
+// on another core; when both threads share one core (a loaded two-core
+// machine), a pause loop only burns the time the partner needs to answer:
+// round trips measured over 100 us that way, against about 1.5 us with
+// yielding.
+constexpr int kPauses = 16;
+
+void CpuRelax() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#elif defined(__aarch64__)
+  __asm__ __volatile__("yield");
+#endif
+}
+
+// Waits for ready() for at most `bound`; whether it came.
+template <class Ready>
+bool SpinFor(Clock::duration bound, Ready ready) {
+  const auto end = Clock::now() + bound;
+  for (int spins = 0; !ready(); ++spins) {
+    if (Clock::now() >= end) return false;
+    if (spins < kPauses) {
+      CpuRelax();
+    } else {
+      std::this_thread::yield();
+    }
+  }
+  return true;
+}
+
+// Lives on the waiting worker's stack; gone as soon as `done` is seen.
+struct Request {
+  const std::function<void()>* call = nullptr;
+  std::exception_ptr error;
+  std::atomic<bool> done{false};
+};
+
+std::atomic<std::thread::id> gMainThread{};
+
+// gMutex guards everything down to gFreeingThreads.
+std::mutex gMutex;
+std::condition_variable gWake;  // for a main thread sleeping in a wait of ours
+std::deque<Request*> gQueue;
+int gSleepers = 0;
+std::shared_ptr<const std::function<void()>> gWaker;
+int gFreeingThreads = 0;  // started self-freeing threads not yet deleted
+
+std::atomic<int> gPending{0};  // gQueue's size, for polling without the lock
+std::atomic<int> gServing{0};  // depth of CheckSynchronize on the main thread
+// Bumped after every call that ran: workers that gave up spinning sleep on it
+// rather than on their own Request, which may be gone by the time the main
+// thread would notify it.
+std::atomic<std::uint32_t> gServed{0};
+
+bool OnMainThread() { return gMainThread.load() == std::this_thread::get_id(); }
+
+bool ClaimMainThread() {
+  const std::thread::id self = std::this_thread::get_id();
+  std::thread::id current;
+  return gMainThread.compare_exchange_strong(current, self) || current == self;
+}
+
+void Publish(Request& request) {
+  std::shared_ptr<const std::function<void()>> waker;
+  bool wakeSleeper = false;
+  {
+    std::lock_guard lock(gMutex);
+    gQueue.push_back(&request);
+    gPending.fetch_add(1, std::memory_order_relaxed);
+    wakeSleeper = gSleepers > 0;
+    // CheckSynchronize drops gServing before its last look at the queue, so
+    // a call it misses always sees zero here and wakes the host.
+    if (gServing.load() == 0) waker = gWaker;
+  }
+  if (wakeSleeper) gWake.notify_all();
+  if (waker && *waker) (*waker)();
+}
+
+void AwaitDone(const Request& request) {
+  const auto done = [&] { return request.done.load(std::memory_order_acquire); };
+  if (SpinFor(kWorkerSpin, done)) return;
+  for (;;) {
+    const std::uint32_t seen = gServed.load(std::memory_order_acquire);
+    if (done()) return;
+    gServed.wait(seen, std::memory_order_acquire);
+  }
+}
+
+void RunRequest(Request& request) {
+  try {
+    (*request.call)();
+  } catch (...) {
+    request.error = std::current_exception();
+  }
+  request.done.store(true, std::memory_order_release);
+  // From here on the request may be gone: touch only what is ours.
+  gServed.fetch_add(1, std::memory_order_release);
+  gServed.notify_all();
+}
+
+Request* PopRequest() {
+  std::lock_guard lock(gMutex);
+  if (gQueue.empty()) return nullptr;
+  Request* request = gQueue.front();
+  gQueue.pop_front();
+  gPending.fetch_sub(1, std::memory_order_relaxed);
+  return request;
+}
+
+// Runs waiting calls, then lingers for the next one, within the budget.
+bool Serve() {
+  const auto budgetEnd = Clock::now() + kServeBudget;
+  bool ran = false;
+  for (;;) {
+    while (Request* request = PopRequest()) {
+      RunRequest(*request);
+      ran = true;
+      if (Clock::now() >= budgetEnd) return ran;
+    }
+    const auto linger = std::min<Clock::duration>(kServeLinger, budgetEnd - Clock::now());
+    if (!SpinFor(linger, [] { return gPending.load(std::memory_order_acquire) != 0; })) return ran;
+  }
+}
+
+// Runs the calls queued right now, without waiting for more.
+bool RunQueued() {
+  std::size_t queued = 0;
+  {
+    std::lock_guard lock(gMutex);
+    queued = gQueue.size();
+  }
+  bool ran = false;
+  for (; queued > 0; --queued) {
+    Request* request = PopRequest();
+    if (!request) break;  // a call run here served them itself
+    RunRequest(*request);
+    ran = true;
+  }
+  return ran;
+}
+
+// Main thread: sleeps until `done` holds (checked under gMutex) or the
+// deadline passes, running every call that arrives meanwhile.
+template <class Done>
+bool ServeUntil(std::optional<Clock::time_point> deadline, Done done) {
+  for (;;) {
+    {
+      std::unique_lock lock(gMutex);
+      const auto woken = [&] { return done() || !gQueue.empty(); };
+      ++gSleepers;
+      if (deadline) {
+        gWake.wait_until(lock, *deadline, woken);
+      } else {
+        gWake.wait(lock, woken);
+      }
+      --gSleepers;
+      if (done()) return true;
+      if (gQueue.empty()) return false;
+    }
+    CheckSynchronize(0);
+  }
+}
+
+}  // namespace
+
+void SetMainThread() { gMainThread.store(std::this_thread::get_id()); }
+
+bool IsMainThread() { return ClaimMainThread(); }
+
+void SetSynchronizeWaker(std::function<void()> waker) {
+  ClaimMainThread();
+  auto shared = std::make_shared<const std::function<void()>>(std::move(waker));
+  std::lock_guard lock(gMutex);
+  gWaker = std::move(shared);
+}
+
+bool CheckSynchronize(int timeoutMs) {
+  if (!ClaimMainThread()) return false;
+  gServing.fetch_add(1);
+  if (timeoutMs > 0 && gPending.load(std::memory_order_acquire) == 0) {
+    std::unique_lock lock(gMutex);
+    ++gSleepers;
+    gWake.wait_for(lock, std::chrono::milliseconds(timeoutMs), [] { return !gQueue.empty(); });
+    --gSleepers;
+  }
+  bool ran = gPending.load(std::memory_order_acquire) != 0 && Serve();
+  gServing.fetch_sub(1);
+  ran = RunQueued() || ran;
+  return ran;
+}
+
+TThread::TThread(bool /*createSuspended*/) {}
+
+TThread::~TThread() {
+  if (!thread_.joinable()) return;
+  if (thread_.get_id() == std::this_thread::get_id()) {
+    thread_.detach();  // an object deleted from its own Execute
+  } else {
+    WaitFor();
+  }
+}
+
+void TThread::Start() {
+  if (started_) return;
+  const bool freeing = FreeOnTerminate;
+  // A self-freeing thread may end before std::thread's constructor returns
+  // here; it must not delete the object before thread_ has been assigned.
+  std::promise<void> launched;
+  thread_ = std::thread([this, freeing, ready = launched.get_future()] {
+    ready.wait();
+    Run();
+    if (freeing) {
+      {
+        std::unique_ptr<TThread> self(this);
+        self->thread_.detach();
+      }
+      // Notified under the lock: a host that returns from main() once
+      // WaitForFreedThreads says so must not find us still inside gWake.
+      std::lock_guard lock(gMutex);
+      --gFreeingThreads;
+      gWake.notify_all();
+    } else {
+      finished_.store(true);
+      std::lock_guard lock(gMutex);
+      gWake.notify_all();
+    }
+  });
+  started_ = true;
+  if (freeing) {
+    std::lock_guard lock(gMutex);
+    ++gFreeingThreads;
+  }
+  launched.set_value();
+}
+
+void TThread::WaitFor() {
+  if (!thread_.joinable() || thread_.get_id() == std::this_thread::get_id()) return;
+  if (ClaimMainThread()) ServeUntil(std::nullopt, [this] { return finished_.load(); });
+  thread_.join();
+}
+
+bool TThread::WaitForFreedThreads(int timeoutMs) {
+  const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
+  const auto none = [] { return gFreeingThreads == 0; };
+  if (ClaimMainThread()) return ServeUntil(deadline, none);
+  std::unique_lock lock(gMutex);
+  return gWake.wait_until(lock, deadline, none);
+}
+
+void TThread::Run() {
+  try {
+    Execute();
+  } catch (...) {
+    fatal_ = std::current_exception();
+  }
+  if (!OnTerminate) return;
+  try {
+    Synchronize([this] { OnTerminate(this); });
+  } catch (...) {
+    if (!fatal_) fatal_ = std::current_exception();
+  }
+}
+
+void TThread::Synchronize(const std::function<void()>& call) {
+  if (OnMainThread()) {
+    call();
+    return;
+  }
+  Request request;
+  request.call = &call;
+  Publish(request);
+  AwaitDone(request);
+  if (request.error) std::rethrow_exception(request.error);
+}
+
+}  // namespace platform

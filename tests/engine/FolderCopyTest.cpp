@@ -1,0 +1,264 @@
+// Which entries of a day folder take part, and what copying or skipping each
+// of them leaves behind.
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "BackupFixture.h"
+#include "platform/SystemError.h"
+
+namespace {
+
+// The range used here: first day 30 December from 08:00:00, a middle day,
+// last day 1 January up to 17:00:00.
+constexpr const char* kFirst = "20241230";
+constexpr const char* kMiddle = "20241231";
+constexpr const char* kLast = "20250101";
+
+bool Contains(const std::vector<std::u16string>& statuses, const std::u16string& text) {
+  return std::find(statuses.begin(), statuses.end(), text) != statuses.end();
+}
+
+enum class Kind { File, Folder, Fifo };
+enum class Outcome { Copied, Skipped, FileError, PassedOver };
+
+struct EntryCase {
+  const char* name;
+  const char* day;
+  const char* entry;
+  Kind kind;
+  Outcome outcome;
+};
+void PrintTo(const EntryCase& c, std::ostream* os) { *os << c.name; }
+
+class EntryRules : public BackupFixture, public ::testing::WithParamInterface<EntryCase> {};
+
+TEST_P(EntryRules, EntryIsHandledByItsRule) {
+  const EntryCase& c = GetParam();
+  const fs::path dayFolder = Source() / "Chan1" / c.day;
+  const fs::path entry = dayFolder / c.entry;
+  switch (c.kind) {
+    case Kind::File:
+      MakeFile(entry, 100, LocalTime(2024, 12, 30, 12, 0, 0));
+      break;
+    case Kind::Folder:
+      MakeFolder(entry);
+      break;
+    case Kind::Fifo:
+      MakeFolder(dayFolder);
+      ASSERT_EQ(::mkfifo(entry.c_str(), 0644), 0);
+      break;
+  }
+  const fs::path copy = Dest() / "Chan1" / c.day / c.entry;
+  JobSetup job = DefaultJob();
+  job.Range = MakeRange(kFirst, kLast, "080000", "170000");
+  bool copyExistedWhenShown = false;
+  job.OnStatus = [&](const std::u16string& status, TCopyFilesThread&) {
+    if (status == u"Copying: " + Wide(entry)) copyExistedWhenShown = fs::exists(copy);
+  };
+
+  const RunResult result = Run(job);
+
+  const std::string dst = Dest().string();
+  std::vector<std::string> expected = {"hh:nn:ss " + dst + "/Chan1/", "hh:nn:ss " + dst + "/Chan1/" + c.day + "/"};
+  switch (c.outcome) {
+    case Outcome::Copied:
+      expected.push_back(std::string("hh:nn:ss NEW     ") + c.entry);
+      EXPECT_EQ(result.FilesCopied, 1);
+      EXPECT_EQ(ReadFile(copy), std::string(100, 'x'));
+      EXPECT_TRUE(Contains(result.Statuses, u"Copying: " + Wide(entry)));
+      EXPECT_TRUE(copyExistedWhenShown) << "\"Copying: \" shows once the file is copied";
+      break;
+    case Outcome::Skipped:
+      expected.push_back(std::string("hh:nn:ss Skipped ") + c.entry);
+      EXPECT_EQ(result.FilesSkipped, 1);
+      EXPECT_FALSE(fs::exists(copy));
+      EXPECT_TRUE(fs::is_directory(copy.parent_path()));
+      EXPECT_TRUE(Contains(result.Statuses, u"Skipping: " + Wide(entry)));
+      break;
+    case Outcome::FileError:
+      expected.push_back("hh:nn:ss * Error copying " + entry.string());
+      expected.push_back("hh:nn:ss " + Narrow(platform::SysErrorMessage(EINVAL)));
+      EXPECT_EQ(result.FileErrors, 1);
+      EXPECT_TRUE(Contains(result.Statuses, u"Error: " + Wide(entry)));
+      break;
+    case Outcome::PassedOver:
+      // No trace at all: no line, no counter, no status, no folder.
+      expected.clear();
+      EXPECT_EQ(result.FilesCopied + result.FilesSkipped + result.FileErrors + result.DirErrors, 0);
+      EXPECT_FALSE(fs::exists(Dest()));
+      for (const auto& status : result.Statuses) EXPECT_EQ(status.rfind(u"Checking ", 0), 0u) << Narrow(status);
+      break;
+  }
+  EXPECT_EQ(result.Body(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EntryRules,
+    ::testing::Values(
+        EntryCase{"six_characters_taken", kMiddle, "123456", Kind::File, Outcome::Copied},
+        EntryCase{"time_key_may_hold_the_dot", kMiddle, "12345.wav", Kind::File, Outcome::Copied},
+        EntryCase{"time_key_may_hold_the_extension", kMiddle, "1234.wav", Kind::File, Outcome::Copied},
+        EntryCase{"five_characters_passed_over", kMiddle, "12.wa", Kind::File, Outcome::PassedOver},
+        EntryCase{"first_day_before_start_time_passed_over", kFirst, "075959_01.wav", Kind::File, Outcome::PassedOver},
+        EntryCase{"first_day_at_start_time_taken", kFirst, "080000_01.wav", Kind::File, Outcome::Copied},
+        EntryCase{"first_day_letters_after_start_taken", kFirst, "Channel.wav", Kind::File, Outcome::Copied},
+        EntryCase{"last_day_at_end_time_taken", kLast, "170000_01.wav", Kind::File, Outcome::Copied},
+        EntryCase{"last_day_after_end_time_passed_over", kLast, "170001_01.wav", Kind::File, Outcome::PassedOver},
+        EntryCase{"last_day_letters_after_end_passed_over", kLast, "Channel.wav", Kind::File, Outcome::PassedOver},
+        EntryCase{"middle_day_ignores_time_before_start", kMiddle, "000000.wav", Kind::File, Outcome::Copied},
+        EntryCase{"middle_day_ignores_time_after_end", kMiddle, "235959.wav", Kind::File, Outcome::Copied},
+        EntryCase{"dot_name_passed_over", kMiddle, ".sync_state", Kind::File, Outcome::PassedOver},
+        EntryCase{"dot_name_with_time_key_passed_over", kMiddle, ".120000.wav", Kind::File, Outcome::PassedOver},
+        EntryCase{"upper_case_xml_before_any_copy_passed_over", kMiddle, "INDEX.XML", Kind::File, Outcome::PassedOver},
+        EntryCase{"lower_case_xml_before_any_copy_passed_over", kMiddle, "day.xml", Kind::File, Outcome::PassedOver},
+        EntryCase{"name_ending_xml_after_a_dot_is_xml", kMiddle, "a.bxml", Kind::File, Outcome::PassedOver},
+        EntryCase{"xml_rule_overrides_time_key", kMiddle, "120000.xml", Kind::File, Outcome::PassedOver},
+        EntryCase{"xml_without_dot_is_a_plain_name", kMiddle, "XMLXML", Kind::File, Outcome::Copied},
+        EntryCase{"other_extension_is_a_plain_name", kMiddle, "notes.txt", Kind::File, Outcome::Copied},
+        EntryCase{"folder_in_day_folder_is_skipped", kMiddle, "123456_dir", Kind::Folder, Outcome::Skipped},
+        EntryCase{"short_folder_in_day_folder_passed_over", kMiddle, "abc", Kind::Folder, Outcome::PassedOver},
+        EntryCase{"system_entry_takes_part_and_fails_as_file_error", kMiddle, "120000.fifo", Kind::Fifo,
+                  Outcome::FileError}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+class FolderCopy : public BackupFixture {
+ protected:
+  // The last day of the range ends at 17:00:00; "aNN.xml" names lie after it
+  // and have fewer than six characters, so they are taken only as XML entries.
+  JobSetup LastDayJob() {
+    JobSetup job = DefaultJob();
+    job.Range = MakeRange("20241231", "20241231", "000000", "170000");
+    return job;
+  }
+};
+
+TEST_F(FolderCopy, XmlEntryIsTakenOnlyAfterACopyInSearchOrder) {
+  const fs::path day = Source() / "Chan1" / "20241231";
+  const auto time = LocalTime(2024, 12, 31, 10, 0, 0);
+  // Add XML files around the audio file until the folder search returns some
+  // before it and some after it, whatever order this file system lists in.
+  MakeFile(day / "a00.xml", 5, time);
+  MakeFile(day / "100000.wav", 5, time);
+  std::vector<std::string> order;
+  bool before = false;
+  bool after = false;
+  for (int i = 1; i < 100 && !(before && after); ++i) {
+    MakeFile(day / ("a" + std::to_string(10 + i) + ".xml"), 5, time);
+    order = ListingOrder(day);
+    bool seenWav = false;
+    before = after = false;
+    for (const auto& name : order) {
+      if (name == "100000.wav") {
+        seenWav = true;
+      } else {
+        (seenWav ? after : before) = true;
+      }
+    }
+  }
+  ASSERT_TRUE(before && after) << "the folder search never put XML files on both sides";
+
+  const RunResult result = Run(LastDayJob());
+
+  const std::string dst = Dest().string();
+  std::vector<std::string> expected = {"hh:nn:ss " + dst + "/Chan1/", "hh:nn:ss " + dst + "/Chan1/20241231/"};
+  bool copied = false;
+  int copies = 0;
+  for (const auto& name : order) {
+    const bool isWav = name == "100000.wav";
+    if (isWav || copied) {
+      expected.push_back("hh:nn:ss NEW     " + name);
+      ++copies;
+      EXPECT_TRUE(fs::exists(Dest() / "Chan1" / "20241231" / name)) << name;
+    } else {
+      EXPECT_FALSE(fs::exists(Dest() / "Chan1" / "20241231" / name)) << name;
+    }
+    copied = copied || isWav;
+  }
+  EXPECT_EQ(result.Body(), expected);
+  EXPECT_EQ(result.FilesCopied, copies);
+}
+
+TEST_F(FolderCopy, ChangedXmlIsPassedOverWhenNothingElseWasCopied) {
+  const fs::path day = Source() / "Chan1" / "20241231";
+  const fs::path backup = Dest() / "Chan1" / "20241231";
+  MakeFile(day / "100000.wav", 5, LocalTime(2024, 12, 31, 10, 0, 0));
+  MakeFile(backup / "100000.wav", 5, LocalTime(2024, 12, 31, 10, 0, 0));
+  MakeFile(day / "index.xml", 7, LocalTime(2024, 12, 31, 12, 0, 0), 'n');
+  MakeFile(backup / "index.xml", 5, LocalTime(2024, 12, 31, 11, 0, 0), 'o');
+
+  const RunResult result = Run(LastDayJob());
+
+  const std::string dst = Dest().string();
+  EXPECT_EQ(result.Body(), (std::vector<std::string>{"hh:nn:ss " + dst + "/Chan1/", "hh:nn:ss " + dst + "/Chan1/20241231/",
+                                                     "hh:nn:ss Skipped 100000.wav"}));
+  EXPECT_EQ(ReadFile(backup / "index.xml"), "ooooo");
+}
+
+TEST_F(FolderCopy, ReadOnlyDestinationFailsThatFileAndTheWalkGoesOn) {
+  const fs::path day = Source() / "Chan1" / "20241230";
+  const fs::path locked = Dest() / "Chan1" / "20241230" / "100000.wav";
+  MakeFile(day / "100000.wav", 10, LocalTime(2024, 12, 30, 10, 0, 4), 'n');
+  MakeFile(day / "110000.wav", 10, LocalTime(2024, 12, 30, 11, 0, 0));
+  MakeFile(locked, 5, LocalTime(2024, 12, 30, 10, 0, 0), 'o');
+  fs::permissions(locked, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+
+  const RunResult result = Run(DefaultJob());
+
+  const std::string source = (day / "100000.wav").string();
+  const auto body = result.Body();
+  const std::vector<std::string> errorLines = {"hh:nn:ss * Error copying " + source, "hh:nn:ss Permission denied"};
+  EXPECT_NE(std::search(body.begin(), body.end(), errorLines.begin(), errorLines.end()), body.end())
+      << testing::PrintToString(body);
+  EXPECT_NE(std::find(body.begin(), body.end(), "hh:nn:ss NEW     110000.wav"), body.end());
+  EXPECT_EQ(result.FileErrors, 1);
+  EXPECT_EQ(result.FilesCopied, 1);
+  EXPECT_EQ(ReadFile(locked), "ooooo");
+  EXPECT_TRUE(Contains(result.Statuses, u"Error: " + Wide(day / "100000.wav")));
+  EXPECT_FALSE(Contains(result.Statuses, u"Copying: " + Wide(day / "100000.wav")));
+}
+
+TEST_F(FolderCopy, FileInTheWayAbandonsThatDayFolderOnly) {
+  MakeFile(Source() / "Chan1" / "20241230" / "093000.wav", 10, LocalTime(2024, 12, 30, 9, 30, 0));
+  MakeFile(Source() / "Chan1" / "20241230" / "100000.wav", 10, LocalTime(2024, 12, 30, 10, 0, 0));
+  MakeFile(Source() / "Chan1" / "20241231" / "080000.wav", 10, LocalTime(2024, 12, 31, 8, 0, 0));
+  MakeFile(Dest() / "Chan1" / "20241230", 3, LocalTime(2024, 12, 30, 0, 0, 0), 'f');
+
+  const RunResult result = Run(DefaultJob());
+
+  const std::string dst = Dest().string();
+  EXPECT_EQ(result.Body(), (std::vector<std::string>{"* Cannot create " + dst + "/Chan1/20241230/",
+                                                     "hh:nn:ss " + dst + "/Chan1/",
+                                                     "hh:nn:ss " + dst + "/Chan1/20241231/",
+                                                     "hh:nn:ss NEW     080000.wav"}));
+  EXPECT_EQ(result.DirErrors, 1);
+  EXPECT_EQ(result.FilesCopied, 1);
+  EXPECT_EQ(result.Statuses,
+            (std::vector<std::u16string>{u"Checking " + Wide(Source() / "Chan1" / "20241230"),
+                                         u"Checking " + Wide(Source() / "Chan1" / "20241231"),
+                                         u"Copying: " + Wide(Source() / "Chan1" / "20241231" / "080000.wav")}));
+  const auto lines = result.Lines();
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "Directories:   2"), lines.end());
+}
+
+TEST_F(FolderCopy, NamesThatAreNotUtf8AreCopiedWithTheirBytes) {
+  const fs::path day = Source() / "Chan1" / "20241230";
+  const std::string rawName = "100000_\xff.wav";          // not UTF-8
+  const std::string accentedName = "100100_\xc3\xa9.wav";  // UTF-8 e acute
+  MakeFile(day / rawName, 3, LocalTime(2024, 12, 30, 10, 0, 0), 'r');
+  MakeFile(day / accentedName, 4, LocalTime(2024, 12, 30, 10, 1, 0), 'a');
+
+  const RunResult result = Run(DefaultJob());
+
+  EXPECT_EQ(result.FilesCopied, 2);
+  EXPECT_EQ(ReadFile(Dest() / "Chan1" / "20241230" / rawName), "rrr");
+  EXPECT_EQ(ReadFile(Dest() / "Chan1" / "20241230" / accentedName), "aaaa");
+  // The log holds the raw byte back, and the accented letter in Windows-1252.
+  const auto body = result.Body();
+  EXPECT_NE(std::find(body.begin(), body.end(), "hh:nn:ss NEW     100000_\xff.wav"), body.end());
+  EXPECT_NE(std::find(body.begin(), body.end(), "hh:nn:ss NEW     100100_\xe9.wav"), body.end());
+}
+
+}  // namespace

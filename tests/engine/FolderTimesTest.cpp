@@ -1,0 +1,61 @@
+// Destination day folders take the times of their source day folders.
+
+#include "BackupFixture.h"
+
+namespace {
+
+struct TimesCase {
+  const char* name;
+  bool destinationExists;
+};
+void PrintTo(const TimesCase& c, std::ostream* os) { *os << c.name; }
+
+class FolderTimes : public BackupFixture, public ::testing::WithParamInterface<TimesCase> {};
+
+TEST_P(FolderTimes, DestinationDayFolderGetsSourceTimes) {
+  const fs::path day = Source() / "Chan1" / "20241230";
+  MakeFile(day / "093000.wav", 5, LocalTime(2024, 12, 30, 9, 30, 0));
+  if (GetParam().destinationExists) MakeFolder(Dest() / "Chan1" / "20241230");
+  // A last access in the future is one that reading the folder leaves alone.
+  const std::timespec access = LocalTime(2030, 1, 2, 3, 4, 5, 123'456'789);
+  const std::timespec write = LocalTime(2024, 12, 30, 18, 0, 0, 500'000'000);
+  SetTimes(day, access, write);
+  const std::timespec parentWrite = LocalTime(2001, 1, 1, 0, 0, 0);
+  SetTimes(Source() / "Chan1", parentWrite, parentWrite);
+
+  const RunResult result = Run(DefaultJob());
+
+  ASSERT_EQ(result.FilesCopied, 1);
+  const fs::path copy = Dest() / "Chan1" / "20241230";
+  EXPECT_EQ(Nanoseconds(StatTime(copy)), Nanoseconds(write));
+  EXPECT_EQ(Nanoseconds(StatTime(copy, true)), Nanoseconds(access));
+  EXPECT_NE(Nanoseconds(StatTime(Dest() / "Chan1")), Nanoseconds(parentWrite)) << "only day folders are stamped";
+  for (const auto& line : result.Body()) EXPECT_EQ(line.find("time"), std::string::npos) << line;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FolderTimes,
+                         ::testing::Values(TimesCase{"new_destination_folder", false},
+                                           TimesCase{"existing_destination_folder", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+class FolderTimesLog : public BackupFixture {};
+
+TEST_F(FolderTimesLog, FailureLines) {
+  MakeFolder(Source() / "20241230");
+  ProbeJob job;
+  job.LogFileName = Wide(LogPath());
+  job.LogEnabled = true;
+
+  // A source that cannot be opened is named without its trailing separator.
+  job.CopyFolderTimes(Wide(Source() / "missing") + u'/', u"");
+  EXPECT_EQ(job.LogBuffer,
+            (std::vector<std::string>{(Source() / "missing").string() + " *Invalid Handle (Get time) No such file or directory"}));
+  job.LogBuffer.clear();
+
+  // A destination that cannot be opened is passed over without a line.
+  job.CopyFolderTimes(Wide(Source() / "20241230") + u'/', u"");
+  job.CopyFolderTimes(Wide(Source() / "20241230") + u'/', Wide(Dest() / "missing") + u'/');
+  EXPECT_TRUE(job.LogBuffer.empty());
+}
+
+}  // namespace

@@ -1,0 +1,171 @@
+// The help window under the offscreen platform.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <memory>
+#include <ostream>
+
+#include "help/FmHelp.h"
+
+namespace {
+
+// One application for the whole test program. It goes before the program
+// exits: Qt's own cleanup at exit expects no application left.
+class QtApplicationEnvironment : public testing::Environment {
+ public:
+  void SetUp() override { application_ = std::make_unique<QApplication>(argc_, argv_); }
+  void TearDown() override { application_.reset(); }
+
+ private:
+  int argc_ = 1;
+  char name_[11] = "help_tests";
+  char* argv_[2] = {name_, nullptr};
+  std::unique_ptr<QApplication> application_;
+};
+
+// The test framework owns the environments it is given.
+testing::Environment* const qtEnvironment = testing::AddGlobalTestEnvironment(new QtApplicationEnvironment);
+
+class FmHelpTest : public testing::Test {
+ protected:
+  // Shows the window the way the program does, and waits until it may take keys.
+  static void ShowAndActivate(TFrmHelp& help) {
+    help.show();
+    help.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&help));
+  }
+};
+
+TEST_F(FmHelpTest, HelpTextHasTheEightLinesWithTheirLeadingBlanks) {
+  const QStringList lines = TFrmHelp::HelpText().split(QLatin1Char('\n'));
+  ASSERT_EQ(lines.size(), 8);
+  EXPECT_EQ(lines[0], QStringLiteral(" Command Line Options"));
+  EXPECT_EQ(lines[1], QString());
+  EXPECT_EQ(
+      lines[2],
+      QStringLiteral(" TarnivoxBackup <SourceFolder> <DestinationFolder> [/Maxage:xxx]  [/Log:LogFileName]"));
+  EXPECT_EQ(lines[3], QStringLiteral("         Where: xx is the number of days to backup (default 10)"));
+  EXPECT_EQ(
+      lines[4],
+      QStringLiteral("                      LogFileName is the path and name of the log file. (optional)"));
+  EXPECT_EQ(lines[5], QString());
+  EXPECT_EQ(lines[6], QString());
+  EXPECT_TRUE(lines[7].startsWith(QString(16, QLatin1Char(' ')))) << lines[7].toStdString();
+  EXPECT_NE(lines[7].at(16), QLatin1Char(' ')) << "the notice follows exactly 16 blanks";
+  EXPECT_TRUE(lines[7].contains(QStringLiteral("Velqor, Inc."))) << lines[7].toStdString();
+}
+
+TEST_F(FmHelpTest, WindowAndControlsHaveTheirFixedSizesAndSettings) {
+  TFrmHelp help;
+  EXPECT_EQ(help.windowTitle(), QStringLiteral("Tarnivox Backup"));
+  EXPECT_EQ(help.size(), QSize(532, 184));
+  EXPECT_EQ(help.minimumSize(), help.maximumSize()) << "not resizable";
+  EXPECT_FALSE(help.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+  EXPECT_TRUE(help.windowFlags() & Qt::WindowCloseButtonHint);
+  EXPECT_EQ(help.font().family(), QStringLiteral("Tahoma"));
+  EXPECT_EQ(help.font().pixelSize(), 11);
+
+  ASSERT_NE(help.Memo1, nullptr);
+  EXPECT_EQ(help.Memo1->geometry(), QRect(25, 16, 481, 121));
+  EXPECT_EQ(help.Memo1->toPlainText(), TFrmHelp::HelpText());
+  EXPECT_TRUE(help.Memo1->isReadOnly());
+  EXPECT_EQ(help.Memo1->lineWrapMode(), QPlainTextEdit::NoWrap);
+  EXPECT_EQ(help.Memo1->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+  EXPECT_EQ(help.Memo1->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+  EXPECT_FALSE(help.Memo1->focusPolicy() & Qt::TabFocus);
+
+  ASSERT_NE(help.BtnOK, nullptr);
+  EXPECT_EQ(help.BtnOK->text(), QStringLiteral("&OK"));
+  EXPECT_EQ(help.BtnOK->geometry(), QRect(228, 151, 75, 25));
+  EXPECT_TRUE(help.BtnOK->isDefault());
+}
+
+TEST_F(FmHelpTest, KeyboardReachesOnlyTheOkButtonAndTheTextCannotBeChanged) {
+  TFrmHelp help;
+  ShowAndActivate(help);
+  EXPECT_EQ(QApplication::focusWidget(), help.BtnOK);
+  QTest::keyClick(&help, Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget(), help.BtnOK) << "the text box is no tab stop";
+
+  QTest::mouseClick(help.Memo1->viewport(), Qt::LeftButton);
+  QTest::keyClicks(help.Memo1, QStringLiteral("typed"));
+  QTest::keyClick(help.Memo1, Qt::Key_Backspace);
+  QTest::keyClick(help.Memo1, Qt::Key_Delete);
+  EXPECT_EQ(help.Memo1->toPlainText(), TFrmHelp::HelpText());
+  help.Memo1->selectAll();
+  EXPECT_EQ(help.Memo1->textCursor().selectedText().size(), TFrmHelp::HelpText().size())
+      << "still selectable";
+
+  help.hide();
+  ShowAndActivate(help);
+  EXPECT_EQ(help.focusWidget(), help.BtnOK) << "OK has the focus each time the window opens";
+}
+
+struct KeyCase {
+  const char* rule;
+  Qt::Key key;
+  Qt::KeyboardModifiers modifiers;
+  bool closes;
+};
+
+// Names the case by its rule in test output, instead of its bytes.
+void PrintTo(const KeyCase& c, std::ostream* out) { *out << c.rule; }
+
+class FmHelpKeyTest : public FmHelpTest, public testing::WithParamInterface<KeyCase> {};
+
+TEST_P(FmHelpKeyTest, KeyPressedOnTheOpenWindow) {
+  TFrmHelp help;
+  ShowAndActivate(help);
+  QTest::keyClick(QApplication::focusWidget(), GetParam().key, GetParam().modifiers);
+  // A mnemonic animates the button press, so the close may come a moment later.
+  const bool closed = QTest::qWaitFor([&] { return !help.isVisible(); }, 500);
+  EXPECT_EQ(closed, GetParam().closes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, FmHelpKeyTest,
+    testing::Values(KeyCase{"escape_does_not_close", Qt::Key_Escape, Qt::NoModifier, false},
+                    KeyCase{"enter_presses_ok", Qt::Key_Return, Qt::NoModifier, true},
+                    KeyCase{"space_presses_ok", Qt::Key_Space, Qt::NoModifier, true},
+                    KeyCase{"alt_o_presses_ok", Qt::Key_O, Qt::AltModifier, true}),
+    [](const testing::TestParamInfo<KeyCase>& info) { return std::string(info.param.rule); });
+
+// The modal show as both callers use it: Esc leaves it open, OK or the close
+// box end it, and the same window shows again centred over its owner.
+TEST_F(FmHelpTest, ModalShowEndsOnlyByOkOrCloseAndStaysCentred) {
+  QWidget owner;
+  owner.setGeometry(100, 50, 600, 400);  // within the offscreen screen's 800 x 600
+  owner.show();
+  TFrmHelp help(&owner);
+
+  const auto expectCentred = [&] {
+    const QPoint delta = help.frameGeometry().center() - owner.frameGeometry().center();
+    EXPECT_LE(delta.manhattanLength(), 4) << delta.x() << "," << delta.y();
+  };
+  bool escapeLeftItOpen = false;
+  QTimer::singleShot(0, &help, [&] {
+    expectCentred();
+    QTest::keyClick(help.BtnOK, Qt::Key_Escape);
+    escapeLeftItOpen = help.isVisible();
+    QTest::mouseClick(help.BtnOK, Qt::LeftButton);
+  });
+  help.exec();
+  EXPECT_TRUE(escapeLeftItOpen);
+  EXPECT_FALSE(help.isVisible());
+
+  owner.move(200, 150);
+  QTimer::singleShot(0, &help, [&] {
+    expectCentred();
+    EXPECT_EQ(help.Memo1->toPlainText(), TFrmHelp::HelpText());
+    help.close();  // what the close box does
+  });
+  help.exec();
+  EXPECT_FALSE(help.isVisible());
+}
+
+}  // namespace

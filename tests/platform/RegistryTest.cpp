@@ -1,0 +1,297 @@
+// The settings store against a real file in a temporary configuration home.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <optional>
+#include <ostream>
+#include <string>
+
+#include "platform/Exception.h"
+#include "platform/Registry.h"
+#include "platform/Text.h"
+#include "tests/platform/TempFolder.h"
+
+namespace {
+
+using platform::ERegistryException;
+using platform::TRegistry;
+
+constexpr char16_t kKey[] = u"Software\\Velqor, Inc.\\Tarnivox Backup";
+constexpr char kSettingsFile[] = "config/tarnivox-backup/settings.reg";
+constexpr char kHeader[] = "Windows Registry Editor Version 5.00\n\n";
+constexpr char kSection[] = "[HKEY_CURRENT_USER\\Software\\Velqor, Inc.\\Tarnivox Backup]\n";
+
+// Sets an environment variable for the test's lifetime.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const std::optional<std::string>& value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    Apply(value);
+  }
+  ~ScopedEnv() { Apply(old_); }
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  void Apply(const std::optional<std::string>& value) {
+    if (value) {
+      setenv(name_, value->c_str(), 1);
+    } else {
+      unsetenv(name_);
+    }
+  }
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+class RegistryTest : public testing::Test {
+ protected:
+  TempFolder temp_;
+  ScopedEnv home_{"HOME", temp_.Path("home")};
+  ScopedEnv config_{"XDG_CONFIG_HOME", temp_.Path("config")};
+
+  void WriteSettings(const std::string& content) {
+    ASSERT_TRUE(std::filesystem::create_directories(temp_.Path("config/tarnivox-backup")));
+    temp_.Write(kSettingsFile, content);
+  }
+  std::string Settings() const { return temp_.Read(kSettingsFile); }
+};
+
+std::u16string MessageOf(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const ERegistryException& e) {
+    return e.Message();
+  }
+  return u"(no failure)";
+}
+
+TEST_F(RegistryTest, FirstOpenCreatesTheEmptyKeyOnlyWhenAllowed) {
+  TRegistry registry;
+  EXPECT_FALSE(registry.OpenKey(kKey, false));
+  EXPECT_FALSE(temp_.Exists(kSettingsFile));
+
+  ASSERT_TRUE(registry.OpenKey(kKey, true));
+  EXPECT_EQ(Settings(), std::string(kHeader) + kSection);
+  EXPECT_EQ(registry.ReadString(u"Source Path"), u"");
+  registry.CloseKey();
+
+  // Key names compare without regard to case, as the registry's do.
+  EXPECT_TRUE(registry.OpenKey(u"software\\VELQOR, INC.\\Tarnivox Backup", false));
+  EXPECT_FALSE(registry.OpenKey(u"Software\\Other", false));
+}
+
+TEST_F(RegistryTest, ValuesRoundTripWithTheRegistryTypesAndByteForms) {
+  {
+    TRegistry registry;
+    ASSERT_TRUE(registry.OpenKey(kKey, true));
+    registry.WriteString(u"Source Path", u"/data/rec \"A\" \\x");
+    registry.WriteString(u"Log File", u"");
+    registry.WriteInteger(u"Maximum Days", 10);
+    registry.WriteInteger(u"Negative", -1);
+    registry.WriteDateTime(u"Start Time", 0.5);
+    registry.WriteBool(u"Use Date/Time", true);
+    registry.WriteString(u"Source Path", u"/d/\u00e9\U0001F600");  // replaces in place
+    registry.CloseKey();
+  }
+  EXPECT_EQ(Settings(), std::string(kHeader) + kSection +
+                            "\"Source Path\"=\"/d/\xC3\xA9\xF0\x9F\x98\x80\"\n"
+                            "\"Log File\"=\"\"\n"
+                            "\"Maximum Days\"=dword:0000000a\n"
+                            "\"Negative\"=dword:ffffffff\n"
+                            "\"Start Time\"=hex:00,00,00,00,00,00,e0,3f\n"
+                            "\"Use Date/Time\"=dword:00000001\n");
+
+  TRegistry registry;
+  ASSERT_TRUE(registry.OpenKey(kKey, false));
+  EXPECT_EQ(registry.ReadString(u"Source Path"), u"/d/\u00e9\U0001F600");
+  EXPECT_EQ(registry.ReadString(u"Log File"), u"");
+  EXPECT_EQ(registry.ReadInteger(u"Maximum Days"), 10);
+  EXPECT_EQ(registry.ReadInteger(u"Negative"), -1);
+  EXPECT_EQ(registry.ReadDateTime(u"Start Time"), 0.5);
+  EXPECT_TRUE(registry.ReadBool(u"Use Date/Time"));
+}
+
+TEST_F(RegistryTest, TextsThatAQuotedLineCannotHoldAreStoredAsHexAndReadBackUnchanged) {
+  const std::u16string texts[] = {u"two\nlines\r", std::u16string(u"lone \xDC80 surrogate"),
+                                  u"quote \" and \\"};
+  TRegistry registry;
+  for (const std::u16string& text : texts) {
+    ASSERT_TRUE(registry.OpenKey(kKey, true));
+    registry.WriteString(u"Text", text);
+    registry.WriteInteger(u"After", 7);
+    registry.CloseKey();
+    ASSERT_TRUE(registry.OpenKey(kKey, false));
+    EXPECT_EQ(registry.ReadString(u"Text"), text);
+    EXPECT_EQ(registry.ReadInteger(u"After"), 7) << "the next line must survive";
+    registry.CloseKey();
+  }
+  EXPECT_NE(Settings().find("\"Text\"=\"quote \\\" and \\\\\"\n"), std::string::npos) << Settings();
+}
+
+// Reads from a file as a person or another program may have left it.
+struct ReadCase {
+  const char* rule;
+  const char* line;  // the value line, named "V"
+  enum { Text, Integer, Bool, DateTime } read;
+  const char16_t* expected;  // the value's text, or the failure message
+};
+
+// Names the case by its rule in test output, instead of its bytes.
+void PrintTo(const ReadCase& c, std::ostream* out) { *out << c.rule; }
+
+class RegistryReadTest : public RegistryTest, public testing::WithParamInterface<ReadCase> {};
+
+TEST_P(RegistryReadTest, ReadsOrRaises) {
+  const ReadCase& c = GetParam();
+  WriteSettings(std::string(kHeader) + kSection + c.line + "\n");
+  TRegistry registry;
+  ASSERT_TRUE(registry.OpenKey(kKey, false));
+  std::u16string result;
+  const std::u16string message = MessageOf([&] {
+    switch (c.read) {
+      case ReadCase::Text:
+        result = registry.ReadString(u"V");
+        break;
+      case ReadCase::Integer:
+        result = platform::IntToStr(registry.ReadInteger(u"V"));
+        break;
+      case ReadCase::Bool:
+        result = registry.ReadBool(u"V") ? u"true" : u"false";
+        break;
+      case ReadCase::DateTime:
+        result = platform::IntToStr(std::lround(registry.ReadDateTime(u"V") * 1000));
+        break;
+    }
+  });
+  EXPECT_EQ(message == u"(no failure)" ? result : message, c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RegistryReadTest,
+    testing::Values(
+        ReadCase{"text_missing_is_empty", "\"Other\"=\"x\"", ReadCase::Text, u""},
+        ReadCase{"text_of_size_0_of_any_type_is_empty", "\"V\"=hex:", ReadCase::Text, u""},
+        ReadCase{"text_stops_at_the_first_nul", "\"V\"=hex(1):41,00,00,00,42,00,00,00", ReadCase::Text, u"A"},
+        ReadCase{"expandable_text_is_read_unexpanded", "\"V\"=hex(2):24,00,48,00,00,00", ReadCase::Text,
+                 u"$H"},
+        ReadCase{"value_names_ignore_case", "\"v\"=\"small\"", ReadCase::Text, u"small"},
+        ReadCase{"text_of_integer_type_fails", "\"V\"=dword:00000001", ReadCase::Text,
+                 u"Invalid data type for 'V'"},
+        ReadCase{"integer_missing_fails", "", ReadCase::Integer, u"Failed to get data for 'V'"},
+        ReadCase{"integer_of_all_bits_is_minus_1", "\"V\"=dword:FFFFFFFF", ReadCase::Integer, u"-1"},
+        ReadCase{"integer_of_text_type_fails", "\"V\"=\"10\"", ReadCase::Integer,
+                 u"Invalid data type for 'V'"},
+        ReadCase{"integer_longer_than_4_bytes_fails", "\"V\"=hex(4):01,00,00,00,00", ReadCase::Integer,
+                 u"Invalid data type for 'V'"},
+        ReadCase{"integer_shorter_than_4_bytes_fails", "\"V\"=hex(4):01,00", ReadCase::Integer,
+                 u"Invalid data type for 'V'"},
+        ReadCase{"bool_is_any_non_zero_integer", "\"V\"=dword:00000007", ReadCase::Bool, u"true"},
+        ReadCase{"bool_zero_is_false", "\"V\"=dword:00000000", ReadCase::Bool, u"false"},
+        ReadCase{"date_time_is_8_little_endian_bytes", "\"V\"=hex:00,00,00,00,00,00,e0,3f",
+                 ReadCase::DateTime, u"500"},
+        ReadCase{"date_time_missing_fails", "", ReadCase::DateTime, u"Failed to get data for 'V'"},
+        ReadCase{"date_time_of_7_bytes_fails", "\"V\"=hex:00,00,00,00,00,e0,3f", ReadCase::DateTime,
+                 u"Invalid data type for 'V'"},
+        ReadCase{"date_time_of_integer_type_fails", "\"V\"=dword:00000001", ReadCase::DateTime,
+                 u"Invalid data type for 'V'"},
+        ReadCase{"date_time_not_a_number_fails", "\"V\"=hex:00,00,00,00,00,00,f8,7f", ReadCase::DateTime,
+                 u"Invalid data type for 'V'"},
+        ReadCase{"cut_off_line_is_absent", "\"V\"=\"/data/re", ReadCase::Integer,
+                 u"Failed to get data for 'V'"},
+        ReadCase{"bad_hex_is_absent", "\"V\"=hex:00,0g", ReadCase::DateTime, u"Failed to get data for 'V'"},
+        ReadCase{"long_dword_is_absent", "\"V\"=dword:000000001", ReadCase::Integer,
+                 u"Failed to get data for 'V'"},
+        ReadCase{"wrapped_hex_list_is_one_value", "\"V\"=hex:00,00,00,00,\\\n  00,00,e0,3f",
+                 ReadCase::DateTime, u"500"}),
+    [](const testing::TestParamInfo<ReadCase>& info) { return std::string(info.param.rule); });
+
+// A damaged or hand-edited file: the values that parse still read, a write
+// changes only its own value, and every other line is kept byte for byte.
+TEST_F(RegistryTest, DamagedFileKeepsItsOtherValuesAndLines) {
+  const std::string otherKey =
+      "[HKEY_CURRENT_USER\\Software\\Someone Else]\r\n"
+      "\"Source Path\"=\"not ours\"\r\n"
+      "\"Big\"=hex(b):01,02,03,04,\\\r\n"
+      "  05,06,07,08\r\n";
+  const std::string garbage = "garbage \xFF\xFE line";
+  WriteSettings(std::string(kSection) +  // no header line
+                "\"Source Path\"=\"/data/rec\"\n" + garbage +
+                "\n"
+                "\"Log File\"=\"/var/log/cut-of\n"
+                "\"Maximum Days\"=dword:00000003\n"
+                "\n" +
+                otherKey);
+
+  TRegistry registry;
+  ASSERT_TRUE(registry.OpenKey(kKey, true));
+  EXPECT_EQ(registry.ReadString(u"Source Path"), u"/data/rec");
+  EXPECT_EQ(registry.ReadString(u"Log File"), u"");
+  EXPECT_EQ(registry.ReadInteger(u"Maximum Days"), 3);
+
+  registry.WriteString(u"Log File", u"/var/log/b.log");
+  registry.WriteInteger(u"Maximum Days", 4);
+  registry.WriteString(u"Destination Path", u"/backup");
+  EXPECT_EQ(Settings(), std::string(kHeader) + kSection + "\"Source Path\"=\"/data/rec\"\n" + garbage +
+                            "\n"
+                            "\"Log File\"=\"/var/log/b.log\"\n"
+                            "\"Maximum Days\"=dword:00000004\n"
+                            "\"Destination Path\"=\"/backup\"\n"
+                            "\n" +
+                            otherKey);
+}
+
+TEST_F(RegistryTest, FailuresToOpenOrWrite) {
+  // The configuration home is a file, so the store's folder cannot be made.
+  temp_.Write("config", "not a folder");
+  TRegistry registry;
+  EXPECT_FALSE(registry.OpenKey(kKey, true));
+  EXPECT_EQ(MessageOf([&] { registry.WriteString(u"Source Path", u"x"); }),
+            u"Failed to set data for 'Source Path'");
+  EXPECT_EQ(registry.ReadString(u"Source Path"), u"") << "no key open reads as no value";
+  EXPECT_EQ(MessageOf([&] { registry.ReadInteger(u"Maximum Days"); }),
+            u"Failed to get data for 'Maximum Days'");
+}
+
+TEST_F(RegistryTest, AWriteThatCannotReachTheFileRaisesAndKeepsTheOldFile) {
+  TRegistry registry;
+  ASSERT_TRUE(registry.OpenKey(kKey, true));
+  registry.WriteInteger(u"Maximum Days", 5);
+  const std::string before = Settings();
+
+  // Something else takes the store's place: an unreadable file must not be
+  // replaced by one that holds only this program's values.
+  const std::string saved = temp_.Path("saved.reg");
+  ASSERT_EQ(std::rename(temp_.Path(kSettingsFile).c_str(), saved.c_str()), 0);
+  ASSERT_EQ(mkdir(temp_.Path(kSettingsFile).c_str(), 0700), 0);
+  EXPECT_EQ(MessageOf([&] { registry.WriteInteger(u"Maximum Days", 6); }),
+            u"Failed to set data for 'Maximum Days'");
+  EXPECT_EQ(MessageOf([&] { registry.WriteDateTime(u"Start Date", 45000); }),
+            u"Failed to set data for 'Start Date'");
+  ASSERT_EQ(rmdir(temp_.Path(kSettingsFile).c_str()), 0);
+  EXPECT_EQ(TempFolder::ReadFile(saved), before);
+}
+
+TEST_F(RegistryTest, TheStoreFollowsXdgConfigHomeElseHome) {
+  struct Case {
+    std::optional<std::string> configHome;
+    const char* expectedFile;
+  };
+  const Case cases[] = {
+      {temp_.Path("xdg"), "xdg/tarnivox-backup/settings.reg"},
+      {std::nullopt, "home/.config/tarnivox-backup/settings.reg"},
+      {"relative/path", "home/.config/tarnivox-backup/settings.reg"},  // not absolute: ignored
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.expectedFile);
+    ScopedEnv config("XDG_CONFIG_HOME", c.configHome);
+    TRegistry registry;
+    ASSERT_TRUE(registry.OpenKey(kKey, true));
+    EXPECT_TRUE(temp_.Exists(c.expectedFile));
+  }
+}
+
+}  // namespace
