@@ -1,0 +1,166 @@
+#include <QAction>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDateEdit>
+#include <QFrame>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTimeEdit>
+
+#include <chrono>
+#include <memory>
+#include <thread>
+
+#include "engine/TCopyFiles.h"
+#include "platform/FileSystem.h"
+#include "platform/Path.h"
+#include "platform/Thread.h"
+#include "ui/Dialogs.h"
+#include "ui/FmMain.h"
+
+namespace {
+
+const QString StartCaption = QStringLiteral("&Start");
+const QString StopCaption = QStringLiteral("S&top");
+
+void Sleep(int milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
+
+}  // namespace
+
+void TFrmMain::UpdateControls() {
+  BtnStart->setEnabled(StartAllowed());
+  ServePendingMessages();
+  ShowRunState();
+  ServePendingMessages();
+}
+
+bool TFrmMain::StartAllowed() const {
+  const QString source = BEdtSourcePath->text();
+  return source != BEdtDestinationPath->text() && platform::DirectoryExists(source.toStdU16String());
+}
+
+void TFrmMain::ShowRunState() {
+  if (CopyThread != nullptr) {
+    BtnStart->setText(StopCaption);
+    // Setting the range again would restart the animation.
+    if (ProgressBar1->minimum() != 0 || ProgressBar1->maximum() != 0) ProgressBar1->setRange(0, 0);
+  } else {
+    BtnStart->setText(StartCaption);
+    ProgressBar1->setRange(0, 100);
+    ProgressBar1->setValue(0);
+    if (!StatusBar->currentMessage().isEmpty()) StatusBar->clearMessage();
+  }
+  ShowDateTimeoption1->setChecked(!PnlDateTime->isHidden());
+}
+
+void TFrmMain::ApplicationEventsIdle() {
+  // The loop is about to wait, so nothing is pending: the refresh has no
+  // messages to serve here. Serving them from this hook would also swallow
+  // the wake-up of a quit request made meanwhile, and the loop would then
+  // sleep instead of ending.
+  BtnStart->setEnabled(StartAllowed());
+  ShowRunState();
+}
+
+void TFrmMain::StartBackup() {
+  UpdateDateTimeWindow();
+
+  TCopyFilesHost host;
+  host.ShowStatus = [this](const std::u16string& text) { StatusBar->showMessage(QString::fromStdU16String(text)); };
+  host.Terminated = [this](TCopyFilesThread&) { CopyThread = nullptr; };
+  const TBackupRange range{StartDateText, EndDateText, StartTimeText, EndTimeText, PickerDate(*DtpStartDate)};
+  auto job = std::make_unique<TCopyFilesThread>(true, range, std::move(host));
+  CopyThread = job.get();
+  job->SourcePath = BEdtSourcePath->text().toStdU16String();
+  job->DestinationPath = BEdtDestinationPath->text().toStdU16String();
+  ServePendingMessages();
+
+  const std::u16string logFile = BEdtLogFile->text().toStdU16String();
+  const std::u16string logFolder = platform::ExtractFolderPart(logFile);
+  if (logFile.empty()) {
+    job->LogFileName.clear();
+  } else if (logFolder.empty()) {
+    job->LogFileName = platform::ExecutableFolder() + logFile;
+  } else if (platform::DirectoryExists(logFolder) || platform::ForceDirectories(logFolder)) {
+    job->LogFileName = logFile;
+  } else {
+    Dialogs::ShowMessage(QStringLiteral("Cannot create log file path!"));
+    // Never started, so the job is still ours to discard.
+    CopyThread = nullptr;
+    return;
+  }
+
+  // From its start the job frees itself after its end-of-run call.
+  job.release()->Start();
+  ServePendingMessages();
+}
+
+void TFrmMain::BtnStartClick() {
+  if (!PnlDateTime->isHidden()) {
+    const platform::TDateTime start = PickerDate(*DtpStartDate) + PickerTime(*DtpStartTime);
+    const platform::TDateTime end = PickerDate(*DtpEndDate) + PickerTime(*DtpEndTime);
+    if (end <= start) {
+      Dialogs::Beep();
+      Dialogs::ShowMessage(QStringLiteral("End date/time must be after the start date/time"));
+      DtpEndDate->setFocus();
+      return;
+    }
+  }
+
+  if (BtnStart->text() == StartCaption && CopyThread == nullptr) {
+    StartBackup();
+  } else {
+    BtnStart->setEnabled(false);
+    ServePendingMessages();
+    if (CopyThread != nullptr) CopyThread->CancelRequested = true;
+    while (CopyThread != nullptr) {
+      Sleep(100);
+      UpdateControls();
+    }
+    BtnStart->setEnabled(true);
+    Dialogs::DebugOutput(QStringLiteral("Done"));
+  }
+
+  if (Unattended) {
+    Sleep(1000);
+    while (CopyThread != nullptr) {
+      Sleep(50);
+      UpdateControls();
+      ServePendingMessages();
+    }
+    close();
+  }
+}
+
+void TFrmMain::WaitForRunEnd() {
+  while (CopyThread != nullptr) {
+    QCoreApplication::processEvents();
+    platform::CheckSynchronize(20);
+  }
+}
+
+void TFrmMain::FormCloseQuery(bool& canClose) {
+  SaveSettings();
+  if (CopyThread != nullptr) {
+    CopyThread->CancelRequested = true;
+    WaitForRunEnd();
+  }
+  canClose = true;
+}
+
+void TFrmMain::closeEvent(QCloseEvent* event) {
+  bool canClose = true;
+  FormCloseQuery(canClose);
+  if (canClose) {
+    closed_ = true;
+    event->accept();
+  } else {
+    event->ignore();
+  }
+}
+
+void TFrmMain::Exit1Click() { close(); }
+
+void TFrmMain::EdtMaxAgeExit() { UpdateDateTimeWindow(); }

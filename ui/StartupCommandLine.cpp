@@ -1,0 +1,112 @@
+#include <QCheckBox>
+#include <QFrame>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "help/Versioninfo.h"
+#include "platform/Path.h"
+#include "platform/Text.h"
+#include "ui/Dialogs.h"
+#include "ui/FmMain.h"
+
+namespace {
+
+QString Q(const std::u16string& text) { return QString::fromStdU16String(text); }
+
+// On POSIX every absolute path begins with "/", the switch character: an
+// argument beginning with "/" is taken for a switch only when no further "/"
+// stands before its first ":" (or anywhere, when it has none), so that
+// /Logs/rec is a folder while /Log:/var/log/b.log is a switch.
+bool IsSwitch(std::u16string_view argument) {
+  if (argument.empty()) return false;
+  if (argument.front() == u'-') return true;
+  if (argument.front() != u'/') return false;
+  if (platform::PathDelimiter() != u'/') return true;
+  const auto slash = argument.find(u'/', 1);
+  const auto colon = argument.find(u':');
+  return slash == std::u16string_view::npos || (colon != std::u16string_view::npos && colon < slash);
+}
+
+}  // namespace
+
+void TFrmMain::SetArguments(const QStringList& arguments) {
+  arguments_.clear();
+  for (const QString& argument : arguments) arguments_.push_back(argument.toStdU16String());
+}
+
+void TFrmMain::RunDeferredSetUp() {
+  if (initialized_) return;
+  initialized_ = true;
+  try {
+    InitializeForm();
+  } catch (const std::exception& failure) {
+    Dialogs::ShowException(failure);
+  } catch (...) {
+    Dialogs::ShowError(QString());
+  }
+  // Without a display nobody can use the window: whatever the start-up
+  // left it waiting for, it closes as a close request does.
+  if (Dialogs::Headless() && !closed_) close();
+}
+
+void TFrmMain::InitializeForm() {
+  setWindowTitle(QStringLiteral("Tarnivox Backup  v ") +
+                 Q(GetShortFileVersion(platform::ExecutablePath())));
+  LoadSettings();
+  ProcessCommandLine();
+  CbxUseDateTimeClick();
+  UpdateControls();
+}
+
+bool TFrmMain::FindSwitch(std::u16string_view name, std::u16string& value) const {
+  value.clear();
+  for (std::size_t i = 0; i < arguments_.size(); ++i) {
+    const std::u16string& argument = arguments_[i];
+    if (!IsSwitch(argument)) continue;
+    if (argument.size() - 1 < name.size()) continue;
+    if (!platform::SameTextAscii(std::u16string_view(argument).substr(1, name.size()), name)) continue;
+    if (argument.size() > name.size() + 1) {
+      value = argument.substr(name.size() + 1);
+      if (value.front() == u':') value.erase(0, 1);
+    } else if (i + 1 < arguments_.size() && !IsSwitch(arguments_[i + 1])) {
+      value = arguments_[i + 1];
+    }
+    return true;
+  }
+  return false;
+}
+
+void TFrmMain::ProcessCommandLine() {
+  const std::size_t count = arguments_.size();
+  std::u16string value;
+
+  if (count != 1) SetUseDateTime(false);
+
+  if (count == 1) {
+    if (FindSwitch(u"?", value) || FindSwitch(u"Help", value)) {
+      Dialogs::ShowHelp();
+      close();
+    }
+    if (FindSwitch(u"mg", value) || FindSwitch(u"dt", value))
+      PnlDateTime->setVisible(true);
+    else
+      SetUseDateTime(false);
+  }
+
+  if (count >= 2) {
+    UpdateDateTimeWindow();
+    BEdtSourcePath->setText(Q(arguments_[0]));
+    BEdtDestinationPath->setText(Q(arguments_[1]));
+    EdtMaxAge->setText(FindSwitch(u"Maxage", value) ? Q(value) : QStringLiteral("10"));
+    BEdtLogFile->setText(FindSwitch(u"Log", value) ? Q(value) : QString());
+    Unattended = true;
+    showMinimized();
+    ServePendingMessages();
+    BtnStartClick();
+    ServePendingMessages();
+  }
+
+  CbxUseDateTimeClick();
+  UpdateDateTimeWindow();
+  resize(maximumWidth(), height());
+}
