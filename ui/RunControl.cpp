@@ -11,7 +11,6 @@
 
 #include <chrono>
 #include <memory>
-#include <thread>
 
 #include "engine/TCopyFiles.h"
 #include "platform/FileSystem.h"
@@ -25,7 +24,18 @@ namespace {
 const QString StartCaption = QStringLiteral("&Start");
 const QString StopCaption = QStringLiteral("S&top");
 
-void Sleep(int milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
+// The window's waits poll for the end of a run at a slow pace, but the worker
+// hands a call to this thread for every file: sleeping through them would
+// stall the run for the whole interval each time. So the wait runs them as
+// they come.
+void SleepServingCalls(int milliseconds) {
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
+  for (Clock::time_point now = Clock::now(); now < deadline; now = Clock::now()) {
+    platform::CheckSynchronize(
+        static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(deadline - now).count()));
+  }
+}
 
 }  // namespace
 
@@ -116,7 +126,7 @@ void TFrmMain::BtnStartClick() {
     ServePendingMessages();
     if (CopyThread != nullptr) CopyThread->CancelRequested = true;
     while (CopyThread != nullptr) {
-      Sleep(100);
+      SleepServingCalls(100);
       UpdateControls();
     }
     BtnStart->setEnabled(true);
@@ -124,9 +134,9 @@ void TFrmMain::BtnStartClick() {
   }
 
   if (Unattended) {
-    Sleep(1000);
+    SleepServingCalls(1000);
     while (CopyThread != nullptr) {
-      Sleep(50);
+      SleepServingCalls(50);
       UpdateControls();
       ServePendingMessages();
     }
