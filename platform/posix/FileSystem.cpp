@@ -75,6 +75,17 @@ bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b
 // copier is taken over and emptied. The lock only counts while the name still
 // leads to the locked file, since a finished copier renames it away.
 bool OpenTemporary(const std::string& path, UniqueFd& fd) {
+  // The usual case: no temporary there. A file this call created can only
+  // have been renamed away by a copier that locked it first, and then our
+  // lock fails; so it needs neither the identity check nor emptying.
+  fd.Reset(open(path.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC | O_NOFOLLOW, 0600));
+  if (fd) {
+    if (flock(fd.Get(), LOCK_EX | LOCK_NB) == 0) return true;
+    fd.Reset();
+    return Fail(errno == EWOULDBLOCK ? EBUSY : errno);
+  }
+  if (errno != EEXIST) return Fail(errno);
+
   for (int attempt = 0; attempt < 3; ++attempt) {
     fd.Reset(open(path.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC | O_NOFOLLOW, 0600));
     if (!fd) return Fail(errno);
@@ -118,24 +129,26 @@ bool CopyByReadWrite(int in, int out) {
 }
 
 // Moves the data in the kernel, which also shares blocks where the file system
-// can; falls back to read and write where the kernel cannot.
-bool CopyData(int in, int out) {
-  bool copiedAny = false;
-  for (;;) {
-    ssize_t moved = copy_file_range(in, nullptr, out, nullptr, std::size_t{1} << 30, 0);
+// can; falls back to read and write where the kernel cannot. The size the
+// source had when it was opened ends the copy without one more call to find
+// the end; a file still growing is copied as it was then, with the time it
+// had then, so the next run sees it newer and copies it again.
+bool CopyData(int in, int out, off_t size) {
+  off_t copied = 0;
+  while (copied < size) {
+    ssize_t moved = copy_file_range(in, nullptr, out, nullptr, static_cast<std::size_t>(size - copied), 0);
     if (moved > 0) {
-      copiedAny = true;
+      copied += moved;
       continue;
     }
-    if (moved == 0) {
-      // Some pseudo files report no data to the kernel copy though read gives
-      // some; read settles it (and costs one call for a truly empty file).
-      return copiedAny || CopyByReadWrite(in, out);
-    }
+    if (moved == 0) break;  // shrank meanwhile, or a pseudo file: read settles it
     if (errno == EINTR) continue;
-    if (errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP || errno == EINVAL) return CopyByReadWrite(in, out);
+    if (errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP || errno == EINVAL) break;
     return Fail(errno);
   }
+  // Some pseudo files report a size of 0 but have data; read settles those
+  // too (and costs one call for a truly empty file).
+  return copied == size && size > 0 ? true : CopyByReadWrite(in, out);
 }
 
 }  // namespace
@@ -189,15 +202,14 @@ bool CopyFile(std::u16string_view source, std::u16string_view destination, bool 
   const std::string to = ToNative(destination);
   if (to.empty() || to.back() == '/') return Fail(EISDIR);
 
-  // Non-blocking, so that a fifo among the sources cannot hang the run.
+  // Non-blocking, so that a fifo among the sources cannot hang the run; only
+  // regular files are copied, and for them the flag changes nothing.
   UniqueFd in(open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (!in) return Fail(errno);
   struct stat sourceInfo {};
   if (fstat(in.Get(), &sourceInfo) != 0) return Fail(errno);
   if (S_ISDIR(sourceInfo.st_mode)) return Fail(EISDIR);
   if (!S_ISREG(sourceInfo.st_mode)) return Fail(EINVAL);
-  int flags = fcntl(in.Get(), F_GETFL);
-  if (flags < 0 || fcntl(in.Get(), F_SETFL, flags & ~O_NONBLOCK) != 0) return Fail(errno);
 
   struct stat destinationInfo {};
   if (stat(to.c_str(), &destinationInfo) == 0) {
@@ -219,7 +231,7 @@ bool CopyFile(std::u16string_view source, std::u16string_view destination, bool 
   // Set-user and set-group bits are not carried: the copy belongs to whoever
   // runs the backup, and would otherwise run with that user's rights.
   const struct timespec times[2] = {sourceInfo.st_atim, sourceInfo.st_mtim};
-  bool done = CopyData(in.Get(), out.Get()) &&
+  bool done = CopyData(in.Get(), out.Get(), sourceInfo.st_size) &&
               (fchmod(out.Get(), sourceInfo.st_mode & 0777) == 0 || Fail(errno)) &&
               (futimens(out.Get(), times) == 0 || Fail(errno));
   // The lock must outlive the close (which reports late write errors) until
