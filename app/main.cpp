@@ -42,11 +42,24 @@ QStringList Arguments(int argc, char** argv) {
   return arguments;
 }
 
+// Without a display the program runs under a scheduler, whose mail or journal
+// should carry only what the program itself has to say: the offscreen
+// platform's notes about window hints and a missing runtime folder are not
+// for that reader. Critical and fatal messages still go through.
+QtMessageHandler qtDefaultHandler = nullptr;
+
+void QuietQtNotes(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  if (type == QtCriticalMsg || type == QtFatalMsg) qtDefaultHandler(type, context, message);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const bool headless = !Dialogs::DisplayAvailable();
-  if (headless && !qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  if (headless) {
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    qtDefaultHandler = qInstallMessageHandler(QuietQtNotes);
+  }
 
   TApplication application(argc, argv);
   Dialogs::SetHeadless(headless);
