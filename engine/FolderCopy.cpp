@@ -70,7 +70,10 @@ bool TCopyFilesThread::CopyFolder(const std::u16string& folderPath, const std::u
     const int comparison = CompareFiles(sourceFile, destinationFile);
     if (comparison == -1 || comparison == -2) {
       StatusText = u"Copying: " + sourceFile;
-      if (platform::CopyFile(sourceFile, destinationFile, false)) {
+      // A destination just found missing is not looked at again: the copy
+      // then only refuses one that turned up meanwhile, instead of replacing
+      // a file no comparison has seen.
+      if (platform::CopyFile(sourceFile, destinationFile, comparison == -1)) {
         WriteLog((comparison == -1 ? u"NEW     " : u"NEWER   ") + name, true, false);
         ++FilesCopied;
         ++copiesMadeHere;

@@ -26,12 +26,15 @@ bool DeleteFile(std::u16string_view path);
 // folder counts as success; a file in the way is a failure.
 bool ForceDirectories(std::u16string_view path);
 
-// Copies a file's data, mode bits and last-write time, fail-safe: the data go
-// to a hidden temporary file beside the destination, which replaces the
-// destination by rename only once complete. A failed or interrupted copy
-// leaves the previous destination untouched and no partial file. Fails with
-// EACCES when the existing destination is read-only (for root as well), with
-// EEXIST when failIfExists is set and the destination exists.
+// Copies a file's data, mode bits and last-write time, fail-safe: the
+// destination name only ever shows a complete copy. The data go to a hidden
+// temporary file beside the destination, which replaces it by rename once
+// complete; a new destination (failIfExists) may instead be written as an
+// unnamed file that is linked into place once complete. A failed or
+// interrupted copy leaves the previous destination untouched and no partial
+// file. Fails with EACCES when the existing destination is read-only (for
+// root as well), with EEXIST when failIfExists is set and the destination
+// exists.
 bool CopyFile(std::u16string_view source, std::u16string_view destination, bool failIfExists);
 
 // Whether a name is one of CopyFile's temporary files (a killed copy may leave

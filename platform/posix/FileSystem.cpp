@@ -1,8 +1,10 @@
 #include "platform/FileSystem.h"
 
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -151,6 +153,91 @@ bool CopyData(int in, int out, off_t size) {
   return copied == size && size > 0 ? true : CopyByReadWrite(in, out);
 }
 
+// Fails with EISDIR or EEXIST when something is at `path`, else with `error`.
+bool FailIfPresent(const std::string& path, int error) {
+  struct stat st {};
+  if (stat(path.c_str(), &st) == 0) return Fail(S_ISDIR(st.st_mode) ? EISDIR : EEXIST);
+  return Fail(error);
+}
+
+// Moves the finished temporary file to the destination's name. Unless
+// replacing, the rename itself refuses an existing destination; a file
+// system that cannot do that gets a look first.
+bool PutInPlace(const std::string& temporary, const std::string& destination, bool replace) {
+  if (!replace) {
+    if (renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, destination.c_str(), RENAME_NOREPLACE) == 0) return true;
+    const int error = errno;
+    if (error == EEXIST) return FailIfPresent(destination, EEXIST);
+    if (error != EINVAL && error != ENOSYS && error != EOPNOTSUPP) return Fail(error);
+    struct stat st {};
+    if (stat(destination.c_str(), &st) == 0) return Fail(S_ISDIR(st.st_mode) ? EISDIR : EEXIST);
+    if (errno != ENOENT) return Fail(errno);
+  }
+  return rename(temporary.c_str(), destination.c_str()) == 0 || Fail(errno);
+}
+
+// The data, mode bits and times of the source, into `out`.
+// No fsync: the temporary file protects against a killed process, not
+// against a power loss, and a sync per file would cost the run most of its
+// speed. Set-user and set-group bits are not carried: the copy belongs to
+// whoever runs the backup, and would otherwise run with that user's rights.
+bool WriteCopy(int in, int out, const struct stat& sourceInfo) {
+  const struct timespec times[2] = {sourceInfo.st_atim, sourceInfo.st_mtim};
+  return CopyData(in, out, sourceInfo.st_size) && (fchmod(out, sourceInfo.st_mode & 0777) == 0 || Fail(errno)) &&
+         (futimens(out, times) == 0 || Fail(errno));
+}
+
+// File systems on which close reports no late write error, so that a file may
+// be named before it is closed.
+bool ClosesWithoutLateErrors(int fd) {
+  struct statfs info {};
+  if (fstatfs(fd, &info) != 0) return false;
+  switch (info.f_type) {
+    case EXT4_SUPER_MAGIC:  // also ext2 and ext3
+    case XFS_SUPER_MAGIC:
+    case BTRFS_SUPER_MAGIC:
+    case TMPFS_MAGIC:
+      return true;
+    default:
+      return false;
+  }
+}
+
+enum class Outcome { kDone, kFailed, kUnavailable };
+
+// A copy to a destination that must not exist yet: the data go to a file
+// without a name in the destination's folder, which is linked to the
+// destination's name once complete. Like the temporary file and rename it
+// never shows a partial file, and a killed copy leaves nothing behind; it
+// costs the folder one new entry instead of a temporary one and a rename, and
+// needs no lock, since no other copier can reach the file. kUnavailable
+// where the route does not apply (the source is then read again by the
+// caller, whose named route gives the final answer).
+Outcome CopyToUnnamed(int in, const struct stat& sourceInfo, const std::string& to, const std::string& temporary) {
+  // A temporary file of the named route belongs to a copier of the same file:
+  // a live one, whose lock must be respected, or a killed one, whose leftover
+  // is taken over and so cleared away.
+  if (access(temporary.c_str(), F_OK) == 0 || errno != ENOENT) return Outcome::kUnavailable;
+  const std::size_t slash = to.rfind('/');
+  const std::string folder = slash == std::string::npos ? std::string(".") : to.substr(0, slash + 1);
+  UniqueFd out(open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+  if (!out || !ClosesWithoutLateErrors(out.Get())) return Outcome::kUnavailable;
+  if (!WriteCopy(in, out.Get(), sourceInfo)) return Outcome::kFailed;  // no name given: nothing to remove
+
+  char outPath[40];
+  std::snprintf(outPath, sizeof outPath, "/proc/self/fd/%d", out.Get());
+  if (linkat(AT_FDCWD, outPath, AT_FDCWD, to.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+    if (errno != EEXIST) return Outcome::kUnavailable;  // e.g. no /proc
+    FailIfPresent(to, EEXIST);
+    return Outcome::kFailed;
+  }
+  if (out.Close()) return Outcome::kDone;
+  const int error = errno;
+  unlink(to.c_str());
+  Fail(error);
+  return Outcome::kFailed;
+}
+
 }  // namespace
 
 bool DirectoryExists(std::u16string_view path) {
@@ -211,36 +298,47 @@ bool CopyFile(std::u16string_view source, std::u16string_view destination, bool 
   if (S_ISDIR(sourceInfo.st_mode)) return Fail(EISDIR);
   if (!S_ISREG(sourceInfo.st_mode)) return Fail(EINVAL);
 
-  struct stat destinationInfo {};
-  if (stat(to.c_str(), &destinationInfo) == 0) {
-    if (S_ISDIR(destinationInfo.st_mode)) return Fail(EISDIR);
-    if (failIfExists) return Fail(EEXIST);
-    // The rename would replace a read-only file regardless of its mode, and
-    // for root even a write would; callers rely on the refusal.
-    if ((destinationInfo.st_mode & S_IWUSR) == 0) return Fail(EACCES);
-  } else if (errno != ENOENT) {
-    return Fail(errno);
+  const std::string temporary = TemporaryPathFor(to);
+  // A copy that must not replace anything needs no look at the destination
+  // beforehand: the link or rename that names it refuses an existing one by
+  // itself, and atomically.
+  if (failIfExists) {
+    switch (CopyToUnnamed(in.Get(), sourceInfo, to, temporary)) {
+      case Outcome::kDone:
+        return true;
+      case Outcome::kFailed:
+        return false;
+      case Outcome::kUnavailable:
+        if (lseek(in.Get(), 0, SEEK_SET) != 0) return Fail(errno);
+        break;
+    }
+  } else {
+    struct stat destinationInfo {};
+    if (stat(to.c_str(), &destinationInfo) == 0) {
+      if (S_ISDIR(destinationInfo.st_mode)) return Fail(EISDIR);
+      // The rename would replace a read-only file regardless of its mode, and
+      // for root even a write would; callers rely on the refusal.
+      if ((destinationInfo.st_mode & S_IWUSR) == 0) return Fail(EACCES);
+    } else if (errno != ENOENT) {
+      return Fail(errno);
+    }
   }
 
-  const std::string temporary = TemporaryPathFor(to);
   UniqueFd out;
-  if (!OpenTemporary(temporary, out)) return false;
+  if (!OpenTemporary(temporary, out)) {
+    // An existing destination is the better reason, as it was before the
+    // temporary file was tried.
+    return failIfExists ? FailIfPresent(to, GetLastError()) : false;
+  }
 
-  // No fsync: the rename protects against a killed process, not against a
-  // power loss, and a sync per file would cost the run most of its speed.
-  // Set-user and set-group bits are not carried: the copy belongs to whoever
-  // runs the backup, and would otherwise run with that user's rights.
-  const struct timespec times[2] = {sourceInfo.st_atim, sourceInfo.st_mtim};
-  bool done = CopyData(in.Get(), out.Get(), sourceInfo.st_size) &&
-              (fchmod(out.Get(), sourceInfo.st_mode & 0777) == 0 || Fail(errno)) &&
-              (futimens(out.Get(), times) == 0 || Fail(errno));
+  bool done = WriteCopy(in.Get(), out.Get(), sourceInfo);
   // The lock must outlive the close (which reports late write errors) until
   // the rename has taken the file away from the temporary name.
   UniqueFd lockHolder;
   if (done) {
     lockHolder.Reset(dup(out.Get()));
     done = (lockHolder || Fail(errno)) && (out.Close() || Fail(errno)) &&
-           (rename(temporary.c_str(), to.c_str()) == 0 || Fail(errno));
+           PutInPlace(temporary, to, !failIfExists);
     if (done) return true;
   }
   int error = GetLastError();

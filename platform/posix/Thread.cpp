@@ -17,19 +17,23 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
-// A busy worker hands over a call every few microseconds. Putting either
-// side to sleep costs a scheduler round trip (tens of microseconds) per call,
-// so both spin for a short while first; the bounds keep an idle worker from
-// burning a core and the host's event loop from starving.
-constexpr auto kWorkerSpin = 50us;   // worker, waiting for its call to run
-constexpr auto kServeLinger = 50us;  // main thread, waiting for the next call
+// A busy worker hands over a call every few microseconds, while putting
+// either side to sleep costs a wake-up of tens of microseconds per call (more
+// in a virtual machine). So both spin first, for windows wider than the usual
+// gap between a busy worker's calls; the bounds keep an idle worker from
+// burning a core and the host's event loop from starving. Measured on a
+// two-core machine copying small files: a 50 us linger let the main thread
+// fall asleep between most calls, which cost a third of the run.
+constexpr auto kWorkerSpin = 500us;  // worker, waiting for its call to run
+constexpr auto kServeLinger = 2ms;   // main thread, waiting for the next call
 constexpr auto kServeBudget = 5ms;   // main thread, before it returns to its loop
-// Pauses before a spinner starts yielding. Enough to catch a partner running
-// on another core; when both threads share one core (a loaded two-core
-// machine), a pause loop only burns the time the partner needs to answer:
-// round trips measured over 100 us that way, against about 1.5 us with
-// yielding.
-constexpr int kPauses = 16;
+// A spinner pauses, and reads the clock and yields only now and then: a
+// clock read (about 20 ns) or a yield (a system call) in every round cost
+// more than the hand-over itself. A pause takes some 10-40 ns. The yield lets
+// a partner that shares our core on a loaded machine run, so that its answer
+// waits for at most one yield interval.
+constexpr unsigned kSpinsPerClockRead = 64;
+constexpr unsigned kSpinsPerYield = 1024;
 
 void CpuRelax() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -42,14 +46,15 @@ void CpuRelax() {
 // Waits for ready() for at most `bound`; whether it came.
 template <class Ready>
 bool SpinFor(Clock::duration bound, Ready ready) {
+  if (ready()) return true;
   const auto end = Clock::now() + bound;
-  for (int spins = 0; !ready(); ++spins) {
-    if (Clock::now() >= end) return false;
-    if (spins < kPauses) {
-      CpuRelax();
-    } else {
+  for (unsigned spins = 1; !ready(); ++spins) {
+    if (spins % kSpinsPerYield == 0) {
       std::this_thread::yield();
+    } else {
+      CpuRelax();
     }
+    if (spins % kSpinsPerClockRead == 0 && Clock::now() >= end) return ready();
   }
   return true;
 }
@@ -125,6 +130,9 @@ void RunRequest(Request& request) {
 }
 
 Request* PopRequest() {
+  // Not taking the lock for an empty queue keeps it, and the worker that is
+  // about to publish, from waiting on this thread.
+  if (gPending.load(std::memory_order_acquire) == 0) return nullptr;
   std::lock_guard lock(gMutex);
   if (gQueue.empty()) return nullptr;
   Request* request = gQueue.front();
@@ -203,13 +211,19 @@ void SetSynchronizeWaker(std::function<void()> waker) {
 bool CheckSynchronize(int timeoutMs) {
   if (!ClaimMainThread()) return false;
   gServing.fetch_add(1);
-  if (timeoutMs > 0 && gPending.load(std::memory_order_acquire) == 0) {
-    std::unique_lock lock(gMutex);
-    ++gSleepers;
-    gWake.wait_for(lock, std::chrono::milliseconds(timeoutMs), [] { return !gQueue.empty(); });
-    --gSleepers;
+  const auto pending = [] { return gPending.load(std::memory_order_acquire) != 0; };
+  if (timeoutMs > 0 && !pending()) {
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    // A host that waits here between runs of calls would otherwise fall
+    // asleep just before a busy worker's next call, and be woken for each.
+    if (!SpinFor(std::min<Clock::duration>(kServeLinger, deadline - Clock::now()), pending)) {
+      std::unique_lock lock(gMutex);
+      ++gSleepers;
+      gWake.wait_until(lock, deadline, [] { return !gQueue.empty(); });
+      --gSleepers;
+    }
   }
-  bool ran = gPending.load(std::memory_order_acquire) != 0 && Serve();
+  bool ran = pending() && Serve();
   gServing.fetch_sub(1);
   ran = RunQueued() || ran;
   return ran;

@@ -48,14 +48,17 @@ TEST(CopyFile, CopiesDataPermissionsAndTimes) {
   ASSERT_EQ(chmod(tmp.Path("rec.wav").c_str(), 04640), 0);
   tmp.SetTimes("rec.wav", {1600000000, 1}, {1710000000, 123456789});
 
+  tmp.MakeFolder("dst-new");
   struct Row {
     const char* rule;
     std::string folder;
     bool hadCopy;
+    bool failIfExists = false;
   };
   std::vector<Row> rows = {
       {"new destination", tmp.Path("dst"), false},
       {"overwrites a longer destination", tmp.Path("dst"), true},
+      {"new destination, fail-if-exists set", tmp.Path("dst-new"), false, true},
   };
   // Another file system makes the kernel copy give way to read and write.
   std::optional<TempFolder> otherFileSystem;
@@ -67,7 +70,7 @@ TEST(CopyFile, CopiesDataPermissionsAndTimes) {
     SCOPED_TRACE(row.rule);
     const std::string destination = row.folder + "/rec.wav";
     if (row.hadCopy) TempFolder::WriteFile(destination, std::string(data.size() + 100, 'o'));
-    ASSERT_TRUE(CopyFile(tmp.Wide("rec.wav"), FromNative(destination), false)) << GetLastError();
+    ASSERT_TRUE(CopyFile(tmp.Wide("rec.wav"), FromNative(destination), row.failIfExists)) << GetLastError();
     EXPECT_TRUE(TempFolder::ReadFile(destination) == data);
     EXPECT_EQ(ModeOf(destination), 0640u) << "permission bits carried, set-user bit not";
     EXPECT_EQ(Nanoseconds(MtimeOf(destination)), 1710000000123456789LL);
@@ -95,6 +98,8 @@ TEST(CopyFile, RefusalsLeaveEverythingAsItWas) {
   const Row rows[] = {
       {"read-only destination, refused even for root", "src.wav", "dst/readonly.wav", false, EACCES},
       {"destination exists, fail-if-exists set", "src.wav", "dst/existing.wav", true, EEXIST},
+      {"destination is a folder, fail-if-exists set", "src.wav", "dst/folder.wav", true, EISDIR},
+      {"read-only destination, fail-if-exists set", "src.wav", "dst/readonly.wav", true, EEXIST},
       {"destination is a folder", "src.wav", "dst/folder.wav", false, EISDIR},
       {"source missing", "missing.wav", "dst/existing.wav", false, ENOENT},
       {"source is a folder", "srcdir", "dst/existing.wav", false, EISDIR},
@@ -131,7 +136,8 @@ TEST(CopyFile, BrokenOffCopyLeavesThePreviousDestination) {
       std::signal(SIGXFSZ, SIG_IGN);
       const rlimit limit{64 * 1024, 64 * 1024};
       if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return 99;
-      if (CopyFile(source, destination, false)) return 1;
+      // A copy to a new destination takes the route that must not replace.
+      if (CopyFile(source, destination, !hadCopy)) return 1;
       return GetLastError() == EFBIG ? 0 : 2;
     });
     EXPECT_EQ(status, 0);
@@ -158,33 +164,45 @@ TEST(CopyFile, SourceReadErrorLeavesThePreviousDestination) {
   EXPECT_EQ(Names(tmp.Root()), std::set<std::string>{"rec.wav"});
 }
 
+// Both with a previous copy to replace and, fail-if-exists set, without one.
 TEST(CopyFile, LeftoverOfAKilledCopyIsTakenOver) {
-  TempFolder tmp;
-  tmp.MakeFolder("dst");
-  tmp.Write("rec.wav", "complete data");
-  tmp.Write("dst/rec.wav", "previous copy");
-  tmp.Write("dst/.rec.wav.tvxpart", std::string(1000, 'k'));  // longer than the new data
+  for (bool hadCopy : {true, false}) {
+    SCOPED_TRACE(hadCopy ? "replacing" : "new destination");
+    TempFolder tmp;
+    tmp.MakeFolder("dst");
+    tmp.Write("rec.wav", "complete data");
+    if (hadCopy) tmp.Write("dst/rec.wav", "previous copy");
+    tmp.Write("dst/.rec.wav.tvxpart", std::string(1000, 'k'));  // longer than the new data
 
-  ASSERT_TRUE(CopyFile(tmp.Wide("rec.wav"), tmp.Wide("dst/rec.wav"), false)) << GetLastError();
-  EXPECT_EQ(tmp.Read("dst/rec.wav"), "complete data");
-  EXPECT_EQ(Names(tmp.Path("dst")), std::set<std::string>{"rec.wav"});
+    ASSERT_TRUE(CopyFile(tmp.Wide("rec.wav"), tmp.Wide("dst/rec.wav"), !hadCopy)) << GetLastError();
+    EXPECT_EQ(tmp.Read("dst/rec.wav"), "complete data");
+    EXPECT_EQ(Names(tmp.Path("dst")), std::set<std::string>{"rec.wav"});
+  }
 }
 
 TEST(CopyFile, LiveCopierOfTheSameFileIsNotDisturbed) {
-  TempFolder tmp;
-  tmp.MakeFolder("dst");
-  tmp.Write("rec.wav", "my data");
-  tmp.Write("dst/rec.wav", "previous copy");
-  tmp.Write("dst/.rec.wav.tvxpart", "the other copier's data");
-  int other = open(tmp.Path("dst/.rec.wav.tvxpart").c_str(), O_RDONLY | O_CLOEXEC);
-  ASSERT_GE(other, 0);
-  ASSERT_EQ(flock(other, LOCK_EX), 0);
+  for (bool hadCopy : {true, false}) {
+    SCOPED_TRACE(hadCopy ? "replacing" : "new destination");
+    TempFolder tmp;
+    tmp.MakeFolder("dst");
+    tmp.Write("rec.wav", "my data");
+    if (hadCopy) tmp.Write("dst/rec.wav", "previous copy");
+    tmp.Write("dst/.rec.wav.tvxpart", "the other copier's data");
+    int other = open(tmp.Path("dst/.rec.wav.tvxpart").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(flock(other, LOCK_EX), 0);
 
-  EXPECT_FALSE(CopyFile(tmp.Wide("rec.wav"), tmp.Wide("dst/rec.wav"), false));
-  EXPECT_EQ(GetLastError(), EBUSY);
-  EXPECT_EQ(tmp.Read("dst/.rec.wav.tvxpart"), "the other copier's data");
-  EXPECT_EQ(tmp.Read("dst/rec.wav"), "previous copy");
-  close(other);
+    EXPECT_FALSE(CopyFile(tmp.Wide("rec.wav"), tmp.Wide("dst/rec.wav"), !hadCopy));
+    EXPECT_EQ(GetLastError(), EBUSY);
+    EXPECT_EQ(tmp.Read("dst/.rec.wav.tvxpart"), "the other copier's data");
+    std::set<std::string> expected{".rec.wav.tvxpart"};
+    if (hadCopy) {
+      expected.insert("rec.wav");
+      EXPECT_EQ(tmp.Read("dst/rec.wav"), "previous copy");
+    }
+    EXPECT_EQ(Names(tmp.Path("dst")), expected);
+    close(other);
+  }
 }
 
 TEST(CopyFile, NamesThatAreNotUtf8OrVeryLongAreCopied) {
