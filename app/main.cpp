@@ -25,10 +25,8 @@ class TApplication final : public QApplication {
   bool notify(QObject* receiver, QEvent* event) override {
     try {
       return QApplication::notify(receiver, event);
-    } catch (const std::exception& failure) {
-      Dialogs::ShowException(failure);
     } catch (...) {
-      Dialogs::ShowError(QString());
+      Dialogs::ShowCurrentException();
     }
     return false;
   }
@@ -75,10 +73,8 @@ int main(int argc, char** argv) {
     platform::TThread::WaitForFreedThreads(10000);
     FrmHelp = nullptr;
     FrmMain = nullptr;
-  } catch (const std::exception& failure) {
-    Dialogs::ShowException(failure);
   } catch (...) {
-    Dialogs::ShowError(QString());
+    Dialogs::ShowCurrentException();
   }
   return 0;
 }

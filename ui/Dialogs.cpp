@@ -99,6 +99,16 @@ void ShowException(const std::exception& failure) {
     ShowError(QString::fromLocal8Bit(failure.what()));
 }
 
+void ShowCurrentException() {
+  try {
+    throw;
+  } catch (const std::exception& failure) {
+    ShowException(failure);
+  } catch (...) {
+    ShowError(QString());
+  }
+}
+
 QString BrowseForFolder(const FolderRequest& request) { return Current().BrowseForFolder(request); }
 void ShowHelp() { Current().ShowHelp(); }
 void DebugOutput(const QString& text) { Current().DebugOutput(text); }

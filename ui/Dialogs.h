@@ -52,6 +52,9 @@ void ShowMessage(const QString& text);
 QString ErrorBoxText(const QString& message);
 void ShowError(const QString& message);
 void ShowException(const std::exception& failure);
+// Inside a catch block: shows the failure being handled in the error box; one
+// that is no exception object shows an empty message.
+void ShowCurrentException();
 QString BrowseForFolder(const FolderRequest& request);
 void ShowHelp();
 void DebugOutput(const QString& text);

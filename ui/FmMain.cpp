@@ -230,10 +230,8 @@ template <typename Handler>
 void TFrmMain::Guarded(Handler&& handler) {
   try {
     handler();
-  } catch (const std::exception& failure) {
-    Dialogs::ShowException(failure);
   } catch (...) {
-    Dialogs::ShowError(QString());
+    Dialogs::ShowCurrentException();
   }
 }
 

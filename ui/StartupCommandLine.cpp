@@ -39,10 +39,8 @@ void TFrmMain::RunDeferredSetUp() {
   initialized_ = true;
   try {
     InitializeForm();
-  } catch (const std::exception& failure) {
-    Dialogs::ShowException(failure);
   } catch (...) {
-    Dialogs::ShowError(QString());
+    Dialogs::ShowCurrentException();
   }
   // Without a display nobody can use the window: whatever the start-up
   // left it waiting for, it closes as a close request does.
