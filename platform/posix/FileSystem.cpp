@@ -153,12 +153,16 @@ bool CopyData(int in, int out, off_t size) {
   return copied == size && size > 0 ? true : CopyByReadWrite(in, out);
 }
 
-// Fails with EISDIR or EEXIST when something is at `path`, else with `error`.
-bool FailIfPresent(const std::string& path, int error) {
+// True when nothing is at `path`; otherwise false with EISDIR or EEXIST for
+// what is there, or the error that kept us from looking.
+bool Absent(const std::string& path) {
   struct stat st {};
   if (stat(path.c_str(), &st) == 0) return Fail(S_ISDIR(st.st_mode) ? EISDIR : EEXIST);
-  return Fail(error);
+  return errno == ENOENT || Fail(errno);
 }
+
+// Fails with EISDIR or EEXIST when something is at `path`, else with `error`.
+bool FailIfPresent(const std::string& path, int error) { return Absent(path) && Fail(error); }
 
 // Moves the finished temporary file to the destination's name. Unless
 // replacing, the rename itself refuses an existing destination; a file
@@ -169,9 +173,7 @@ bool PutInPlace(const std::string& temporary, const std::string& destination, bo
     const int error = errno;
     if (error == EEXIST) return FailIfPresent(destination, EEXIST);
     if (error != EINVAL && error != ENOSYS && error != EOPNOTSUPP) return Fail(error);
-    struct stat st {};
-    if (stat(destination.c_str(), &st) == 0) return Fail(S_ISDIR(st.st_mode) ? EISDIR : EEXIST);
-    if (errno != ENOENT) return Fail(errno);
+    if (!Absent(destination)) return false;
   }
   return rename(temporary.c_str(), destination.c_str()) == 0 || Fail(errno);
 }

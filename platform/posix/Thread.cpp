@@ -173,6 +173,19 @@ bool RunQueued() {
   return ran;
 }
 
+// Main thread, holding gMutex: sleeps until `woken` holds or the deadline
+// passes; a worker that publishes a call wakes it.
+template <class Woken>
+void SleepUntil(std::unique_lock<std::mutex>& lock, std::optional<Clock::time_point> deadline, Woken woken) {
+  ++gSleepers;
+  if (deadline) {
+    gWake.wait_until(lock, *deadline, woken);
+  } else {
+    gWake.wait(lock, woken);
+  }
+  --gSleepers;
+}
+
 // Main thread: sleeps until `done` holds (checked under gMutex) or the
 // deadline passes, running every call that arrives meanwhile.
 template <class Done>
@@ -180,14 +193,7 @@ bool ServeUntil(std::optional<Clock::time_point> deadline, Done done) {
   for (;;) {
     {
       std::unique_lock lock(gMutex);
-      const auto woken = [&] { return done() || !gQueue.empty(); };
-      ++gSleepers;
-      if (deadline) {
-        gWake.wait_until(lock, *deadline, woken);
-      } else {
-        gWake.wait(lock, woken);
-      }
-      --gSleepers;
+      SleepUntil(lock, deadline, [&] { return done() || !gQueue.empty(); });
       if (done()) return true;
       if (gQueue.empty()) return false;
     }
@@ -218,9 +224,7 @@ bool CheckSynchronize(int timeoutMs) {
     // asleep just before a busy worker's next call, and be woken for each.
     if (!SpinFor(std::min<Clock::duration>(kServeLinger, deadline - Clock::now()), pending)) {
       std::unique_lock lock(gMutex);
-      ++gSleepers;
-      gWake.wait_until(lock, deadline, [] { return !gQueue.empty(); });
-      --gSleepers;
+      SleepUntil(lock, deadline, [] { return !gQueue.empty(); });
     }
   }
   bool ran = pending() && Serve();
