@@ -14,7 +14,7 @@ void TCopyFilesThread::CopyFolderTimes(const std::u16string& sourceFolder, const
   {
     const platform::TFolderHandle in(source, platform::TFolderHandle::Access::ReadTimes);
     if (!in) {
-      WriteLog(source + u" *Invalid Handle (Get time) " + platform::SysErrorMessage(platform::GetLastError()), false,
+      WriteLog(LogName(source) + u" *Invalid Handle (Get time) " + platform::SysErrorMessage(platform::GetLastError()), false,
                false);
       return;
     }

@@ -3,9 +3,36 @@
 
 #include "engine/TCopyFiles.h"
 
+#include <exception>
+#include <string_view>
+
 #include "platform/FileSearch.h"
 #include "platform/FileSystem.h"
 #include "platform/Path.h"
+
+namespace {
+
+// "yyyymmdd" as a date; false for anything else.
+bool DayTextToDate(std::u16string_view text, platform::TDateTime& date) {
+  if (text.size() != 8) return false;
+  int digits[8];
+  for (std::size_t i = 0; i < 8; ++i) {
+    if (text[i] < u'0' || text[i] > u'9') return false;
+    digits[i] = text[i] - u'0';
+  }
+  const int year = digits[0] * 1000 + digits[1] * 100 + digits[2] * 10 + digits[3];
+  const auto month = static_cast<unsigned>(digits[4] * 10 + digits[5]);
+  const auto day = static_cast<unsigned>(digits[6] * 10 + digits[7]);
+  if (month < 1 || month > 12 || day < 1 || day > 31) return false;
+  try {
+    date = platform::EncodeDate(year, month, day);
+  } catch (const std::exception&) {
+    return false;  // 31 February and the like
+  }
+  return true;
+}
+
+}  // namespace
 
 bool TCopyFilesThread::CheckDayFolders(const std::u16string& sourcePath) {
   if (!platform::DirectoryExists(sourcePath)) return false;
@@ -26,9 +53,15 @@ bool TCopyFilesThread::CheckDayFolders(const std::u16string& sourcePath) {
     }
   }
 
-  platform::TDateTime current = StartDate;
-  std::u16string day = platform::FormatDateTime(u"yyyymmdd", current);
-  while (day <= EndDateText) {
+  // The walk ends at the last day by date: as texts, the day after
+  // 31 December 9999 ("100000101") sorts below it and the walk would never end.
+  platform::TDateTime lastDay = 0;
+  if (!DayTextToDate(EndDateText, lastDay)) return true;
+  for (platform::TDateTime current = StartDate; current <= lastDay; current += 1.0) {
+    // Seen on every day, so that a long range without sub-folders stops too.
+    if (CancelRequested.load()) return false;
+    if (SourceFolders.Count() == 0) continue;
+    const std::u16string day = platform::FormatDateTime(u"yyyymmdd", current);
     for (const std::u16string& folder : SourceFolders) {
       if (CancelRequested.load()) return false;
       const std::u16string dayFolder = folder + delimiter + day;
@@ -36,8 +69,6 @@ bool TCopyFilesThread::CheckDayFolders(const std::u16string& sourcePath) {
       ShowStatusInMainThread();
       if (platform::DirectoryExists(dayFolder)) CopyFolder(folder + delimiter, day);
     }
-    current += 1.0;
-    day = platform::FormatDateTime(u"yyyymmdd", current);
   }
   return true;
 }

@@ -32,6 +32,18 @@ bool TCopyFilesThread::CopyFolder(const std::u16string& folderPath, const std::u
   // Every entry of a day folder has the same destination folder; once it is
   // known to exist, asking the file system again for each file is wasted.
   std::u16string existingDestinationFolder;
+  // The copies of a day folder reach the disk before the walk leaves it, on
+  // every way out: after a power loss a copy must not be left empty or short
+  // while it carries its source's time, since every later run would skip it.
+  // Once per day folder, not per file: one flush costs about as much as one
+  // sync of a single file.
+  struct TDurableOnExit {
+    const int& Copies;
+    const std::u16string& Folder;
+    ~TDurableOnExit() {
+      if (Copies > 0) platform::FlushFileSystem(Folder);
+    }
+  } durable{copiesMadeHere, existingDestinationFolder};
 
   do {
     if (CancelRequested.load()) return false;
@@ -60,7 +72,7 @@ bool TCopyFilesThread::CopyFolder(const std::u16string& folderPath, const std::u
     if (destinationFolder != existingDestinationFolder) {
       if (!platform::DirectoryExists(destinationFolder) && !platform::ForceDirectories(destinationFolder)) {
         ++DirErrors;
-        WriteLog(u"* Cannot create " + destinationFolder, false, false);
+        WriteLog(u"* Cannot create " + LogName(destinationFolder), false, false);
         return false;
       }
       existingDestinationFolder = destinationFolder;
@@ -74,14 +86,14 @@ bool TCopyFilesThread::CopyFolder(const std::u16string& folderPath, const std::u
       // then only refuses one that turned up meanwhile, instead of replacing
       // a file no comparison has seen.
       if (platform::CopyFile(sourceFile, destinationFile, comparison == -1)) {
-        WriteLog((comparison == -1 ? u"NEW     " : u"NEWER   ") + name, true, false);
+        WriteLog((comparison == -1 ? u"NEW     " : u"NEWER   ") + LogName(name), true, false);
         ++FilesCopied;
         ++copiesMadeHere;
         ShowStatusInMainThread();
       } else {
         const int error = platform::GetLastError();
         StatusText = u"Error: " + sourceFile;
-        WriteLog(u"* Error copying " + sourceFile, true, false);
+        WriteLog(u"* Error copying " + LogName(sourceFile), true, false);
         ++FileErrors;
         ShowStatusInMainThread();
         WriteLog(platform::SysErrorMessage(error), true, false);
@@ -89,7 +101,7 @@ bool TCopyFilesThread::CopyFolder(const std::u16string& folderPath, const std::u
     } else {
       StatusText = u"Skipping: " + sourceFile;
       ShowStatusInMainThread();
-      WriteLog(u"Skipped " + name, true, false);
+      WriteLog(u"Skipped " + LogName(name), true, false);
       ++FilesSkipped;
     }
   } while (search.FindNext());

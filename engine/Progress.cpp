@@ -31,7 +31,7 @@ void TCopyFilesThread::NoteDestFolders(const std::u16string& destinationFile) {
     std::u16string level = folder.substr(0, end);
     const int before = DestFolders.Count();
     DestFolders.Add(level);
-    if (DestFolders.Count() > before) WriteLog(level, true, false);
+    if (DestFolders.Count() > before) WriteLog(LogName(level), true, false);
   }
   lastNotedFolder_ = std::move(folder);
 }

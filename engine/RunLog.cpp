@@ -20,6 +20,14 @@ void AppendLine(std::string& out, const std::string& line) {
 
 }  // namespace
 
+std::u16string TCopyFilesThread::LogName(std::u16string_view name) {
+  std::u16string text(name);
+  for (char16_t& c : text) {
+    if (c < u' ' || c == u'\x7F') c = u'?';
+  }
+  return text;
+}
+
 void TCopyFilesThread::WriteLog(std::u16string_view text, bool withTime, bool flush) {
   if (!LogEnabled) return;
 

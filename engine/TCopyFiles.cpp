@@ -3,6 +3,8 @@
 
 #include "engine/TCopyFiles.h"
 
+#include <chrono>
+#include <thread>
 #include <utility>
 
 #include "platform/FileSystem.h"
@@ -32,6 +34,23 @@ TCopyFilesThread::TCopyFilesThread(bool createSuspended, const TBackupRange& ran
   StartDate = platform::DateOf(range.StartDate);
 }
 
+// The lock is on the folder that holds the destination: the destination may
+// not exist yet, and a run that creates it must still keep out one that starts
+// meanwhile and finds it there. Two destinations in one folder thus take
+// turns as well.
+bool TCopyFilesThread::LockDestination(platform::TFolderLock& lock) {
+  const std::u16string holder =
+      platform::ExtractFolderPart(platform::ExcludeTrailingPathDelimiter(DestinationPath));
+  if (lock.TryLock(holder) != platform::TFolderLock::Result::kBusy) return true;
+  StatusText = u"Waiting for another backup into " + DestinationPath;
+  ShowStatusInMainThread();
+  for (;;) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    if (CancelRequested.load()) return false;
+    if (lock.TryLock(holder) != platform::TFolderLock::Result::kBusy) return true;
+  }
+}
+
 TCopyFilesThread::~TCopyFilesThread() {
   // Only a body that ended abnormally leaves lines behind.
   if (!LogBuffer.empty()) WriteLog(u"", false, true);
@@ -40,6 +59,10 @@ TCopyFilesThread::~TCopyFilesThread() {
 void TCopyFilesThread::Execute() {
   CancelLogged = false;
   if (!platform::DirectoryExists(SourcePath)) return;
+  // Before the old log goes: a run waiting here may share it with the one it
+  // waits for.
+  platform::TFolderLock destinationLock;
+  if (!LockDestination(destinationLock)) return;
 
   FilesCopied = 0;
   FilesSkipped = 0;
@@ -51,13 +74,14 @@ void TCopyFilesThread::Execute() {
   if (platform::FileExists(LogFileName)) platform::DeleteFile(LogFileName);
 
   StartedAt = platform::Now();
-  WriteLog(u"Source:      " + SourcePath, false, false);
-  WriteLog(u"Destination: " + DestinationPath, false, false);
+  const platform::TDateTime started = platform::SteadyNow();
+  WriteLog(u"Source:      " + LogName(SourcePath), false, false);
+  WriteLog(u"Destination: " + LogName(DestinationPath), false, false);
   WriteLog(u"Start Date:  " + StartDateText, false, false);
   WriteLog(u"Start Time:  " + StartTimeText, false, false);
   WriteLog(u"End Date:    " + EndDateText, false, false);
   WriteLog(u"End Time:    " + EndTimeText, false, false);
-  WriteLog(u"Log File:    " + LogFileName, false, false);
+  WriteLog(u"Log File:    " + LogName(LogFileName), false, false);
   WriteLog(u"", false, false);
   WriteLog(u"Started:     " + Stamp(StartedAt), false, false);
   WriteLog(u"", false, false);
@@ -67,6 +91,8 @@ void TCopyFilesThread::Execute() {
   CheckDayFolders(SourcePath);
 
   CompletedAt = platform::Now();
+  // The real duration: local time may have been put back meanwhile.
+  const platform::TDateTime elapsed = platform::SteadyNow() - started;
   WriteLog(u"", false, false);
   WriteLog(kHyphens, false, false);
   WriteLog(u"", false, false);
@@ -76,5 +102,5 @@ void TCopyFilesThread::Execute() {
   WriteLog(u"Files Skipped: " + platform::IntToStr(FilesSkipped), false, false);
   WriteLog(u"Dir. Errors:   " + platform::IntToStr(DirErrors), false, false);
   WriteLog(u"File Errors:   " + platform::IntToStr(FileErrors), false, false);
-  WriteLog(u"Elapsed time:  " + platform::FormatDateTime(u"hh:nn:ss", CompletedAt - StartedAt), false, true);
+  WriteLog(u"Elapsed time:  " + platform::FormatDateTime(u"hh:nn:ss", elapsed), false, true);
 }

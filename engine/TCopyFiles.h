@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/DateTime.h"
+#include "platform/FolderLock.h"
 #include "platform/StringList.h"
 #include "platform/Thread.h"
 
@@ -64,6 +65,10 @@ class TCopyFilesThread : public platform::TThread {
 
   // The run log (RunLog.cpp).
   void WriteLog(std::u16string_view text, bool withTime, bool flush);
+  // A name or path as a log line shows it: control characters, a line feed
+  // above all, become "?", so that one entry is always one line and no name
+  // can write lines of its own into the log.
+  static std::u16string LogName(std::u16string_view name);
 
   // The walk (DayFolders.cpp, FolderCopy.cpp, FileCompare.cpp, CopyFolderTimes.cpp).
   bool CheckDayFolders(const std::u16string& sourcePath);
@@ -93,6 +98,9 @@ class TCopyFilesThread : public platform::TThread {
  private:
   // Has StatusText shown on the main thread; returns once it has been.
   void ShowStatusInMainThread();
+  // Waits while another run writes the same destination; false when stopped
+  // meanwhile.
+  bool LockDestination(platform::TFolderLock& lock);
 
   TCopyFilesHost host_;
   // The destination folder of the last file noted: every file of a day folder

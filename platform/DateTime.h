@@ -32,6 +32,12 @@ TDateTime Now();
 TDateTime Date();
 void SetClock(Clock clock);  // an empty clock restores the system clock
 
+// A clock for durations, in days from an arbitrary start. Unlike local time it
+// never jumps, at a clock change or a correction, so a duration measured with
+// it is the real one.
+TDateTime SteadyNow();
+void SetSteadyClock(Clock clock);  // an empty clock restores the system's
+
 // Calendar arithmetic (proleptic Gregorian).
 TDateTime EncodeDate(int year, unsigned month, unsigned day);
 TDateTime EncodeTime(unsigned hour, unsigned minute, unsigned second, unsigned millisecond = 0);

@@ -3,8 +3,11 @@
 //
 // Attributes on POSIX: read-only = the owner may not write; hidden = the name
 // begins with "."; system = neither a regular file nor a folder (fifo, socket,
-// device); folder = a directory, links followed; a regular file carries the
-// archive bit, so no entry is ever without attributes.
+// device); folder = a directory, links followed only under the link rule of
+// FileSystem.h (a link another account owns counts as a file, so that a walk
+// for folders passes it over and a copy of it fails with its reason); a
+// regular file carries the archive bit, so no entry is ever without
+// attributes.
 
 #include <cstdint>
 #include <ctime>

@@ -1,6 +1,12 @@
 #pragma once
 // Files and folders by path. Every call that fails sets the thread's last
-// error (SystemError.h). Links are followed.
+// error (SystemError.h).
+//
+// Links are followed only when the running account owns them (or root does):
+// run as root over trees that other accounts write, the backup must neither
+// read for them what they could not nor write outside its destination. A link
+// owned by anyone else, anywhere on a path, fails the call with
+// kErrorLinkNotFollowed; an existence test then answers false.
 
 #include <cstdint>
 #include <ctime>
@@ -26,6 +32,11 @@ bool DeleteFile(std::u16string_view path);
 // folder counts as success; a file in the way is a failure.
 bool ForceDirectories(std::u16string_view path);
 
+// Makes everything written to the file system that holds the folder durable,
+// so that a power loss cannot leave a copy empty or short while it carries its
+// source's time (which would make every later run skip it).
+bool FlushFileSystem(std::u16string_view folder);
+
 // Copies a file's data, mode bits and last-write time, fail-safe: the
 // destination name only ever shows a complete copy. The data go to a hidden
 // temporary file beside the destination, which replaces it by rename once
@@ -34,7 +45,14 @@ bool ForceDirectories(std::u16string_view path);
 // interrupted copy leaves the previous destination untouched and no partial
 // file. Fails with EACCES when the existing destination is read-only (for
 // root as well), with EEXIST when failIfExists is set and the destination
-// exists.
+// exists. A leftover temporary file is reused only when it is a regular file
+// with one link that the running account owns; anything else there is
+// removed first, so a link planted at that name cannot redirect the copy.
+//
+// A recording may still be growing while it is copied. The copy never gets a
+// last-write time that a later change of its source could share: when the
+// source changed during the copy, or its two-second step had not yet ended,
+// the copy is dated one step earlier, so that the next run copies it again.
 bool CopyFile(std::u16string_view source, std::u16string_view destination, bool failIfExists);
 
 // Whether a name is one of CopyFile's temporary files (a killed copy may leave

@@ -6,6 +6,10 @@
 
 namespace platform {
 
+// A link that the running account may not follow (see FileSystem.h). Outside
+// the system's own codes: bit 29 marks a code an application defines.
+constexpr int kErrorLinkNotFollowed = 0x20000001;
+
 int GetLastError();
 void SetLastError(int code);
 

@@ -1,26 +1,21 @@
 #include "platform/AppendFile.h"
 
 #include <cerrno>
+#include <utility>
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include "platform/SystemError.h"
 #include "platform/Text.h"
+#include "platform/posix/TrustedOpen.h"
 
 namespace platform {
 
 TAppendFile::TAppendFile(std::u16string_view path) {
-  const std::string native = ToNative(path);
-  // A NUL inside the name would silently cut it and open another file.
-  if (native.find('\0') != std::string::npos) {
-    SetLastError(EINVAL);
-    return;
-  }
-  do {
-    fd_ = ::open(native.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-  } while (fd_ < 0 && errno == EINTR);
-  if (fd_ < 0) SetLastError(errno);
+  // Under the link rule: a link planted in the log's folder must not make a
+  // backup run as root create or append to a file of the planter's choice.
+  fd_ = posix::OpenTrusted(ToNative(path), O_WRONLY | O_APPEND | O_CREAT, 0666).Release();
 }
 
 TAppendFile::~TAppendFile() { Close(); }
@@ -39,11 +34,6 @@ bool TAppendFile::Write(std::string_view bytes) {
   return true;
 }
 
-void TAppendFile::Close() {
-  if (fd_ >= 0) {
-    ::close(fd_);
-    fd_ = -1;
-  }
-}
+void TAppendFile::Close() { const posix::UniqueFd closing(std::exchange(fd_, -1)); }
 
 }  // namespace platform

@@ -126,6 +126,11 @@ Clock& CurrentClock() {
   return clock;
 }
 
+Clock& CurrentSteadyClock() {
+  static Clock clock;
+  return clock;
+}
+
 TDateTime SystemNow() {
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);
@@ -174,6 +179,16 @@ TDateTime Now() {
 TDateTime Date() { return DateOf(Now()); }
 
 void SetClock(Clock clock) { CurrentClock() = std::move(clock); }
+
+TDateTime SteadyNow() {
+  const Clock& clock = CurrentSteadyClock();
+  if (clock) return clock();
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return (static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9) / SecondsPerDay;
+}
+
+void SetSteadyClock(Clock clock) { CurrentSteadyClock() = std::move(clock); }
 
 TDateTime EncodeDate(int year, unsigned month, unsigned day) {
   const year_month_day ymd{std::chrono::year{year}, std::chrono::month{month}, std::chrono::day{day}};

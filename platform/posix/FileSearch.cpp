@@ -9,6 +9,7 @@
 
 #include "platform/SystemError.h"
 #include "platform/Text.h"
+#include "platform/posix/TrustedOpen.h"
 
 // Patterns: "<folder>/*" lists the folder; "<folder>/<prefix>*" lists the
 // entries whose names begin with <prefix>; anything else names one entry
@@ -45,6 +46,30 @@ bool MaskAdmits(int attributes, int mask) {
   return (attributes & kExcludable & ~mask) == 0;
 }
 
+// The kind of an entry the folder did not tell, or that is a link. A link is
+// followed only under the link rule. One that may not be followed counts as a
+// file: a walk for folders passes it over, and a copy of it fails with the
+// reason, so it is neither entered nor silently lost.
+bool EntryAttributes(int folder, const char* name, int& attributes) {
+  struct stat st {};
+  if (fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
+  if (S_ISLNK(st.st_mode)) {
+    if (!posix::IsTrustedLinkOwner(st.st_uid)) {
+      attributes = faArchive;
+      return true;
+    }
+    const posix::UniqueFd target = posix::OpenTrustedAt(folder, name, O_PATH);
+    if (!target) {
+      // A link that leads nowhere, or on to another account's link.
+      attributes = GetLastError() == kErrorLinkNotFollowed ? faArchive : faSysFile;
+      return true;
+    }
+    if (fstat(target.Get(), &st) != 0) return false;
+  }
+  attributes = KindAttributes(st.st_mode);
+  return true;
+}
+
 }  // namespace
 
 struct TFileSearch::State {
@@ -70,11 +95,14 @@ bool TFileSearch::FindFirst(std::u16string_view pattern, int attributeMask) {
     auto state = std::make_unique<State>();
     state->prefix = native.substr(nameStart, native.size() - 1 - nameStart);
     state->mask = attributeMask;
-    state->dir.reset(opendir(folder.c_str()));
+    posix::UniqueFd fd = posix::OpenTrusted(folder, O_RDONLY | O_DIRECTORY);
+    if (!fd) return false;
+    state->dir.reset(fdopendir(fd.Get()));
     if (!state->dir) {
       SetLastError(errno);
       return false;
     }
+    fd.Release();  // the listing owns it now
     state_ = std::move(state);
     if (FindNext()) return true;
     int error = GetLastError();
@@ -83,12 +111,9 @@ bool TFileSearch::FindFirst(std::u16string_view pattern, int attributeMask) {
     return false;
   }
 
-  // One look at an exact path, links followed.
+  // One look at an exact path, links followed under the link rule.
   struct stat st {};
-  if (stat(native.c_str(), &st) != 0) {
-    SetLastError(errno);
-    return false;
-  }
+  if (!posix::StatTrusted(native, st)) return false;
   std::string_view name = native;
   while (name.size() > 1 && name.back() == '/') name.remove_suffix(1);
   std::size_t slash = name.rfind('/');
@@ -135,17 +160,9 @@ bool TFileSearch::FindNext() {
         attributes = faArchive;
         break;
       case DT_LNK:
-      case DT_UNKNOWN: {
-        struct stat st {};
-        if (fstatat(dirfd(dir), name, &st, 0) == 0) {
-          attributes = KindAttributes(st.st_mode);
-        } else if (entry->d_type == DT_LNK || fstatat(dirfd(dir), name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
-          attributes = faSysFile;  // a link that leads nowhere is neither file nor folder
-        } else {
-          continue;  // gone since the folder was read
-        }
+      case DT_UNKNOWN:
+        if (!EntryAttributes(dirfd(dir), name, attributes)) continue;  // gone since the folder was read
         break;
-      }
       default:
         attributes = faSysFile;
         break;

@@ -9,55 +9,35 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <ctime>
+#include <algorithm>
 #include <vector>
 
 #include "platform/SystemError.h"
 #include "platform/Text.h"
+#include "platform/posix/TrustedOpen.h"
+#include "platform/posix/UniqueFd.h"
 
 namespace platform {
+
+using posix::UniqueFd;
 
 namespace {
 
 constexpr std::u16string_view kTemporarySuffix = u".tvxpart";
 constexpr std::size_t kNameMax = 255;  // bytes in one name, on every file system we target
+// Comparisons floor last-write times to even seconds.
+constexpr time_t kTimeStepSeconds = 2;
 
 bool Fail(int error) {
   SetLastError(error);
   return false;
 }
 
-class UniqueFd {
- public:
-  explicit UniqueFd(int fd = -1) : fd_(fd) {}
-  ~UniqueFd() { Reset(); }
-  UniqueFd(const UniqueFd&) = delete;
-  UniqueFd& operator=(const UniqueFd&) = delete;
-
-  int Get() const { return fd_; }
-  explicit operator bool() const { return fd_ >= 0; }
-  void Reset(int fd = -1) {
-    if (fd_ >= 0) close(fd_);
-    fd_ = fd;
-  }
-  // Closes and reports what close said: on network file systems a late write
-  // error only shows here.
-  bool Close() {
-    int fd = fd_;
-    fd_ = -1;
-    return close(fd) == 0;
-  }
-
- private:
-  int fd_;
-};
-
 // The temporary name beside the destination: ".<name>.tvxpart". A name so
 // long that the temporary one would not fit is shortened and given a hash of
 // the whole name, so each destination keeps one temporary name of its own.
-std::string TemporaryPathFor(const std::string& destination) {
-  std::size_t slash = destination.rfind('/');
-  std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
-  std::string name = destination.substr(nameStart);
+std::string TemporaryNameFor(std::string name) {
   const std::string suffix = ToNative(kTemporarySuffix);
   if (1 + name.size() + suffix.size() > kNameMax) {
     std::uint64_t hash = 14695981039346656037ull;  // FNV-1a
@@ -67,60 +47,89 @@ std::string TemporaryPathFor(const std::string& destination) {
     name.resize(kNameMax - 1 - suffix.size() - 17);
     name += hashText;
   }
-  return destination.substr(0, nameStart) + "." + name + suffix;
+  return "." + name + suffix;
 }
 
 bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
+// Only a file this account made for itself may be written into: a regular
+// file with no second name (a hard link planted at the temporary name would
+// otherwise have its other name, outside the destination, rewritten).
+bool IsOwnPrivateFile(const struct stat& info) {
+  return S_ISREG(info.st_mode) && info.st_nlink == 1 && info.st_uid == ::geteuid();
+}
+
+// Whether the name in the folder still leads to the opened file: a finished
+// copier renames its temporary away, so a lock only counts while it does.
+bool NameLeadsTo(int folder, const std::string& name, int fd, struct stat& opened) {
+  struct stat named {};
+  return ::fstat(fd, &opened) == 0 && ::fstatat(folder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+         SameFile(opened, named);
+}
+
 // Opens and locks the temporary file, emptied. A live copier of the same file
 // holds the lock: its file is left alone (EBUSY). A file left by a killed
-// copier is taken over and emptied. The lock only counts while the name still
-// leads to the locked file, since a finished copier renames it away.
-bool OpenTemporary(const std::string& path, UniqueFd& fd) {
-  // The usual case: no temporary there. A file this call created can only
-  // have been renamed away by a copier that locked it first, and then our
-  // lock fails; so it needs neither the identity check nor emptying.
-  fd.Reset(open(path.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC | O_NOFOLLOW, 0600));
-  if (fd) {
-    if (flock(fd.Get(), LOCK_EX | LOCK_NB) == 0) return true;
-    fd.Reset();
-    return Fail(errno == EWOULDBLOCK ? EBUSY : errno);
-  }
-  if (errno != EEXIST) return Fail(errno);
-
-  for (int attempt = 0; attempt < 3; ++attempt) {
-    fd.Reset(open(path.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC | O_NOFOLLOW, 0600));
-    if (!fd) return Fail(errno);
-    if (flock(fd.Get(), LOCK_EX | LOCK_NB) != 0) {
-      int error = errno == EWOULDBLOCK ? EBUSY : errno;
+// copier is taken over when it is our own private file, and removed when it
+// is anything else.
+bool OpenTemporary(int folder, const std::string& name, UniqueFd& fd) {
+  constexpr int kFlags = O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;  // a fifo swapped in cannot hang us
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    fd.Reset(::openat(folder, name.c_str(), kFlags | O_CREAT | O_EXCL, 0600));
+    if (!fd) {
+      if (errno != EEXIST) return Fail(errno);
+      struct stat existing {};
+      if (::fstatat(folder, name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno == ENOENT) continue;
+        return Fail(errno);
+      }
+      if (!IsOwnPrivateFile(existing)) {
+        if (::unlinkat(folder, name.c_str(), 0) != 0 && errno != ENOENT) return Fail(errno);
+        continue;
+      }
+      fd.Reset(::openat(folder, name.c_str(), kFlags));
+      if (!fd) {
+        if (errno == ENOENT || errno == ELOOP || errno == ENXIO) continue;  // replaced meanwhile: look again
+        return Fail(errno);
+      }
+    }
+    if (::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0) {
+      const int error = errno == EWOULDBLOCK ? EBUSY : errno;
       fd.Reset();
       return Fail(error);
     }
+    // Checked after locking, for a fresh file too: it may have been renamed
+    // into place by another copier that locked it first, or replaced.
     struct stat opened {};
-    struct stat named {};
-    if (fstat(fd.Get(), &opened) != 0) return Fail(errno);
-    if (stat(path.c_str(), &named) == 0 && SameFile(opened, named)) {
-      if (ftruncate(fd.Get(), 0) == 0) return true;
-      int error = errno;
-      unlink(path.c_str());
-      return Fail(error);
+    if (!NameLeadsTo(folder, name, fd.Get(), opened) || !IsOwnPrivateFile(opened)) {
+      fd.Reset();
+      continue;
     }
+    if (opened.st_size == 0 || ::ftruncate(fd.Get(), 0) == 0) return true;
+    const int error = errno;
+    ::unlinkat(folder, name.c_str(), 0);
+    return Fail(error);
   }
   fd.Reset();
   return Fail(EBUSY);
 }
 
-bool CopyByReadWrite(int in, int out) {
+// Reads until `remaining` bytes are copied, or to the end when it is
+// negative: a recording that grows faster than it is read would otherwise
+// never end its copy.
+bool CopyByReadWrite(int in, int out, off_t remaining) {
   std::vector<char> buffer(1 << 20);
-  for (;;) {
-    ssize_t got = read(in, buffer.data(), buffer.size());
+  while (remaining != 0) {
+    const std::size_t want =
+        remaining < 0 ? buffer.size() : std::min(buffer.size(), static_cast<std::size_t>(remaining));
+    const ssize_t got = ::read(in, buffer.data(), want);
     if (got < 0) {
       if (errno == EINTR) continue;
       return Fail(errno);
     }
     if (got == 0) return true;
+    if (remaining > 0) remaining -= got;
     for (ssize_t done = 0; done < got;) {
-      ssize_t put = write(out, buffer.data() + done, static_cast<std::size_t>(got - done));
+      const ssize_t put = ::write(out, buffer.data() + done, static_cast<std::size_t>(got - done));
       if (put < 0) {
         if (errno == EINTR) continue;
         return Fail(errno);
@@ -128,17 +137,17 @@ bool CopyByReadWrite(int in, int out) {
       done += put;
     }
   }
+  return true;
 }
 
 // Moves the data in the kernel, which also shares blocks where the file system
 // can; falls back to read and write where the kernel cannot. The size the
-// source had when it was opened ends the copy without one more call to find
-// the end; a file still growing is copied as it was then, with the time it
-// had then, so the next run sees it newer and copies it again.
+// source had when it was opened ends the copy: without one more call to find
+// the end, and without chasing a file that keeps growing.
 bool CopyData(int in, int out, off_t size) {
   off_t copied = 0;
   while (copied < size) {
-    ssize_t moved = copy_file_range(in, nullptr, out, nullptr, static_cast<std::size_t>(size - copied), 0);
+    ssize_t moved = ::copy_file_range(in, nullptr, out, nullptr, static_cast<std::size_t>(size - copied), 0);
     if (moved > 0) {
       copied += moved;
       continue;
@@ -148,52 +157,80 @@ bool CopyData(int in, int out, off_t size) {
     if (errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP || errno == EINVAL) break;
     return Fail(errno);
   }
+  if (copied == size && size > 0) return true;
   // Some pseudo files report a size of 0 but have data; read settles those
   // too (and costs one call for a truly empty file).
-  return copied == size && size > 0 ? true : CopyByReadWrite(in, out);
+  return CopyByReadWrite(in, out, size > 0 ? size - copied : -1);
 }
 
-// True when nothing is at `path`; otherwise false with EISDIR or EEXIST for
+time_t FloorToStep(time_t seconds) {
+  const time_t remainder = seconds % kTimeStepSeconds;
+  return seconds - (remainder < 0 ? remainder + kTimeStepSeconds : remainder);
+}
+
+// The last-write time the copy of a file may carry. A writer's next change
+// must give its source a later two-second step than the copy's, or every
+// later run would find the two the same and skip the file for good. So when
+// the source changed while it was copied, or its step has not ended yet (a
+// change now would still fall into it), the copy is dated a step earlier.
+// The clock read is the coarse one the kernel stamps files with, and it is
+// read before the second look at the source: a change after that look is
+// dated no earlier than the clock read.
+std::timespec CopyTimeFor(int in, const struct stat& atOpen) {
+  std::timespec now {};
+  ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+  struct stat afterCopy {};
+  const bool unchanged = ::fstat(in, &afterCopy) == 0 && afterCopy.st_size == atOpen.st_size &&
+                         afterCopy.st_mtim.tv_sec == atOpen.st_mtim.tv_sec &&
+                         afterCopy.st_mtim.tv_nsec == atOpen.st_mtim.tv_nsec;
+  std::timespec time = atOpen.st_mtim;
+  // Local time and universal time floor alike: zone offsets are whole minutes.
+  if (!unchanged || now.tv_sec < FloorToStep(time.tv_sec) + kTimeStepSeconds) time.tv_sec -= kTimeStepSeconds;
+  return time;
+}
+
+// The data, mode bits and times of the source, into `out`. Durability comes
+// from one flush of the destination's file system per day folder
+// (FlushFileSystem), not from a sync per file, which would cost the run most
+// of its speed. Set-user and set-group bits are not carried: the copy belongs
+// to whoever runs the backup, and would otherwise run with that user's rights.
+bool WriteCopy(int in, int out, const struct stat& sourceInfo) {
+  if (!CopyData(in, out, sourceInfo.st_size)) return false;
+  const struct timespec times[2] = {sourceInfo.st_atim, CopyTimeFor(in, sourceInfo)};
+  return (::fchmod(out, sourceInfo.st_mode & 0777) == 0 || Fail(errno)) &&
+         (::futimens(out, times) == 0 || Fail(errno));
+}
+
+// True when nothing is at the name; otherwise false with EISDIR or EEXIST for
 // what is there, or the error that kept us from looking.
-bool Absent(const std::string& path) {
+bool Absent(int folder, const std::string& name) {
   struct stat st {};
-  if (stat(path.c_str(), &st) == 0) return Fail(S_ISDIR(st.st_mode) ? EISDIR : EEXIST);
+  if (::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return Fail(S_ISDIR(st.st_mode) ? EISDIR : EEXIST);
   return errno == ENOENT || Fail(errno);
 }
 
-// Fails with EISDIR or EEXIST when something is at `path`, else with `error`.
-bool FailIfPresent(const std::string& path, int error) { return Absent(path) && Fail(error); }
+// Fails with EISDIR or EEXIST when something is at the name, else with `error`.
+bool FailIfPresent(int folder, const std::string& name, int error) { return Absent(folder, name) && Fail(error); }
 
 // Moves the finished temporary file to the destination's name. Unless
 // replacing, the rename itself refuses an existing destination; a file
 // system that cannot do that gets a look first.
-bool PutInPlace(const std::string& temporary, const std::string& destination, bool replace) {
+bool PutInPlace(int folder, const std::string& temporary, const std::string& name, bool replace) {
   if (!replace) {
-    if (renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, destination.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (::renameat2(folder, temporary.c_str(), folder, name.c_str(), RENAME_NOREPLACE) == 0) return true;
     const int error = errno;
-    if (error == EEXIST) return FailIfPresent(destination, EEXIST);
+    if (error == EEXIST) return FailIfPresent(folder, name, EEXIST);
     if (error != EINVAL && error != ENOSYS && error != EOPNOTSUPP) return Fail(error);
-    if (!Absent(destination)) return false;
+    if (!Absent(folder, name)) return false;
   }
-  return rename(temporary.c_str(), destination.c_str()) == 0 || Fail(errno);
-}
-
-// The data, mode bits and times of the source, into `out`.
-// No fsync: the temporary file protects against a killed process, not
-// against a power loss, and a sync per file would cost the run most of its
-// speed. Set-user and set-group bits are not carried: the copy belongs to
-// whoever runs the backup, and would otherwise run with that user's rights.
-bool WriteCopy(int in, int out, const struct stat& sourceInfo) {
-  const struct timespec times[2] = {sourceInfo.st_atim, sourceInfo.st_mtim};
-  return CopyData(in, out, sourceInfo.st_size) && (fchmod(out, sourceInfo.st_mode & 0777) == 0 || Fail(errno)) &&
-         (futimens(out, times) == 0 || Fail(errno));
+  return ::renameat(folder, temporary.c_str(), folder, name.c_str()) == 0 || Fail(errno);
 }
 
 // File systems on which close reports no late write error, so that a file may
 // be named before it is closed.
 bool ClosesWithoutLateErrors(int fd) {
   struct statfs info {};
-  if (fstatfs(fd, &info) != 0) return false;
+  if (::fstatfs(fd, &info) != 0) return false;
   switch (info.f_type) {
     case EXT4_SUPER_MAGIC:  // also ext2 and ext3
     case XFS_SUPER_MAGIC:
@@ -215,122 +252,153 @@ enum class Outcome { kDone, kFailed, kUnavailable };
 // needs no lock, since no other copier can reach the file. kUnavailable
 // where the route does not apply (the source is then read again by the
 // caller, whose named route gives the final answer).
-Outcome CopyToUnnamed(int in, const struct stat& sourceInfo, const std::string& to, const std::string& temporary) {
+Outcome CopyToUnnamed(int in, const struct stat& sourceInfo, int folder, const std::string& name,
+                      const std::string& temporary) {
   // A temporary file of the named route belongs to a copier of the same file:
   // a live one, whose lock must be respected, or a killed one, whose leftover
   // is taken over and so cleared away.
-  if (access(temporary.c_str(), F_OK) == 0 || errno != ENOENT) return Outcome::kUnavailable;
-  const std::size_t slash = to.rfind('/');
-  const std::string folder = slash == std::string::npos ? std::string(".") : to.substr(0, slash + 1);
-  UniqueFd out(open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+  struct stat existing {};
+  if (::fstatat(folder, temporary.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT) {
+    return Outcome::kUnavailable;
+  }
+  UniqueFd out(::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
   if (!out || !ClosesWithoutLateErrors(out.Get())) return Outcome::kUnavailable;
   if (!WriteCopy(in, out.Get(), sourceInfo)) return Outcome::kFailed;  // no name given: nothing to remove
 
   char outPath[40];
   std::snprintf(outPath, sizeof outPath, "/proc/self/fd/%d", out.Get());
-  if (linkat(AT_FDCWD, outPath, AT_FDCWD, to.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+  if (::linkat(AT_FDCWD, outPath, folder, name.c_str(), AT_SYMLINK_FOLLOW) != 0) {
     if (errno != EEXIST) return Outcome::kUnavailable;  // e.g. no /proc
-    FailIfPresent(to, EEXIST);
+    FailIfPresent(folder, name, EEXIST);
     return Outcome::kFailed;
   }
   if (out.Close()) return Outcome::kDone;
   const int error = errno;
-  unlink(to.c_str());
+  ::unlinkat(folder, name.c_str(), 0);
   Fail(error);
   return Outcome::kFailed;
+}
+
+// What an existing destination allows a replacing copy: nothing when it is a
+// folder, a link this account may not follow, or read-only (the rename would
+// replace a read-only file regardless of its mode, and for root even a write
+// would; callers rely on the refusal).
+bool MayReplace(int folder, const std::string& name) {
+  struct stat info {};
+  if (::fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT || Fail(errno);
+  if (S_ISLNK(info.st_mode)) {
+    if (!posix::IsTrustedLinkOwner(info.st_uid)) return Fail(kErrorLinkNotFollowed);
+    const UniqueFd target = posix::OpenTrustedAt(folder, name, O_PATH);
+    if (!target) return GetLastError() == ENOENT;  // a dangling link is simply replaced
+    if (::fstat(target.Get(), &info) != 0) return Fail(errno);
+  }
+  if (S_ISDIR(info.st_mode)) return Fail(EISDIR);
+  return (info.st_mode & S_IWUSR) != 0 || Fail(EACCES);
 }
 
 }  // namespace
 
 bool DirectoryExists(std::u16string_view path) {
   struct stat st {};
-  if (stat(ToNative(path).c_str(), &st) != 0) return Fail(errno);
+  if (!posix::StatTrusted(ToNative(path), st)) return false;
   return S_ISDIR(st.st_mode) || Fail(ENOTDIR);
 }
 
 bool FileExists(std::u16string_view path) {
   struct stat st {};
-  if (stat(ToNative(path).c_str(), &st) != 0) return Fail(errno);
+  if (!posix::StatTrusted(ToNative(path), st)) return false;
   return !S_ISDIR(st.st_mode) || Fail(EISDIR);
 }
 
 bool GetFileInfo(std::u16string_view path, TFileInfo& info) {
   struct stat st {};
-  if (stat(ToNative(path).c_str(), &st) != 0) return Fail(errno);
+  if (!posix::StatTrusted(ToNative(path), st)) return false;
   if (S_ISDIR(st.st_mode)) return Fail(EISDIR);
   info.Size = static_cast<std::int64_t>(st.st_size);
   info.LastWriteTime = st.st_mtim;
   return true;
 }
 
-bool DeleteFile(std::u16string_view path) { return unlink(ToNative(path).c_str()) == 0 || Fail(errno); }
+bool DeleteFile(std::u16string_view path) {
+  std::string name;
+  const UniqueFd folder = posix::OpenParentTrusted(ToNative(path), name);
+  if (!folder) return false;
+  return ::unlinkat(folder.Get(), name.c_str(), 0) == 0 || Fail(errno);
+}
 
+// Level by level from the top, each level opened under the link rule before
+// the next is made in it, so that no folder is ever made through a link
+// another account planted.
 bool ForceDirectories(std::u16string_view path) {
-  std::string native = ToNative(path);
+  const std::string native = ToNative(path);
   if (native.empty()) return Fail(ENOENT);
-  std::size_t end = 0;
-  while (end < native.size()) {
-    end = native.find('/', end + 1);
+  UniqueFd folder(::open(native.front() == '/' ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (!folder) return Fail(errno);
+  for (std::size_t start = 0; start < native.size();) {
+    std::size_t end = native.find('/', start);
     if (end == std::string::npos) end = native.size();
-    if (native[end - 1] == '/') continue;  // the root, or a doubled separator
-    std::string level = native.substr(0, end);
-    if (mkdir(level.c_str(), 0777) == 0) continue;
-    int error = errno;
-    struct stat st {};
-    if (stat(level.c_str(), &st) == 0) {
-      if (S_ISDIR(st.st_mode)) continue;
-      return Fail(ENOTDIR);
+    const std::string level = native.substr(start, end - start);
+    start = end + 1;
+    if (level.empty()) continue;  // the root, or a doubled separator
+    UniqueFd next = posix::OpenTrustedAt(folder.Get(), level, O_PATH | O_DIRECTORY);
+    if (!next && GetLastError() == ENOENT) {
+      if (::mkdirat(folder.Get(), level.c_str(), 0777) != 0 && errno != EEXIST) return Fail(errno);
+      next = posix::OpenTrustedAt(folder.Get(), level, O_PATH | O_DIRECTORY);
     }
-    return Fail(error);
+    if (!next) return false;
+    folder = std::move(next);
   }
   return true;
 }
 
+bool FlushFileSystem(std::u16string_view folder) {
+  const UniqueFd fd = posix::OpenTrusted(ToNative(folder), O_RDONLY | O_DIRECTORY);
+  if (!fd) return false;
+  return ::syncfs(fd.Get()) == 0 || Fail(errno);
+}
+
 bool CopyFile(std::u16string_view source, std::u16string_view destination, bool failIfExists) {
-  const std::string from = ToNative(source);
   const std::string to = ToNative(destination);
   if (to.empty() || to.back() == '/') return Fail(EISDIR);
 
   // Non-blocking, so that a fifo among the sources cannot hang the run; only
   // regular files are copied, and for them the flag changes nothing.
-  UniqueFd in(open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-  if (!in) return Fail(errno);
+  UniqueFd in = posix::OpenTrusted(ToNative(source), O_RDONLY | O_NONBLOCK);
+  if (!in) return false;
   struct stat sourceInfo {};
-  if (fstat(in.Get(), &sourceInfo) != 0) return Fail(errno);
+  if (::fstat(in.Get(), &sourceInfo) != 0) return Fail(errno);
   if (S_ISDIR(sourceInfo.st_mode)) return Fail(EISDIR);
   if (!S_ISREG(sourceInfo.st_mode)) return Fail(EINVAL);
 
-  const std::string temporary = TemporaryPathFor(to);
+  // Every name below is taken in this one folder, opened under the link rule:
+  // nothing is written through a link planted on the way.
+  std::string name;
+  const UniqueFd folder = posix::OpenParentTrusted(to, name);
+  if (!folder) return false;
+  const std::string temporary = TemporaryNameFor(name);
+
   // A copy that must not replace anything needs no look at the destination
   // beforehand: the link or rename that names it refuses an existing one by
   // itself, and atomically.
   if (failIfExists) {
-    switch (CopyToUnnamed(in.Get(), sourceInfo, to, temporary)) {
+    switch (CopyToUnnamed(in.Get(), sourceInfo, folder.Get(), name, temporary)) {
       case Outcome::kDone:
         return true;
       case Outcome::kFailed:
         return false;
       case Outcome::kUnavailable:
-        if (lseek(in.Get(), 0, SEEK_SET) != 0) return Fail(errno);
+        if (::lseek(in.Get(), 0, SEEK_SET) != 0) return Fail(errno);
         break;
     }
-  } else {
-    struct stat destinationInfo {};
-    if (stat(to.c_str(), &destinationInfo) == 0) {
-      if (S_ISDIR(destinationInfo.st_mode)) return Fail(EISDIR);
-      // The rename would replace a read-only file regardless of its mode, and
-      // for root even a write would; callers rely on the refusal.
-      if ((destinationInfo.st_mode & S_IWUSR) == 0) return Fail(EACCES);
-    } else if (errno != ENOENT) {
-      return Fail(errno);
-    }
+  } else if (!MayReplace(folder.Get(), name)) {
+    return false;
   }
 
   UniqueFd out;
-  if (!OpenTemporary(temporary, out)) {
+  if (!OpenTemporary(folder.Get(), temporary, out)) {
     // An existing destination is the better reason, as it was before the
     // temporary file was tried.
-    return failIfExists ? FailIfPresent(to, GetLastError()) : false;
+    return failIfExists ? FailIfPresent(folder.Get(), name, GetLastError()) : false;
   }
 
   bool done = WriteCopy(in.Get(), out.Get(), sourceInfo);
@@ -338,13 +406,13 @@ bool CopyFile(std::u16string_view source, std::u16string_view destination, bool 
   // the rename has taken the file away from the temporary name.
   UniqueFd lockHolder;
   if (done) {
-    lockHolder.Reset(dup(out.Get()));
+    lockHolder.Reset(::dup(out.Get()));
     done = (lockHolder || Fail(errno)) && (out.Close() || Fail(errno)) &&
-           PutInPlace(temporary, to, !failIfExists);
+           PutInPlace(folder.Get(), temporary, name, !failIfExists);
     if (done) return true;
   }
-  int error = GetLastError();
-  unlink(temporary.c_str());  // still locked by us, so no other copier's file
+  const int error = GetLastError();
+  ::unlinkat(folder.Get(), temporary.c_str(), 0);  // still locked by us, so no other copier's file
   return Fail(error);
 }
 

@@ -10,14 +10,16 @@
 
 #include "platform/SystemError.h"
 #include "platform/Text.h"
+#include "platform/posix/TrustedOpen.h"
 
 namespace platform {
 
 // Both kinds of access open the folder itself for reading: setting times needs
 // ownership (or the privilege to override it), not write access to the folder.
 TFolderHandle::TFolderHandle(std::u16string_view folder, Access /*access*/) {
-  fd_ = open(ToNative(folder).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd_ < 0) SetLastError(errno);
+  // Under the link rule: a destination day folder swapped for another
+  // account's link must not have the link's target stamped.
+  fd_ = posix::OpenTrusted(ToNative(folder), O_RDONLY | O_DIRECTORY).Release();
 }
 
 TFolderHandle::~TFolderHandle() { Close(); }
@@ -32,10 +34,7 @@ TFolderHandle& TFolderHandle::operator=(TFolderHandle&& other) noexcept {
   return *this;
 }
 
-void TFolderHandle::Close() {
-  if (fd_ >= 0) close(fd_);
-  fd_ = -1;
-}
+void TFolderHandle::Close() { const posix::UniqueFd closing(std::exchange(fd_, -1)); }
 
 bool TFolderHandle::GetTimes(TFolderTimes& times) const {
   struct statx info {};

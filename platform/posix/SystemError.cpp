@@ -15,6 +15,7 @@ int GetLastError() { return lastError; }
 void SetLastError(int code) { lastError = code; }
 
 std::u16string SysErrorMessage(int code) {
+  if (code == kErrorLinkNotFollowed) return u"Not followed: a link owned by another account";
   char buffer[256];
   // The GNU strerror_r returns the text, which may or may not live in buffer.
   std::string text = strerror_r(code, buffer, sizeof buffer);

@@ -109,10 +109,12 @@ void BackupFixture::SetUp() {
     if (ClockHook) ClockHook();
     return now_.load();
   });
+  platform::SetSteadyClock([this] { return steady_.load(); });
 }
 
 void BackupFixture::TearDown() {
   platform::SetClock({});
+  platform::SetSteadyClock({});
   platform::SetFormatSettings(platform::LocaleFormatSettings());
   if (!HasFailure() && !root_.empty()) {
     std::error_code ignored;

@@ -87,9 +87,13 @@ class BackupFixture : public ::testing::Test {
   RunResult Run(const JobSetup& setup);
 
   // The fixed clock; starts at 31 December 2024 14:03:07. The hook, when
-  // set, runs on every clock reading, on whichever thread reads it.
+  // set, runs on every clock reading, on whichever thread reads it. SetNow
+  // moves local time alone (a clock change); AdvanceClock lets time pass.
   void SetNow(platform::TDateTime now) { now_.store(now); }
-  void AdvanceClock(double days) { now_.store(now_.load() + days); }
+  void AdvanceClock(double days) {
+    now_.store(now_.load() + days);
+    steady_.store(steady_.load() + days);
+  }
   std::function<void()> ClockHook;
   // The job of the run in progress (for hooks), null outside a run.
   TCopyFilesThread* CurrentJob() const { return job_.load(); }
@@ -107,6 +111,7 @@ class BackupFixture : public ::testing::Test {
  private:
   fs::path root_;
   std::atomic<platform::TDateTime> now_{0};
+  std::atomic<platform::TDateTime> steady_{0};
   std::atomic<TCopyFilesThread*> job_{nullptr};
 };
 

@@ -53,6 +53,18 @@ TEST_F(DayFolders, RangeOverTheYearEndVisitsDaysInCalendarOrder) {
                                                           Checking(chan / "20250101"), Checking(chan / "20250102")}));
 }
 
+TEST_F(DayFolders, RangeEndingOnTheLastDayOfTheCalendarEnds) {
+  // As texts the day after 31 December 9999 ("100000101") sorts below it.
+  MakeFolder(Source() / "Chan1");
+  JobSetup job = DefaultJob();
+  job.Range = MakeRange("99991230", "99991231");
+
+  const RunResult result = Run(job);
+
+  const fs::path chan = Source() / "Chan1";
+  EXPECT_EQ(result.Statuses, (std::vector<std::u16string>{Checking(chan / "99991230"), Checking(chan / "99991231")}));
+}
+
 TEST_F(DayFolders, FirstDayAfterLastDayVisitsNothing) {
   MakeFile(Source() / "Chan1" / "20241230" / "093000.wav", 5, LocalTime(2024, 12, 30, 9, 30, 0));
   MakeFile(Source() / "Chan1" / "20241231" / "093000.wav", 5, LocalTime(2024, 12, 31, 9, 30, 0));

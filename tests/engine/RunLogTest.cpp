@@ -200,6 +200,33 @@ TEST_F(RunLog, TrailingSeparatorsStayInTheHeaderButNotInFolderLines) {
                                                      "hh:nn:ss NEW     093000.wav"}));
 }
 
+TEST_F(RunLog, ControlCharactersInNamesBecomeQuestionMarks) {
+  // A name could otherwise write whole lines of its own choosing.
+  MakeFile(Source() / "Chan1" / "20241231" / "120000\nNEW     \tevil\x7f\r.wav", 3, LocalTime(2024, 12, 31, 12, 0, 0));
+
+  const RunResult result = Run(DefaultJob());
+
+  EXPECT_EQ(result.Body(), (std::vector<std::string>{"hh:nn:ss " + Dest().string() + "/Chan1/",
+                                                     "hh:nn:ss " + Dest().string() + "/Chan1/20241231/",
+                                                     "hh:nn:ss NEW     120000?NEW     ?evil??.wav"}));
+}
+
+TEST_F(RunLog, ElapsedTimeIsTheRealDurationWhenTheClockIsPutBack) {
+  MakeFolder(Source() / "Chan1");
+  JobSetup job = DefaultJob();
+  job.Range = MakeRange("20241231", "20241231");
+  // Ten minutes pass, and local time goes back an hour (the autumn change).
+  job.OnStatus = [&](const std::u16string&, TCopyFilesThread&) {
+    AdvanceClock(10.0 / 1440);
+    SetNow(platform::EncodeDate(2024, 12, 31) + platform::EncodeTime(13, 13, 7));
+  };
+
+  const std::string log = Run(job).Log;
+
+  EXPECT_NE(log.find("\r\nCompleted:     12/31/24 13:13:07 \r\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("\r\nElapsed time:  00:10:00\r\n"), std::string::npos) << log;
+}
+
 TEST_F(RunLog, WriterTurnsEveryLineFeedIntoCrLf) {
   {
     ProbeJob job;

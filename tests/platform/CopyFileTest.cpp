@@ -219,3 +219,29 @@ TEST(CopyFile, NamesThatAreNotUtf8OrVeryLongAreCopied) {
 }
 
 }  // namespace
+
+namespace {
+
+// A recording still being written: a change right after the copy must give
+// the source a later two-second step than the copy's, or the next run finds
+// the two the same and skips the file for good.
+TEST(CopyFile, CopyOfAFileStillInItsTimeStepIsDatedAStepEarlier) {
+  TempFolder tmp;
+  tmp.MakeFolder("dst");
+  tmp.Write("done.wav", "finished");
+  tmp.SetTimes("done.wav", {1700000001, 0}, {1700000001, 500});
+  tmp.Write("growing.wav", "being written");
+  // Dated ahead, so that its step has certainly not ended when it is copied.
+  tmp.SetTimes("growing.wav", {time(nullptr) + 3600, 0}, {time(nullptr) + 3600, 0});
+
+  ASSERT_TRUE(CopyFile(tmp.Wide("done.wav"), tmp.Wide("dst/done.wav"), true));
+  ASSERT_TRUE(CopyFile(tmp.Wide("growing.wav"), tmp.Wide("dst/growing.wav"), true));
+
+  EXPECT_EQ(Nanoseconds(MtimeOf(tmp.Path("dst/done.wav"))), Nanoseconds({1700000001, 500}));
+  const timespec source = MtimeOf(tmp.Path("growing.wav"));
+  timespec stepEarlier = source;
+  stepEarlier.tv_sec -= 2;
+  EXPECT_EQ(Nanoseconds(MtimeOf(tmp.Path("dst/growing.wav"))), Nanoseconds(stepEarlier));
+}
+
+}  // namespace
