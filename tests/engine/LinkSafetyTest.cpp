@@ -112,10 +112,17 @@ TEST_F(LinkSafety, OtherAccountsLinksAreNotFollowedAndRootsOwnAre) {
 TEST_F(LinkSafety, LogNameThatIsAnotherAccountsLinkIsNotWrittenThrough) {
   MakeFile(Source() / "A" / "20241231" / "120000.wav", 10, LocalTime(2024, 12, 31, 12, 0, 0));
   MakeFile(Outside() / "authorized_keys", 4, LocalTime(2024, 1, 1, 0, 0, 0), 'k');
-  PlantLink(Outside() / "authorized_keys", LogPath());
   const auto outsideBefore = Snapshot(Outside());
+  JobSetup job = DefaultJob();
+  // The log is opened anew for each batch of lines: the link is planted
+  // between two of them, after the run has removed the old log.
+  job.OnStatus = [&](const std::u16string&, TCopyFilesThread&) {
+    if (fs::is_symlink(LogPath())) return;
+    fs::remove(LogPath());
+    PlantLink(Outside() / "authorized_keys", LogPath());
+  };
 
-  const RunResult result = Run(DefaultJob());
+  const RunResult result = Run(job);
 
   EXPECT_EQ(Snapshot(Outside()), outsideBefore);
   EXPECT_EQ(result.FilesCopied, 1) << "the run goes on without its log";
