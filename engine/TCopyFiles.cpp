@@ -34,20 +34,14 @@ TCopyFilesThread::TCopyFilesThread(bool createSuspended, const TBackupRange& ran
   StartDate = platform::DateOf(range.StartDate);
 }
 
-// The lock is on the folder that holds the destination: the destination may
-// not exist yet, and a run that creates it must still keep out one that starts
-// meanwhile and finds it there. Two destinations in one folder thus take
-// turns as well.
 bool TCopyFilesThread::LockDestination(platform::TFolderLock& lock) {
-  const std::u16string holder =
-      platform::ExtractFolderPart(platform::ExcludeTrailingPathDelimiter(DestinationPath));
-  if (lock.TryLock(holder) != platform::TFolderLock::Result::kBusy) return true;
+  if (lock.TryLock(DestinationPath) != platform::TFolderLock::Result::kBusy) return true;
   StatusText = u"Waiting for another backup into " + DestinationPath;
   ShowStatusInMainThread();
   for (;;) {
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     if (CancelRequested.load()) return false;
-    if (lock.TryLock(holder) != platform::TFolderLock::Result::kBusy) return true;
+    if (lock.TryLock(DestinationPath) != platform::TFolderLock::Result::kBusy) return true;
   }
 }
 

@@ -4,8 +4,16 @@
 // person starting one by hand) take turns instead of racing each other's
 // copies. The lock marks nothing on disk: it vanishes with the process that
 // holds it, even a killed one.
+//
+// The folder may not exist yet, and the run that makes it must still keep
+// out one that starts meanwhile and finds it made. So the lock is taken on
+// the deepest part of the path that exists, and every folder above it is
+// held shared: a run locking a folder exclusively then waits for every run
+// below it, and is waited for by every run that comes later below it. Runs
+// into different existing folders go on side by side.
 
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -18,14 +26,14 @@ class TFolderLock {
   TFolderLock(const TFolderLock&) = delete;
   TFolderLock& operator=(const TFolderLock&) = delete;
 
-  // Locks the folder, or the nearest folder above it that exists, without
-  // waiting. kBusy: another run holds it; kUnavailable: no folder to lock
-  // or the file system has no locks (the caller then goes on unlocked).
+  // Takes the lock without waiting. kBusy: another run holds it or a part of
+  // it; kUnavailable: nothing to lock, or a file system without locks (the
+  // caller then goes on unlocked).
   Result TryLock(std::u16string_view folder);
   void Unlock();
 
  private:
-  int fd_ = -1;
+  std::vector<int> held_;  // from the root down; the last one exclusively
 };
 
 }  // namespace platform

@@ -2,10 +2,11 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <string>
-#include <utility>
 
 #include "platform/SystemError.h"
 #include "platform/Text.h"
@@ -15,30 +16,49 @@ namespace platform {
 
 TFolderLock::~TFolderLock() { Unlock(); }
 
-void TFolderLock::Unlock() { const posix::UniqueFd closing(std::exchange(fd_, -1)); }
+void TFolderLock::Unlock() {
+  for (const int fd : held_) posix::UniqueFd closing(fd);
+  held_.clear();
+}
 
 TFolderLock::Result TFolderLock::TryLock(std::u16string_view folder) {
   Unlock();
   std::string path = ToNative(folder);
-  while (path.size() > 1 && path.back() == '/') path.pop_back();
-  posix::UniqueFd fd;
-  for (;;) {
-    fd = posix::OpenTrusted(path.empty() ? std::string(".") : path, O_RDONLY | O_DIRECTORY);
-    if (fd || GetLastError() != ENOENT) break;
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos) {
-      if (path.empty()) break;
-      path.clear();
-    } else {
-      path.resize(slash == 0 ? 1 : slash);
+  // Two spellings of one destination must meet at the same folders.
+  if (path.empty() || path.front() != '/') {
+    char* cwd = ::getcwd(nullptr, 0);
+    if (cwd == nullptr) return Result::kUnavailable;
+    path = std::string(cwd) + "/" + path;
+    ::free(cwd);
+  }
+
+  // Each level opened from the one above, under the link rule, down to the
+  // deepest that exists.
+  std::vector<posix::UniqueFd> levels;
+  levels.emplace_back(::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!levels.back()) return Result::kUnavailable;
+  for (std::size_t start = 1; start < path.size();) {
+    std::size_t end = path.find('/', start);
+    if (end == std::string::npos) end = path.size();
+    const std::string name = path.substr(start, end - start);
+    start = end + 1;
+    if (name.empty() || name == ".") continue;
+    posix::UniqueFd next = posix::OpenTrustedAt(levels.back().Get(), name, O_RDONLY | O_DIRECTORY);
+    if (!next) break;
+    levels.push_back(std::move(next));
+  }
+
+  // Top down, so that two runs never hold parts of each other's locks for
+  // long; a busy part gives everything back at once.
+  for (std::size_t i = 0; i < levels.size(); ++i) {
+    const int mode = i + 1 == levels.size() ? LOCK_EX : LOCK_SH;
+    if (::flock(levels[i].Get(), mode | LOCK_NB) != 0) {
+      const int error = errno;
+      SetLastError(error);
+      return error == EWOULDBLOCK ? Result::kBusy : Result::kUnavailable;
     }
   }
-  if (!fd) return Result::kUnavailable;
-  if (::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0) {
-    SetLastError(errno);
-    return errno == EWOULDBLOCK ? Result::kBusy : Result::kUnavailable;
-  }
-  fd_ = fd.Release();
+  for (posix::UniqueFd& level : levels) held_.push_back(level.Release());
   return Result::kLocked;
 }
 
