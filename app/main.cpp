@@ -7,6 +7,8 @@
 
 #include <exception>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 #include "help/FmHelp.h"
 #include "platform/Text.h"
@@ -50,16 +52,64 @@ void QuietQtNotes(QtMsgType type, const QMessageLogContext& context, const QStri
   if (type == QtCriticalMsg || type == QtFatalMsg) qtDefaultHandler(type, context, message);
 }
 
+// Qt's notes from picking its platform wait until it is known whether a
+// person will see the window: the notes of a display that could not be
+// opened before the offscreen platform took over are not for a scheduler's
+// reader, but a person at a screen gets them as Qt gives them.
+struct THeldNote {
+  QtMsgType Type;
+  QByteArray File;
+  int Line;
+  QByteArray Function;
+  QByteArray Category;
+  QString Message;
+};
+
+// Qt may start threads of its own while it sets up its platform.
+std::mutex heldNotesLock;
+std::vector<THeldNote> heldNotes;
+
+void DropHeldNotes() {
+  const std::lock_guard lock(heldNotesLock);
+  heldNotes.clear();
+}
+
+void ShowHeldNotes() {
+  const std::lock_guard lock(heldNotesLock);
+  for (const THeldNote& note : heldNotes) {
+    const QMessageLogContext context(note.File.constData(), note.Line, note.Function.constData(),
+                                     note.Category.constData());
+    qtDefaultHandler(note.Type, context, note.Message);
+  }
+  heldNotes.clear();
+}
+
+void HoldQtNotes(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  if (type == QtCriticalMsg || type == QtFatalMsg) {
+    // What led up to it explains it.
+    ShowHeldNotes();
+    qtDefaultHandler(type, context, message);
+    return;
+  }
+  const std::lock_guard lock(heldNotesLock);
+  heldNotes.push_back({type, context.file, context.line, context.function, context.category, message});
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  const bool headless = !Dialogs::DisplayAvailable();
-  if (headless) {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    qtDefaultHandler = qInstallMessageHandler(QuietQtNotes);
-  }
+  qputenv("QT_QPA_PLATFORM", Dialogs::PlatformsToTry());
+  qtDefaultHandler = qInstallMessageHandler(HoldQtNotes);
 
   TApplication application(argc, argv);
+  const bool headless = !Dialogs::ShowsWindows(QGuiApplication::platformName());
+  if (headless) {
+    qInstallMessageHandler(QuietQtNotes);
+    DropHeldNotes();
+  } else {
+    qInstallMessageHandler(qtDefaultHandler);
+    ShowHeldNotes();
+  }
   Dialogs::SetHeadless(headless);
   try {
     auto window = std::make_unique<TFrmMain>();

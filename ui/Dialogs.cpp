@@ -1,10 +1,12 @@
 #include "ui/Dialogs.h"
 
 #include <QApplication>
+#include <QByteArrayList>
 #include <QDebug>
 #include <QFileDialog>
 #include <QMessageBox>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "help/FmHelp.h"
@@ -77,8 +79,27 @@ void SetPresenter(Presenter* presenter) { replacement = presenter; }
 void SetHeadless(bool value) { headless = value; }
 bool Headless() { return headless; }
 
-bool DisplayAvailable() {
-  return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+QByteArray PlatformsToTry() {
+  QByteArrayList platforms;
+  if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+    platforms = qgetenv("QT_QPA_PLATFORM").split(';');
+  } else {
+    // In the order Qt itself takes them: Wayland first where it is named.
+    if (!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) platforms << "wayland";
+    if (!qEnvironmentVariableIsEmpty("DISPLAY")) platforms << "xcb";
+  }
+  const bool offscreenListed = std::any_of(platforms.cbegin(), platforms.cend(), [](const QByteArray& entry) {
+    return entry.split(':').constFirst().trimmed().compare("offscreen", Qt::CaseInsensitive) == 0;
+  });
+  if (!offscreenListed) platforms << "offscreen";
+  return platforms.join(';');
+}
+
+bool ShowsWindows(const QString& platformName) {
+  for (const char* screenless : {"offscreen", "minimal", "minimalegl"}) {
+    if (platformName.compare(QLatin1String(screenless), Qt::CaseInsensitive) == 0) return false;
+  }
+  return true;
 }
 
 QString ApplicationTitle() { return QStringLiteral("Tarnivox Backup"); }

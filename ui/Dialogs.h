@@ -5,6 +5,7 @@
 // Tests install a presenter that records and answers; a run without a
 // display gets one that writes to the standard streams and never waits.
 
+#include <QByteArray>
 #include <QString>
 
 #include <exception>
@@ -38,10 +39,20 @@ void SetPresenter(Presenter* presenter);
 
 // Without a display nobody can answer a box: the built-in presenter then
 // writes message texts to standard error and the help text to standard
-// output. The program decides this from the environment at start-up.
+// output. The program decides this at start-up from the platform Qt could
+// open.
 void SetHeadless(bool headless);
 bool Headless();
-bool DisplayAvailable();  // DISPLAY or WAYLAND_DISPLAY is set
+
+// The platforms for Qt to try, in order, as QT_QPA_PLATFORM takes them: the
+// user's own choice, else the windowing systems the environment names, and
+// last the offscreen platform. A display that is named but cannot be opened
+// (no server behind it, a stale DISPLAY that a scheduler passed on, no right
+// to use it) then leaves the program running without one instead of ending
+// it before it has done anything.
+QByteArray PlatformsToTry();
+// Whether a person can see what a platform of that name shows.
+bool ShowsWindows(const QString& platformName);
 
 // The caption of every box the program shows.
 QString ApplicationTitle();

@@ -69,17 +69,21 @@ void TFrmMain::SaveSettings() {
   platform::TRegistry registry;
   if (!registry.OpenKey(SettingsKey, true)) return;
   try {
-    registry.WriteString(u"Source Path", BEdtSourcePath->text().toStdU16String());
-    registry.WriteString(u"Destination Path", BEdtDestinationPath->text().toStdU16String());
+    // One write of all nine: another instance closing at the same moment then
+    // finds every value of this save or none, never some of each.
+    platform::TRegistryBatch values;
+    values.WriteString(u"Source Path", BEdtSourcePath->text().toStdU16String());
+    values.WriteString(u"Destination Path", BEdtDestinationPath->text().toStdU16String());
     std::int32_t maxAge = 0;
     if (!platform::TryStrToInt(EdtMaxAge->text().toStdU16String(), maxAge)) maxAge = 10;
-    registry.WriteInteger(u"Maximum Days", maxAge);
-    registry.WriteString(u"Log File", BEdtLogFile->text().toStdU16String());
-    registry.WriteDateTime(u"Start Date", PickerDate(*DtpStartDate));
-    registry.WriteDateTime(u"Start Time", PickerTime(*DtpStartTime));
-    registry.WriteDateTime(u"End Date", PickerDate(*DtpEndDate));
-    registry.WriteDateTime(u"End Time", PickerTime(*DtpEndTime));
-    registry.WriteBool(u"Use Date/Time", CbxUseDateTime->isChecked());
+    values.WriteInteger(u"Maximum Days", maxAge);
+    values.WriteString(u"Log File", BEdtLogFile->text().toStdU16String());
+    values.WriteDateTime(u"Start Date", PickerDate(*DtpStartDate));
+    values.WriteDateTime(u"Start Time", PickerTime(*DtpStartTime));
+    values.WriteDateTime(u"End Date", PickerDate(*DtpEndDate));
+    values.WriteDateTime(u"End Time", PickerTime(*DtpEndTime));
+    values.WriteBool(u"Use Date/Time", CbxUseDateTime->isChecked());
+    registry.Write(values);
   } catch (const std::exception& failure) {
     Dialogs::ShowException(failure);
   }

@@ -12,23 +12,34 @@
 // keys and values, and lines a person typed; a write changes only the one
 // value it writes and copies every other line byte for byte, including lines
 // that do not parse (which read as absent values). Every write replaces the
-// file atomically, so a crash or a second instance never leaves it half
-// written.
+// file atomically, so a crash never leaves it half written, and reads it
+// afresh under a lock shared with other instances, so that two instances
+// saving at once never lose what the other wrote.
+//
+// On Windows the current user's key always opens. Here a service account may
+// have no home, or a read-only one: a store that can be neither read nor made
+// then reads as an empty key, as on a first start, and its writes fail with
+// the registry's message.
 
 #include "platform/Registry.h"
 
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <bit>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include "platform/Exception.h"
@@ -42,6 +53,11 @@ constexpr std::string_view kHeader = "Windows Registry Editor Version 5.00";
 constexpr std::u16string_view kRootKey = u"HKEY_CURRENT_USER";
 constexpr std::string_view kFolderName = "tarnivox-backup";
 constexpr std::string_view kFileName = "settings.reg";
+constexpr std::string_view kLockFileName = ".settings.reg.lock";
+// Another instance holds the lock only for one read-modify-write of a small
+// file; one that holds it longer is stuck, and waiting for it must not keep
+// an unattended run from ending.
+constexpr std::chrono::seconds kLockWait{10};
 
 constexpr std::uint32_t kRegSz = 1;
 constexpr std::uint32_t kRegExpandSz = 2;
@@ -431,37 +447,54 @@ class TFileDescriptor {
 struct TLocation {
   std::string Folder;
   std::string File;
+  std::string LockFile;
+  // The folder above Folder that is never made: the home folder, if the
+  // store lies below it.
+  std::string Existing;
 };
+
+std::string WithoutTrailingSlashes(std::string path) {
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  return path;
+}
 
 // $XDG_CONFIG_HOME (only when absolute, as the base-directory rules say),
 // else $HOME/.config, else the account's home folder + "/.config".
 std::optional<TLocation> SettingsLocation() {
   std::string configHome;
+  std::string home;
   if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg != nullptr && xdg[0] == '/') {
     configHome = xdg;
-  } else if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/') {
-    configHome = std::string(home) + "/.config";
   } else {
-    std::vector<char> buffer(16384);
-    passwd entry{};
-    passwd* result = nullptr;
-    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &result) != 0 || result == nullptr ||
-        result->pw_dir == nullptr || result->pw_dir[0] != '/') {
-      return std::nullopt;
+    if (const char* variable = std::getenv("HOME"); variable != nullptr && variable[0] == '/') {
+      home = variable;
+    } else {
+      std::vector<char> buffer(16384);
+      passwd entry{};
+      passwd* result = nullptr;
+      if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &result) != 0 || result == nullptr ||
+          result->pw_dir == nullptr || result->pw_dir[0] != '/') {
+        return std::nullopt;
+      }
+      home = result->pw_dir;
     }
-    configHome = std::string(result->pw_dir) + "/.config";
+    home = WithoutTrailingSlashes(home);
+    configHome = home == "/" ? "/.config" : home + "/.config";
   }
-  while (configHome.size() > 1 && configHome.back() == '/') configHome.pop_back();
+  configHome = WithoutTrailingSlashes(configHome);
   TLocation location;
   location.Folder = configHome + "/" + std::string(kFolderName);
   location.File = location.Folder + "/" + std::string(kFileName);
+  location.LockFile = location.Folder + "/" + std::string(kLockFileName);
+  location.Existing = home;
   return location;
 }
 
 enum class TReadResult { Ok, Missing, Failed };
 
 TReadResult ReadWholeFile(const std::string& path, std::string& content) {
-  const TFileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  // Without O_NONBLOCK a fifo in the store's place would hold the open for ever.
+  const TFileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
   if (file.Get() < 0) return errno == ENOENT ? TReadResult::Missing : TReadResult::Failed;
   struct stat info {};
   if (::fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode)) return TReadResult::Failed;
@@ -476,10 +509,14 @@ TReadResult ReadWholeFile(const std::string& path, std::string& content) {
   }
 }
 
-// Creates the folder and any missing folder above it, private to the user as
-// the base-directory rules ask for a configuration home.
-bool CreateFolders(const std::string& folder) {
-  for (std::size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
+// Creates the store's folder and any missing folder above it, private to the
+// user as the base-directory rules ask for a configuration home. A home folder
+// that does not exist is not made: that is how an account without one is set
+// up ("/nonexistent"), and a run as root must not make it exist.
+bool CreateFolders(const TLocation& location) {
+  const std::string& folder = location.Folder;
+  const std::size_t from = location.Existing.size() <= 1 ? 1 : location.Existing.size() + 1;
+  for (std::size_t slash = folder.find('/', from);; slash = folder.find('/', slash + 1)) {
     const std::string part = folder.substr(0, slash);
     struct stat info {};
     if (::mkdir(part.c_str(), 0700) != 0 &&
@@ -516,6 +553,71 @@ bool WriteFileAtomically(const TLocation& location, std::string_view content) {
   return true;
 }
 
+// Keeps the other instances out of the store's read-modify-write: an advisory
+// lock on a file of its own beside the store, since the store itself is
+// replaced at every write. Where no lock can be had at all (a lock file that
+// cannot be opened, a file system without locks) the write goes on without
+// one, as a lock guards against a rare race and must not cost the settings;
+// only a lock that another instance holds for too long fails the write.
+class TStoreLock {
+ public:
+  explicit TStoreLock(const TLocation& location) : file_(Open(location.LockFile)) {
+    if (file_.Get() < 0) return;
+    const auto deadline = std::chrono::steady_clock::now() + kLockWait;
+    auto pause = std::chrono::milliseconds(1);
+    while (::flock(file_.Get(), LOCK_EX | LOCK_NB) != 0) {
+      const int error = errno;
+      if (error == EINTR) continue;
+      if (error != EWOULDBLOCK) return;
+      if (std::chrono::steady_clock::now() >= deadline) {
+        acquired_ = false;
+        return;
+      }
+      std::this_thread::sleep_for(pause);
+      pause = std::min(pause * 2, std::chrono::milliseconds(50));
+    }
+  }
+
+  // Whether the write may go on.
+  bool Acquired() const { return acquired_; }
+
+ private:
+  static int Open(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    return fd >= 0 ? fd : ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  }
+
+  TFileDescriptor file_;  // closing it releases the lock
+  bool acquired_ = true;
+};
+
+// Reads the file afresh under the lock, lets change edit it and writes it
+// back when change reports an edit, so that what another instance wrote in
+// the meantime is kept. The document as it now stands in the file; none when
+// the file could not be read or written.
+std::optional<TDocument> ChangeFile(const TLocation& location, const std::function<bool(TDocument&)>& change) {
+  if (!CreateFolders(location)) return std::nullopt;
+  const TStoreLock lock(location);
+  if (!lock.Acquired()) return std::nullopt;
+  std::string content;
+  const TReadResult read = ReadWholeFile(location.File, content);
+  // An unreadable file must not be replaced by one that holds only our values.
+  if (read == TReadResult::Failed) return std::nullopt;
+  TDocument document = read == TReadResult::Ok ? TDocument::Parse(content) : TDocument{};
+  if (change(document) && !WriteFileAtomically(location, document.Render())) return std::nullopt;
+  return document;
+}
+
+Bytes DwordBytes(std::uint32_t bits) {
+  return {static_cast<std::uint8_t>(bits), static_cast<std::uint8_t>(bits >> 8),
+          static_cast<std::uint8_t>(bits >> 16), static_cast<std::uint8_t>(bits >> 24)};
+}
+
+struct TPendingValue {
+  std::u16string Name;
+  TValue Value;
+};
+
 [[noreturn]] void RaiseSetFailure(std::u16string_view name) {
   throw ERegistryException(u"Failed to set data for '" + std::u16string(name) + u"'");
 }
@@ -531,29 +633,51 @@ bool WriteFileAtomically(const TLocation& location, std::string_view content) {
 struct TRegistry::State {
   bool Open = false;
   std::u16string Key;
-  TLocation Location;
-  TDocument Document;  // as read when the key was opened or last written
+  std::optional<TLocation> Location;  // none: the store has no place, and every write fails
+  TDocument Document;                 // as read when the key was opened or last written
 
   std::optional<TValue> Find(std::u16string_view name) const {
     if (!Open) return std::nullopt;
     return Document.Find(Key, name);
   }
 
-  // Reads the file again before changing it, so that what another instance
-  // wrote in the meantime to other values or keys is kept.
-  void Write(std::u16string_view name, const TValue& value) {
-    if (!Open || name.find_first_of(u"\r\n") != std::u16string_view::npos) RaiseSetFailure(name);
-    std::string content;
-    const TReadResult read = ReadWholeFile(Location.File, content);
-    if (read == TReadResult::Failed) RaiseSetFailure(name);
-    TDocument document = read == TReadResult::Ok ? TDocument::Parse(content) : TDocument{};
-    document.Set(Key, name, value);
-    if (!CreateFolders(Location.Folder) || !WriteFileAtomically(Location, document.Render())) {
-      RaiseSetFailure(name);
+  void Write(const std::vector<TPendingValue>& values) {
+    if (values.empty()) return;
+    if (!Open || !Location) RaiseSetFailure(values.front().Name);
+    // A line break in a name would end its line in the file early: the
+    // batch ends at such a value, as a run of single writes would.
+    std::size_t writable = 0;
+    while (writable < values.size() && values[writable].Name.find_first_of(u"\r\n") == std::u16string::npos) {
+      ++writable;
     }
-    Document = std::move(document);
+    if (writable > 0) {
+      std::optional<TDocument> written = ChangeFile(*Location, [&](TDocument& document) {
+        for (std::size_t i = 0; i < writable; ++i) document.Set(Key, values[i].Name, values[i].Value);
+        return true;
+      });
+      if (!written) RaiseSetFailure(values.front().Name);
+      Document = std::move(*written);
+    }
+    if (writable < values.size()) RaiseSetFailure(values[writable].Name);
   }
 };
+
+void TRegistryBatch::WriteString(std::u16string_view name, std::u16string_view value) {
+  items_.push_back({std::u16string(name), kRegSz, TextToRegSz(value)});
+}
+
+void TRegistryBatch::WriteInteger(std::u16string_view name, std::int32_t value) {
+  items_.push_back({std::u16string(name), kRegDword, DwordBytes(static_cast<std::uint32_t>(value))});
+}
+
+void TRegistryBatch::WriteBool(std::u16string_view name, bool value) { WriteInteger(name, value ? 1 : 0); }
+
+void TRegistryBatch::WriteDateTime(std::u16string_view name, TDateTime value) {
+  const auto bits = std::bit_cast<std::uint64_t>(value);
+  Bytes data;
+  for (int shift = 0; shift < 64; shift += 8) data.push_back(static_cast<std::uint8_t>(bits >> shift));
+  items_.push_back({std::u16string(name), kRegBinary, std::move(data)});
+}
 
 TRegistry::TRegistry() : state_(std::make_unique<State>()) {}
 
@@ -562,22 +686,28 @@ TRegistry::~TRegistry() = default;
 bool TRegistry::OpenKey(std::u16string_view key, bool canCreate) {
   CloseKey();
   const std::u16string path = NormalizeKey(key);
-  const std::optional<TLocation> location = SettingsLocation();
   // A line break or "]" would end the key's line in the file early.
-  if (!location || path.find_first_of(u"\r\n]") != std::u16string::npos) return false;
+  if (path.find_first_of(u"\r\n]") != std::u16string::npos) return false;
+  const std::optional<TLocation> location = SettingsLocation();
 
   std::string content;
-  const TReadResult read = ReadWholeFile(location->File, content);
-  if (read == TReadResult::Failed || (read == TReadResult::Missing && !canCreate)) return false;
+  const TReadResult read = location ? ReadWholeFile(location->File, content) : TReadResult::Failed;
   TDocument document = read == TReadResult::Ok ? TDocument::Parse(content) : TDocument{};
   if (!document.HasKey(path)) {
     if (!canCreate) return false;
-    document.AddKey(path);
-    if (!CreateFolders(location->Folder) || !WriteFileAtomically(*location, document.Render())) return false;
+    // Whether it can be made or not, the key opens; if not, it reads as empty.
+    if (location && read != TReadResult::Failed) {
+      std::optional<TDocument> created = ChangeFile(*location, [&](TDocument& current) {
+        if (current.HasKey(path)) return false;
+        current.AddKey(path);
+        return true;
+      });
+      if (created) document = std::move(*created);
+    }
   }
   state_->Open = true;
   state_->Key = path;
-  state_->Location = *location;
+  state_->Location = location;
   state_->Document = std::move(document);
   return true;
 }
@@ -585,27 +715,35 @@ bool TRegistry::OpenKey(std::u16string_view key, bool canCreate) {
 void TRegistry::CloseKey() {
   state_->Open = false;
   state_->Key.clear();
+  state_->Location.reset();
   state_->Document = {};
 }
 
+void TRegistry::Write(const TRegistryBatch& batch) {
+  std::vector<TPendingValue> values;
+  values.reserve(batch.items_.size());
+  for (const TRegistryBatch::TItem& item : batch.items_) values.push_back({item.Name, TValue{item.Type, item.Data}});
+  state_->Write(values);
+}
+
 void TRegistry::WriteString(std::u16string_view name, std::u16string_view value) {
-  state_->Write(name, TValue{kRegSz, TextToRegSz(value)});
+  TRegistryBatch batch;
+  batch.WriteString(name, value);
+  Write(batch);
 }
 
 void TRegistry::WriteInteger(std::u16string_view name, std::int32_t value) {
-  const auto bits = static_cast<std::uint32_t>(value);
-  state_->Write(name, TValue{kRegDword,
-                             {static_cast<std::uint8_t>(bits), static_cast<std::uint8_t>(bits >> 8),
-                              static_cast<std::uint8_t>(bits >> 16), static_cast<std::uint8_t>(bits >> 24)}});
+  TRegistryBatch batch;
+  batch.WriteInteger(name, value);
+  Write(batch);
 }
 
 void TRegistry::WriteBool(std::u16string_view name, bool value) { WriteInteger(name, value ? 1 : 0); }
 
 void TRegistry::WriteDateTime(std::u16string_view name, TDateTime value) {
-  const auto bits = std::bit_cast<std::uint64_t>(value);
-  Bytes data;
-  for (int shift = 0; shift < 64; shift += 8) data.push_back(static_cast<std::uint8_t>(bits >> shift));
-  state_->Write(name, TValue{kRegBinary, std::move(data)});
+  TRegistryBatch batch;
+  batch.WriteDateTime(name, value);
+  Write(batch);
 }
 
 std::u16string TRegistry::ReadString(std::u16string_view name) {

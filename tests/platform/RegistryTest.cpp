@@ -1,13 +1,20 @@
 // The settings store against a real file in a temporary configuration home.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <array>
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "platform/Exception.h"
 #include "platform/Registry.h"
@@ -18,6 +25,7 @@ namespace {
 
 using platform::ERegistryException;
 using platform::TRegistry;
+using platform::TRegistryBatch;
 
 constexpr char16_t kKey[] = u"Software\\Velqor, Inc.\\Tarnivox Backup";
 constexpr char kSettingsFile[] = "config/tarnivox-backup/settings.reg";
@@ -248,10 +256,10 @@ TEST_F(RegistryTest, FailuresToOpenOrWrite) {
   // The configuration home is a file, so the store's folder cannot be made.
   temp_.Write("config", "not a folder");
   TRegistry registry;
-  EXPECT_FALSE(registry.OpenKey(kKey, true));
+  EXPECT_TRUE(registry.OpenKey(kKey, true)) << "the user's own key always opens";
   EXPECT_EQ(MessageOf([&] { registry.WriteString(u"Source Path", u"x"); }),
             u"Failed to set data for 'Source Path'");
-  EXPECT_EQ(registry.ReadString(u"Source Path"), u"") << "no key open reads as no value";
+  EXPECT_EQ(registry.ReadString(u"Source Path"), u"") << "a key that cannot be made reads as empty";
   EXPECT_EQ(MessageOf([&] { registry.ReadInteger(u"Maximum Days"); }),
             u"Failed to get data for 'Maximum Days'");
 }
@@ -285,6 +293,7 @@ TEST_F(RegistryTest, TheStoreFollowsXdgConfigHomeElseHome) {
       {std::nullopt, "home/.config/tarnivox-backup/settings.reg"},
       {"relative/path", "home/.config/tarnivox-backup/settings.reg"},  // not absolute: ignored
   };
+  temp_.MakeFolder("home");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.expectedFile);
     ScopedEnv config("XDG_CONFIG_HOME", c.configHome);
@@ -292,6 +301,225 @@ TEST_F(RegistryTest, TheStoreFollowsXdgConfigHomeElseHome) {
     ASSERT_TRUE(registry.OpenKey(kKey, true));
     EXPECT_TRUE(temp_.Exists(c.expectedFile));
   }
+}
+
+// A service account may have no home, or a store it can neither make nor
+// read. Its key still opens and reads as on a first start; every write fails
+// with the registry's message and leaves whatever is in the store's place.
+TEST_F(RegistryTest, AStoreThatCannotBeMadeOrReadOpensAsAnEmptyKeyThatCannotBeWritten) {
+  namespace fs = std::filesystem;
+  struct Case {
+    const char* rule;
+    bool withConfigHome;  // else only HOME, which does not exist
+    std::function<void(const std::string& configHome)> arrange;
+    std::function<bool(const std::string& configHome)> untouched;
+  };
+  const Case cases[] = {
+      {"the configuration home is a file", true,
+       [](const std::string& config) { TempFolder::WriteFile(config, "not a folder"); },
+       [](const std::string& config) { return TempFolder::ReadFile(config) == "not a folder"; }},
+      {"the store is a folder", true,
+       [](const std::string& config) { fs::create_directories(config + "/tarnivox-backup/settings.reg"); },
+       [](const std::string& config) { return fs::is_empty(config + "/tarnivox-backup/settings.reg"); }},
+      {"the store is a fifo, which must not hold the open", true,
+       [](const std::string& config) {
+         fs::create_directories(config + "/tarnivox-backup");
+         ASSERT_EQ(mkfifo((config + "/tarnivox-backup/settings.reg").c_str(), 0600), 0);
+       },
+       [](const std::string& config) { return fs::is_fifo(config + "/tarnivox-backup/settings.reg"); }},
+      {"no configuration home and a home that does not exist", false, [](const std::string&) {},
+       [this](const std::string&) { return !temp_.Exists("missing-home"); }},
+  };
+  int number = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rule);
+    const std::string config = temp_.Path("config" + std::to_string(++number));
+    ScopedEnv configHome("XDG_CONFIG_HOME", c.withConfigHome ? std::optional(config) : std::nullopt);
+    ScopedEnv home("HOME", temp_.Path("missing-home"));
+    c.arrange(config);
+
+    TRegistry registry;
+    EXPECT_FALSE(registry.OpenKey(kKey, false)) << "without creating, a key that cannot be read is not there";
+    ASSERT_TRUE(registry.OpenKey(kKey, true));
+    EXPECT_EQ(registry.ReadString(u"Source Path"), u"");
+    EXPECT_EQ(MessageOf([&] { registry.ReadInteger(u"Maximum Days"); }), u"Failed to get data for 'Maximum Days'");
+    TRegistryBatch batch;
+    batch.WriteString(u"Source Path", u"/data/rec");
+    batch.WriteInteger(u"Maximum Days", 3);
+    EXPECT_EQ(MessageOf([&] { registry.Write(batch); }), u"Failed to set data for 'Source Path'");
+    EXPECT_EQ(MessageOf([&] { registry.WriteInteger(u"Maximum Days", 3); }),
+              u"Failed to set data for 'Maximum Days'");
+    EXPECT_TRUE(c.untouched(config));
+  }
+}
+
+// A batch is the single writes in its order made at once: the same file,
+// the same failure, the values before a failing one written and the ones
+// after it not.
+TEST_F(RegistryTest, ABatchLeavesTheFileAndTheFailureThatItsSingleWritesWould) {
+  const std::u16string badName = u"Bad\nName";
+  struct Outcome {
+    std::string file;
+    std::u16string failure;
+    std::u16string logFileRead;
+  };
+  const auto apply = [&](const std::string& configHome, bool asBatch) {
+    ScopedEnv config("XDG_CONFIG_HOME", temp_.Path(configHome));
+    std::filesystem::create_directories(temp_.Path(configHome + "/tarnivox-backup"));
+    temp_.Write(configHome + "/tarnivox-backup/settings.reg",
+                std::string(kHeader) + kSection + "\"Log File\"=\"old\"\n# a person's note\n\"Keep\"=dword:00000001\n");
+    TRegistry registry;
+    EXPECT_TRUE(registry.OpenKey(kKey, true));
+    Outcome outcome;
+    TRegistryBatch batch;
+    outcome.failure = MessageOf([&] {
+      const auto write = [&](auto&& action) { asBatch ? action(batch) : action(registry); };
+      write([](auto& to) { to.WriteString(u"Source Path", u"/data/rec"); });
+      write([](auto& to) { to.WriteString(u"Log File", u"/var/log/b.log"); });
+      write([](auto& to) { to.WriteInteger(u"Maximum Days", -1); });
+      write([](auto& to) { to.WriteDateTime(u"Start Time", 0.5); });
+      write([&](auto& to) { to.WriteBool(badName, true); });
+      write([](auto& to) { to.WriteBool(u"Use Date/Time", true); });
+      if (asBatch) registry.Write(batch);
+    });
+    outcome.file = temp_.Read(configHome + "/tarnivox-backup/settings.reg");
+    outcome.logFileRead = registry.ReadString(u"Log File");
+    return outcome;
+  };
+  const Outcome singles = apply("singles", false);
+  const Outcome batch = apply("batch", true);
+  EXPECT_EQ(singles.failure, u"Failed to set data for '" + badName + u"'");
+  EXPECT_EQ(batch.failure, singles.failure);
+  EXPECT_EQ(batch.file, singles.file);
+  EXPECT_EQ(batch.file.find("Use Date/Time"), std::string::npos) << batch.file;
+  EXPECT_NE(batch.file.find("\"Start Time\"=hex:00,00,00,00,00,00,e0,3f\n"), std::string::npos) << batch.file;
+  EXPECT_EQ(batch.logFileRead, u"/var/log/b.log") << "the open key reads what it wrote";
+}
+
+// Two instances that write at the same moment, as two windows closing at
+// once: real processes on one store, released together. The test process
+// calls watch until both have ended; the result is whether both bodies
+// succeeded.
+bool RunTwoInstancesAtOnce(const std::function<void(TRegistry&, int instance)>& body,
+                           const std::function<void()>& watch) {
+  int gate[2];
+  if (pipe(gate) != 0) return false;
+  std::array<pid_t, 2> children{};
+  for (int instance = 0; instance < 2; ++instance) {
+    children[static_cast<std::size_t>(instance)] = fork();
+    if (children[static_cast<std::size_t>(instance)] == 0) {
+      close(gate[1]);
+      char released = 0;
+      while (read(gate[0], &released, 1) < 0 && errno == EINTR) {
+      }
+      try {
+        TRegistry registry;
+        body(registry, instance);
+        _exit(0);
+      } catch (...) {
+        _exit(1);
+      }
+    }
+  }
+  close(gate[0]);
+  close(gate[1]);  // releases both
+  bool succeeded = true;
+  int running = 0;
+  for (pid_t child : children) {
+    if (child > 0) ++running;
+    succeeded = succeeded && child > 0;
+  }
+  std::array<bool, 2> ended{};
+  while (running > 0) {
+    for (std::size_t i = 0; i < children.size(); ++i) {
+      int status = 0;
+      if (children[i] <= 0 || ended[i] || waitpid(children[i], &status, WNOHANG) != children[i]) continue;
+      ended[i] = true;
+      --running;
+      succeeded = succeeded && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+    if (running > 0) watch();
+  }
+  return succeeded;
+}
+
+std::u16string Wide(const std::string& text) { return platform::FromNative(text); }
+
+TEST_F(RegistryTest, InstancesWritingAtOnceLoseNoValue) {
+  constexpr int kValues = 60;
+  const auto name = [](int instance, int value) {
+    return Wide("Instance " + std::to_string(instance) + " value " + std::to_string(value));
+  };
+  ASSERT_TRUE(RunTwoInstancesAtOnce(
+      [&](TRegistry& registry, int instance) {
+        if (!registry.OpenKey(kKey, true)) throw ERegistryException(u"not open");
+        for (int value = 0; value < kValues; ++value) registry.WriteInteger(name(instance, value), value);
+      },
+      [] {}));
+
+  TRegistry registry;
+  ASSERT_TRUE(registry.OpenKey(kKey, false));
+  std::vector<std::string> lost;
+  for (int instance = 0; instance < 2; ++instance) {
+    for (int value = 0; value < kValues; ++value) {
+      const std::u16string message = MessageOf([&] {
+        if (registry.ReadInteger(name(instance, value)) != value) throw ERegistryException(u"changed");
+      });
+      if (message != u"(no failure)") lost.push_back(platform::ToNative(name(instance, value)));
+    }
+  }
+  EXPECT_TRUE(lost.empty()) << lost.size() << " values lost, the first: " << lost.front() << "\n" << Settings();
+}
+
+// The window's save writes its nine values as one batch: whoever reads the
+// store, during the saves or after them, finds all nine of one save.
+TEST_F(RegistryTest, SavesAtOnceLeaveEveryValueOfOneWholeSave) {
+  constexpr int kSaves = 25;
+  const std::u16string names[] = {u"Source Path", u"Destination Path", u"Maximum Days",
+                                  u"Log File",    u"Start Date",       u"Start Time",
+                                  u"End Date",    u"End Time",         u"Use Date/Time"};
+  const auto save = [&](TRegistry& registry, const std::u16string& tag) {
+    if (!registry.OpenKey(kKey, true)) throw ERegistryException(u"not open");
+    TRegistryBatch batch;
+    for (const std::u16string& name : names) batch.WriteString(name, tag);
+    registry.Write(batch);
+  };
+  // What a reader finds: the tag of the save, or why it is not one save.
+  const auto read = [&]() -> std::string {
+    TRegistry registry;
+    if (!registry.OpenKey(kKey, false)) return "(no key)";
+    std::u16string tag;
+    for (const std::u16string& name : names) {
+      std::u16string value;
+      if (MessageOf([&] { value = registry.ReadString(name); }) != u"(no failure)" || value.empty())
+        return "(" + platform::ToNative(name) + " missing)";
+      if (!tag.empty() && value != tag) return "(torn: " + platform::ToNative(tag + u" and " + value) + ")";
+      tag = value;
+    }
+    return platform::ToNative(tag);
+  };
+  {
+    TRegistry registry;
+    save(registry, u"before");
+  }
+
+  std::vector<std::string> mixed;
+  int reads = 0;
+  ASSERT_TRUE(RunTwoInstancesAtOnce(
+      [&](TRegistry& registry, int instance) {
+        for (int round = 0; round < kSaves; ++round)
+          save(registry, Wide(std::to_string(instance) + ":" + std::to_string(round)));
+      },
+      [&] {
+        ++reads;
+        if (const std::string found = read(); found.starts_with("(")) mixed.push_back(found);
+      }));
+
+  EXPECT_TRUE(mixed.empty()) << mixed.size() << " of " << reads << " reads were no whole save, the first: "
+                             << mixed.front();
+  const std::string last = read();
+  EXPECT_TRUE(last == "0:" + std::to_string(kSaves - 1) || last == "1:" + std::to_string(kSaves - 1))
+      << last << "\n" << Settings();
 }
 
 }  // namespace

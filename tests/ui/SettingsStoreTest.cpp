@@ -9,6 +9,8 @@
 #include <QLineEdit>
 #include <QTimeEdit>
 
+#include <functional>
+#include <optional>
 #include <ostream>
 
 #include "UiTestSupport.h"
@@ -191,6 +193,77 @@ TEST_F(SettingsStoreTest, StoredDateAndTimeSetOnlyTheirOwnPart) {
   EXPECT_EQ(PickerTime(*window->DtpStartTime), 0.25);
   EXPECT_EQ(PickerDate(*window->DtpEndDate), EncodeDate(2024, 2, 2)) << "not read after the first failure";
   EXPECT_EQ(window->StartTimeText, u"060000");
+}
+
+// Sets or removes an environment variable for a scope.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const std::optional<QByteArray>& value) : name_(name) {
+    if (qEnvironmentVariableIsSet(name)) old_ = qgetenv(name);
+    Apply(value);
+  }
+  ~ScopedEnv() { Apply(old_); }
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  void Apply(const std::optional<QByteArray>& value) {
+    if (value)
+      qputenv(name_, *value);
+    else
+      qunsetenv(name_);
+  }
+  const char* name_;
+  std::optional<QByteArray> old_;
+};
+
+// What the start-up leaves in the fields the store fills, and what it said.
+std::string LoadedFields(TFrmMain& window, const RecordingPresenter& presenter) {
+  return QStringList{window.BEdtSourcePath->text(),
+                     window.BEdtDestinationPath->text(),
+                     window.EdtMaxAge->text(),
+                     window.BEdtLogFile->text(),
+                     window.CbxUseDateTime->isChecked() ? "ticked" : "not ticked",
+                     "messages: " + presenter.Texts().join('|')}
+      .join(" / ")
+      .toStdString();
+}
+
+// A service account's store may be impossible to make or read. The start-up
+// then goes on exactly as a first start does (so that the command line is
+// applied), and the save says in the error box why nothing was kept.
+TEST_F(SettingsStoreTest, AStoreThatCannotBeMadeStartsAsAFirstStartAndTheSaveSaysSo) {
+  std::string firstStart;
+  {
+    auto window = StartedWindow();
+    firstStart = LoadedFields(*window, presenter);
+  }
+  struct Case {
+    const char* Rule;
+    const char* ConfigHome;  // none: only HOME, which does not exist
+    std::function<void(const QString& configHome)> Arrange;
+  };
+  const Case cases[] = {
+      {"the configuration home is a file", "config-file",
+       [this](const QString& configHome) { WriteFile(configHome, "not a folder"); }},
+      {"the store is a folder", "config-folder",
+       [](const QString& configHome) { QDir().mkpath(configHome + "/tarnivox-backup/settings.reg"); }},
+      {"no configuration home and a home that does not exist", nullptr, [](const QString&) {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Rule);
+    presenter.Messages.clear();
+    const QString configHome = c.ConfigHome != nullptr ? Path(c.ConfigHome) : QString();
+    c.Arrange(configHome);
+    ScopedEnv config("XDG_CONFIG_HOME", c.ConfigHome != nullptr ? std::optional(configHome.toUtf8()) : std::nullopt);
+    ScopedEnv home("HOME", Path("missing-home").toUtf8());
+
+    auto window = StartedWindow();
+    EXPECT_EQ(LoadedFields(*window, presenter), firstStart);
+    window->SaveSettings();
+    EXPECT_EQ(presenter.Texts().join('|').toStdString(), "Failed to set data for 'Source Path'");
+    EXPECT_FALSE(QFileInfo::exists(Path("missing-home")));
+  }
 }
 
 }  // namespace
