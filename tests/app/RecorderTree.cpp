@@ -3,9 +3,12 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -44,6 +47,10 @@ std::timespec LocalTime(int daysFromToday, int hour, int minute, int second, lon
   moment.tm_sec = second;
   moment.tm_isdst = -1;
   return std::timespec{std::mktime(&moment), nanoseconds};
+}
+
+std::timespec TimeBeforeNow(std::time_t seconds, long nanoseconds) {
+  return std::timespec{std::time(nullptr) - seconds, nanoseconds};
 }
 
 void SetTimes(const fs::path& path, std::timespec time) {
@@ -87,4 +94,46 @@ std::string SampleBytes(int seed, std::size_t size) {
   std::string bytes(size, '\0');
   for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((seed * 31 + i * 7) & 0xFF);
   return bytes;
+}
+
+bool SameBytes(const fs::path& a, const fs::path& b) {
+  std::ifstream first(a, std::ios::binary);
+  std::ifstream second(b, std::ios::binary);
+  if (!first || !second) return false;
+  std::vector<char> firstChunk(1 << 16);
+  std::vector<char> secondChunk(1 << 16);
+  for (;;) {
+    first.read(firstChunk.data(), static_cast<std::streamsize>(firstChunk.size()));
+    second.read(secondChunk.data(), static_cast<std::streamsize>(secondChunk.size()));
+    const std::streamsize got = first.gcount();
+    if (got != second.gcount()) return false;
+    if (!std::equal(firstChunk.begin(), firstChunk.begin() + got, secondChunk.begin())) return false;
+    if (got == 0) return true;
+  }
+}
+
+void CopyTreeWithTimes(const fs::path& from, const fs::path& to) {
+  fs::create_directories(to);
+  std::vector<std::pair<fs::path, fs::path>> folders{{from, to}};
+  for (const auto& entry : fs::recursive_directory_iterator(from)) {
+    const fs::path target = to / entry.path().lexically_relative(from);
+    if (entry.is_directory()) {
+      fs::create_directories(target);
+      folders.emplace_back(entry.path(), target);
+    } else {
+      fs::copy_file(entry.path(), target, fs::copy_options::overwrite_existing);
+      SetTimes(target, LastWriteTime(entry.path()));
+    }
+  }
+  // Folders last: each file put into a folder moves its time.
+  for (const auto& [source, target] : folders) SetTimes(target, LastWriteTime(source));
+}
+
+std::set<std::string> HiddenEntriesBelow(const fs::path& root) {
+  std::set<std::string> hidden;
+  if (!fs::exists(root)) return hidden;
+  for (const auto& entry : fs::recursive_directory_iterator(root))
+    if (entry.path().filename().string().starts_with('.'))
+      hidden.insert(entry.path().lexically_relative(root).string());
+  return hidden;
 }

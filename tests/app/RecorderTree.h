@@ -17,6 +17,12 @@ std::string StampDateText(int daysFromToday);
 // A local date-time on that day, for file times.
 std::timespec LocalTime(int daysFromToday, int hour, int minute, int second, long nanoseconds);
 
+// A moment the given number of seconds before now. Copies of files changed
+// in the last two-second step may be dated apart from their source; times
+// well in the past keep a test off that edge (and off a today's time that
+// still lies ahead).
+std::timespec TimeBeforeNow(std::time_t seconds, long nanoseconds);
+
 // Writes the file (creating its folders) and gives it the time as last access
 // and last write.
 void WriteFileWithTime(const std::filesystem::path& file, const std::string& bytes, std::timespec time);
@@ -31,3 +37,14 @@ std::set<std::string> FilesBelow(const std::filesystem::path& root);
 // Bytes that differ from file to file and hold NUL, CR and LF, so that a copy
 // that treats them as text, or truncates them, shows.
 std::string SampleBytes(int seed, std::size_t size);
+
+// Whether the two files hold the same bytes (false when either cannot be read).
+bool SameBytes(const std::filesystem::path& a, const std::filesystem::path& b);
+
+// Copies the tree below from into to (made as needed), keeping the last-write
+// times of files and folders, as a previous backup would have left them.
+void CopyTreeWithTimes(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// Relative paths of every entry below root, of any kind, whose own name
+// begins with "." (a copier's temporary, or any other hidden leftover).
+std::set<std::string> HiddenEntriesBelow(const std::filesystem::path& root);
