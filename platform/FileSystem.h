@@ -51,8 +51,9 @@ bool FlushFileSystem(std::u16string_view folder);
 //
 // A recording may still be growing while it is copied. The copy never gets a
 // last-write time that a later change of its source could share: when the
-// source changed during the copy, or its two-second step had not yet ended,
-// the copy is dated one step earlier, so that the next run copies it again.
+// source's two-second step had not ended as the copy began, the copy is dated
+// one step earlier, so that the next run copies it again; a change during or
+// after a copy that began later falls into a later step by itself.
 bool CopyFile(std::u16string_view source, std::u16string_view destination, bool failIfExists);
 
 // Whether a name is one of CopyFile's temporary files (a killed copy may leave

@@ -170,22 +170,15 @@ time_t FloorToStep(time_t seconds) {
 
 // The last-write time the copy of a file may carry. A writer's next change
 // must give its source a later two-second step than the copy's, or every
-// later run would find the two the same and skip the file for good. So when
-// the source changed while it was copied, or its step has not ended yet (a
-// change now would still fall into it), the copy is dated a step earlier.
-// The clock read is the coarse one the kernel stamps files with, and it is
-// read before the second look at the source: a change after that look is
-// dated no earlier than the clock read.
-std::timespec CopyTimeFor(int in, const struct stat& atOpen) {
-  std::timespec now {};
-  ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
-  struct stat afterCopy {};
-  const bool unchanged = ::fstat(in, &afterCopy) == 0 && afterCopy.st_size == atOpen.st_size &&
-                         afterCopy.st_mtim.tv_sec == atOpen.st_mtim.tv_sec &&
-                         afterCopy.st_mtim.tv_nsec == atOpen.st_mtim.tv_nsec;
-  std::timespec time = atOpen.st_mtim;
+// later run would find the two the same and skip the file for good. `now` is
+// the coarse clock the kernel stamps files with, read before the source was
+// looked at: when the source's step had ended by then, any change since is
+// dated in a later step, whether it came before, during or after the copy.
+// Otherwise the copy is dated a step earlier, and the next run copies again.
+std::timespec CopyTimeFor(const struct stat& source, const std::timespec& now) {
+  std::timespec time = source.st_mtim;
   // Local time and universal time floor alike: zone offsets are whole minutes.
-  if (!unchanged || now.tv_sec < FloorToStep(time.tv_sec) + kTimeStepSeconds) time.tv_sec -= kTimeStepSeconds;
+  if (now.tv_sec < FloorToStep(time.tv_sec) + kTimeStepSeconds) time.tv_sec -= kTimeStepSeconds;
   return time;
 }
 
@@ -194,10 +187,9 @@ std::timespec CopyTimeFor(int in, const struct stat& atOpen) {
 // (FlushFileSystem), not from a sync per file, which would cost the run most
 // of its speed. Set-user and set-group bits are not carried: the copy belongs
 // to whoever runs the backup, and would otherwise run with that user's rights.
-bool WriteCopy(int in, int out, const struct stat& sourceInfo) {
-  if (!CopyData(in, out, sourceInfo.st_size)) return false;
-  const struct timespec times[2] = {sourceInfo.st_atim, CopyTimeFor(in, sourceInfo)};
-  return (::fchmod(out, sourceInfo.st_mode & 0777) == 0 || Fail(errno)) &&
+bool WriteCopy(int in, int out, const struct stat& sourceInfo, const std::timespec& lookedAt) {
+  const struct timespec times[2] = {sourceInfo.st_atim, CopyTimeFor(sourceInfo, lookedAt)};
+  return CopyData(in, out, sourceInfo.st_size) && (::fchmod(out, sourceInfo.st_mode & 0777) == 0 || Fail(errno)) &&
          (::futimens(out, times) == 0 || Fail(errno));
 }
 
@@ -252,8 +244,8 @@ enum class Outcome { kDone, kFailed, kUnavailable };
 // needs no lock, since no other copier can reach the file. kUnavailable
 // where the route does not apply (the source is then read again by the
 // caller, whose named route gives the final answer).
-Outcome CopyToUnnamed(int in, const struct stat& sourceInfo, int folder, const std::string& name,
-                      const std::string& temporary) {
+Outcome CopyToUnnamed(int in, const struct stat& sourceInfo, const std::timespec& lookedAt, int folder,
+                      const std::string& name, const std::string& temporary) {
   // A temporary file of the named route belongs to a copier of the same file:
   // a live one, whose lock must be respected, or a killed one, whose leftover
   // is taken over and so cleared away.
@@ -263,7 +255,7 @@ Outcome CopyToUnnamed(int in, const struct stat& sourceInfo, int folder, const s
   }
   UniqueFd out(::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
   if (!out || !ClosesWithoutLateErrors(out.Get())) return Outcome::kUnavailable;
-  if (!WriteCopy(in, out.Get(), sourceInfo)) return Outcome::kFailed;  // no name given: nothing to remove
+  if (!WriteCopy(in, out.Get(), sourceInfo, lookedAt)) return Outcome::kFailed;  // no name given: nothing to remove
 
   char outPath[40];
   std::snprintf(outPath, sizeof outPath, "/proc/self/fd/%d", out.Get());
@@ -365,6 +357,8 @@ bool CopyFile(std::u16string_view source, std::u16string_view destination, bool 
   // regular files are copied, and for them the flag changes nothing.
   UniqueFd in = posix::OpenTrusted(ToNative(source), O_RDONLY | O_NONBLOCK);
   if (!in) return false;
+  std::timespec lookedAt {};
+  ::clock_gettime(CLOCK_REALTIME_COARSE, &lookedAt);
   struct stat sourceInfo {};
   if (::fstat(in.Get(), &sourceInfo) != 0) return Fail(errno);
   if (S_ISDIR(sourceInfo.st_mode)) return Fail(EISDIR);
@@ -381,7 +375,7 @@ bool CopyFile(std::u16string_view source, std::u16string_view destination, bool 
   // beforehand: the link or rename that names it refuses an existing one by
   // itself, and atomically.
   if (failIfExists) {
-    switch (CopyToUnnamed(in.Get(), sourceInfo, folder.Get(), name, temporary)) {
+    switch (CopyToUnnamed(in.Get(), sourceInfo, lookedAt, folder.Get(), name, temporary)) {
       case Outcome::kDone:
         return true;
       case Outcome::kFailed:
@@ -401,7 +395,7 @@ bool CopyFile(std::u16string_view source, std::u16string_view destination, bool 
     return failIfExists ? FailIfPresent(folder.Get(), name, GetLastError()) : false;
   }
 
-  bool done = WriteCopy(in.Get(), out.Get(), sourceInfo);
+  bool done = WriteCopy(in.Get(), out.Get(), sourceInfo, lookedAt);
   // The lock must outlive the close (which reports late write errors) until
   // the rename has taken the file away from the temporary name.
   UniqueFd lockHolder;
