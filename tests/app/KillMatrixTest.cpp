@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "ChildProcess.h"
+#include "ProgramFixture.h"
 #include "RecorderTree.h"
 
 namespace fs = std::filesystem;
@@ -65,14 +66,12 @@ std::string Listed(const std::vector<std::string>& problems) {
   return text.str();
 }
 
-class KillMatrix : public ::testing::Test {
+class KillMatrix : public ProgramFixture {
  protected:
+  KillMatrix() : ProgramFixture("kill") {}
+
   void SetUp() override {
-    root_ = FreshTestFolder("kill");
-    fs::create_directories(root_ / "capture");
-    env_ = HeadlessEnvironment(root_);
-    source_ = root_ / "recorder";
-    destination_ = root_ / "backup";
+    ProgramFixture::SetUp();
     previous_ = root_ / "previous backup";
     log_ = root_ / "run.log";
     if (const char* given = std::getenv("TARNIVOX_KILL_SEED"))
@@ -84,11 +83,8 @@ class KillMatrix : public ::testing::Test {
 
   void TearDown() override {
     removals_.clear();  // joins them
-    if (HasFailure())
-      std::cerr << "Kill seed " << seed_ << " (repeat with TARNIVOX_KILL_SEED=" << seed_
-                << "); test folder left for inspection: " << root_ << "\n";
-    else
-      fs::remove_all(root_);
+    if (HasFailure()) std::cerr << "Kill seed " << seed_ << " (repeat with TARNIVOX_KILL_SEED=" << seed_ << ")\n";
+    ProgramFixture::TearDown();
   }
 
   std::vector<std::string> Arguments() const {
@@ -314,10 +310,6 @@ class KillMatrix : public ::testing::Test {
     }
   }
 
-  fs::path root_;
-  std::vector<std::string> env_;
-  fs::path source_;
-  fs::path destination_;
   fs::path previous_;
   fs::path log_;
   unsigned seed_ = 0;

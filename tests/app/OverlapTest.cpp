@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "ChildProcess.h"
+#include "ProgramFixture.h"
 #include "RecorderTree.h"
 
 namespace fs = std::filesystem;
@@ -113,22 +114,13 @@ LogFacts ParseCleanLog(const std::string& text, const fs::path& source, const fs
   return facts;
 }
 
-class OverlappingRuns : public ::testing::Test {
+class OverlappingRuns : public ProgramFixture {
  protected:
-  void SetUp() override {
-    root_ = FreshTestFolder("overlap");
-    fs::create_directories(root_ / "capture");
-    env_ = HeadlessEnvironment(root_);
-    source_ = root_ / "recorder";
-    destination_ = root_ / "backup";
-    BuildTree();
-  }
+  OverlappingRuns() : ProgramFixture("overlap") {}
 
-  void TearDown() override {
-    if (HasFailure())
-      std::cerr << "Test folder left for inspection: " << root_ << "\n";
-    else
-      fs::remove_all(root_);
+  void SetUp() override {
+    ProgramFixture::SetUp();
+    BuildTree();
   }
 
   // Two channels over yesterday and today, 60 recordings a day folder, most
@@ -212,10 +204,6 @@ class OverlappingRuns : public ::testing::Test {
         << "; more than once:" << repeated << "; not in the tree:" << unknown;
   }
 
-  fs::path root_;
-  std::vector<std::string> env_;
-  fs::path source_;
-  fs::path destination_;
   std::set<std::string> files_;  // relative paths
   std::set<std::string> names_;  // the same files by name
 };

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "ChildProcess.h"
+#include "ProgramFixture.h"
 #include "RecorderTree.h"
 
 namespace fs = std::filesystem;
@@ -88,22 +89,13 @@ std::string TimeText(const std::timespec& time) {
   return text;
 }
 
-class RecordingTail : public ::testing::Test {
+class RecordingTail : public ProgramFixture {
  protected:
-  void SetUp() override {
-    root_ = FreshTestFolder("tail");
-    fs::create_directories(root_ / "capture");
-    env_ = HeadlessEnvironment(root_);
-    source_ = root_ / "recorder";
-    destination_ = root_ / "backup";
-    log_ = root_ / "run.log";
-  }
+  RecordingTail() : ProgramFixture("tail") {}
 
-  void TearDown() override {
-    if (HasFailure())
-      std::cerr << "Test folder left for inspection: " << root_ << "\n";
-    else
-      fs::remove_all(root_);
+  void SetUp() override {
+    ProgramFixture::SetUp();
+    log_ = root_ / "run.log";
   }
 
   // One backup to its end, with the default range of days.
@@ -114,10 +106,6 @@ class RecordingTail : public ::testing::Test {
     ASSERT_TRUE(run.finished && run.exited && run.exitStatus == 0) << run.Describe();
   }
 
-  fs::path root_;
-  std::vector<std::string> env_;
-  fs::path source_;
-  fs::path destination_;
   fs::path log_;
 };
 
