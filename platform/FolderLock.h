@@ -7,10 +7,10 @@
 //
 // The folder may not exist yet, and the run that makes it must still keep
 // out one that starts meanwhile and finds it made. So the lock is taken on
-// the deepest part of the path that exists, and every folder above it is
-// held shared: a run locking a folder exclusively then waits for every run
-// below it, and is waited for by every run that comes later below it. Runs
-// into different existing folders go on side by side.
+// the deepest part of the path that exists, and every folder above it on the
+// same file system is held shared: a run locking a folder exclusively then
+// waits for every run below it, and is waited for by every run that comes
+// later below it. Runs into different existing folders go on side by side.
 
 #include <string_view>
 #include <vector>

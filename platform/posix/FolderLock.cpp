@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -48,9 +49,20 @@ TFolderLock::Result TFolderLock::TryLock(std::u16string_view folder) {
     levels.push_back(std::move(next));
   }
 
+  // Only the levels on the file system of the deepest one: a run makes its
+  // folders there and nowhere above a mount point. This also keeps the
+  // system's own folders ("/" above all), which every account can open and
+  // lock, out of a run's way when its destination is a disk of its own.
+  std::size_t first = levels.size() - 1;
+  struct stat deepest {};
+  if (::fstat(levels.back().Get(), &deepest) != 0) return Result::kUnavailable;
+  for (struct stat above {}; first > 0; --first) {
+    if (::fstat(levels[first - 1].Get(), &above) != 0 || above.st_dev != deepest.st_dev) break;
+  }
+
   // Top down, so that two runs never hold parts of each other's locks for
   // long; a busy part gives everything back at once.
-  for (std::size_t i = 0; i < levels.size(); ++i) {
+  for (std::size_t i = first; i < levels.size(); ++i) {
     const int mode = i + 1 == levels.size() ? LOCK_EX : LOCK_SH;
     if (::flock(levels[i].Get(), mode | LOCK_NB) != 0) {
       const int error = errno;
@@ -58,7 +70,7 @@ TFolderLock::Result TFolderLock::TryLock(std::u16string_view folder) {
       return error == EWOULDBLOCK ? Result::kBusy : Result::kUnavailable;
     }
   }
-  for (posix::UniqueFd& level : levels) held_.push_back(level.Release());
+  for (std::size_t i = first; i < levels.size(); ++i) held_.push_back(levels[i].Release());
   return Result::kLocked;
 }
 
