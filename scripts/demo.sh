@@ -24,12 +24,13 @@ rm -rf "$demo"
 mkdir -p "$recorder"
 
 # The recorder's layout: <channel>/<yyyymmdd>/<hhmmss>.wav, plus an index file
-# per day. Each file's last-write time is the time its name gives (or now,
-# for a time later today).
+# per day. Each file's last-write time is the time its name gives (or a minute
+# ago, for a time later today: a file changed in the last two seconds could
+# still be being written, and the backup would copy it again next time).
 stamp() {  # file yyyymmdd hhmmss
   local when
   when=$(date -d "${2:0:4}-${2:4:2}-${2:6:2} ${3:0:2}:${3:2:2}:${3:4:2}" +%s)
-  ((when <= $(date +%s))) || when=$(date +%s)
+  ((when <= $(date +%s) - 60)) || when=$(($(date +%s) - 60))
   touch -d "@$when" "$1"
 }
 
