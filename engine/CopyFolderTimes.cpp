@@ -14,8 +14,8 @@ void TCopyFilesThread::CopyFolderTimes(const std::u16string& sourceFolder, const
   {
     const platform::TFolderHandle in(source, platform::TFolderHandle::Access::ReadTimes);
     if (!in) {
-      WriteLog(LogName(source) + u" *Invalid Handle (Get time) " + platform::SysErrorMessage(platform::GetLastError()), false,
-               false);
+      WriteLog(LogName(source) + u" *Invalid Handle (Get time) " + platform::SysErrorMessage(platform::GetLastError()),
+               false, false);
       return;
     }
     if (!in.GetTimes(times)) {

@@ -35,8 +35,8 @@ bool TCopyFilesThread::CopyFolder(const std::u16string& folderPath, const std::u
   // The copies of a day folder reach the disk before the walk leaves it, on
   // every way out: after a power loss a copy must not be left empty or short
   // while it carries its source's time, since every later run would skip it.
-  // Once per day folder, not per file: one flush costs about as much as one
-  // sync of a single file.
+  // Once per day folder, not per file, which would cost the run most of its
+  // speed.
   struct TDurableOnExit {
     const int& Copies;
     const std::u16string& Folder;
