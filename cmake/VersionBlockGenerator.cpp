@@ -47,7 +47,8 @@ int main(int argc, char** argv) {
   }
   std::string fullVersion;
   for (std::size_t i = 0; i < numbers.size(); ++i) {
-    fullVersion += (i == 0 ? "" : ".") + std::to_string(numbers[i]);
+    if (i > 0) fullVersion += '.';
+    fullVersion += std::to_string(numbers[i]);
   }
 
   constexpr std::uint16_t kEnglishUnitedStates = 0x0409;

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # The test command: installs what is missing, then builds and runs every test,
-# in the normal build and in the sanitizer build.
+# in the normal build, the sanitizer builds and the release build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
-for preset in default sanitize thread; do
+for preset in default sanitize thread release; do
   echo "=== $preset build ==="
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset"
