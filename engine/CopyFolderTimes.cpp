@@ -6,7 +6,8 @@
 #include "platform/Path.h"
 #include "platform/SystemError.h"
 
-void TCopyFilesThread::CopyFolderTimes(const std::u16string& sourceFolder, const std::u16string& destinationFolder) {
+void TCopyFilesThread::CopyFolderTimes(const std::u16string& sourceFolder,
+                                       const std::u16string& destinationFolder) {
   const std::u16string source = platform::ExcludeTrailingPathDelimiter(sourceFolder);
   const std::u16string destination = platform::ExcludeTrailingPathDelimiter(destinationFolder);
 
@@ -14,7 +15,8 @@ void TCopyFilesThread::CopyFolderTimes(const std::u16string& sourceFolder, const
   {
     const platform::TFolderHandle in(source, platform::TFolderHandle::Access::ReadTimes);
     if (!in) {
-      WriteLog(LogName(source) + u" *Invalid Handle (Get time) " + platform::SysErrorMessage(platform::GetLastError()),
+      WriteLog(LogName(source) + u" *Invalid Handle (Get time) " +
+                   platform::SysErrorMessage(platform::GetLastError()),
                false, false);
       return;
     }

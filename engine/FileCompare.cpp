@@ -33,13 +33,15 @@ int TCopyFilesThread::CompareFiles(const std::u16string& sourceFile, const std::
   // Floored to even seconds in local time, as the copies of file systems
   // with two-second time stamps keep them.
   const platform::TDateTime sourceTime = platform::FileTimeToComparableDateTime(source.LastWriteTime);
-  const platform::TDateTime destinationTime = platform::FileTimeToComparableDateTime(destination.LastWriteTime);
+  const platform::TDateTime destinationTime =
+      platform::FileTimeToComparableDateTime(destination.LastWriteTime);
   if (sourceTime > destinationTime) return -2;
   if (sourceTime < destinationTime) return 1;
 
   if (source.Size != destination.Size) {
     const std::u16string_view note = source.Size < destination.Size ? u" FILE1_SMALLER " : u" FILE1_LARGER ";
-    WriteLog(u"    " + platform::IntToStr(source.Size) + std::u16string(note) + platform::IntToStr(destination.Size),
+    WriteLog(u"    " + platform::IntToStr(source.Size) + std::u16string(note) +
+                 platform::IntToStr(destination.Size),
              false, false);
   }
   return 0;

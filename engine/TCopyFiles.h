@@ -23,10 +23,10 @@ class TCopyFilesThread;
 
 // The range of a run, as the window computes it just before creating the job.
 struct TBackupRange {
-  std::u16string StartDateText;  // "yyyymmdd"
-  std::u16string EndDateText;    // "yyyymmdd"
-  std::u16string StartTimeText;  // "hhmmss", narrows the first day
-  std::u16string EndTimeText;    // "hhmmss", narrows the last day
+  std::u16string StartDateText;       // "yyyymmdd"
+  std::u16string EndDateText;         // "yyyymmdd"
+  std::u16string StartTimeText;       // "hhmmss", narrows the first day
+  std::u16string EndTimeText;         // "hhmmss", narrows the last day
   platform::TDateTime StartDate = 0;  // the first day, whole day
 };
 

@@ -29,8 +29,8 @@ constexpr int faAnyFile = 0x1FF;
 struct TSearchRec {
   std::u16string Name;
   int Attr = 0;
-  std::int64_t Size = 0;           // exact-path searches only
-  std::timespec LastWriteTime{};   // exact-path searches only
+  std::int64_t Size = 0;          // exact-path searches only
+  std::timespec LastWriteTime{};  // exact-path searches only
 };
 
 // A pattern is either a folder followed by "*" (lists the folder, "." and ".."

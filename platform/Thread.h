@@ -28,9 +28,8 @@ bool IsMainThread();
 void SetSynchronizeWaker(std::function<void()> waker);
 
 // Main thread only (elsewhere it runs nothing and returns false). Runs the
-// waiting calls; waits up to timeoutMs for the first one. After each call it keeps serving for a short, bounded while, so
-// a busy worker's next call is taken without a new wake-up. Returns whether
-// any call ran.
+// waiting calls; waits up to timeoutMs for the first one. After each call it keeps serving for a short,
+// bounded while, so a busy worker's next call is taken without a new wake-up. Returns whether any call ran.
 bool CheckSynchronize(int timeoutMs = 0);
 
 class TThread {

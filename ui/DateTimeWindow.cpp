@@ -16,7 +16,8 @@ using platform::TDateTime;
 namespace {
 
 TDateTime FromQDate(QDate date) {
-  return platform::EncodeDate(date.year(), static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()));
+  return platform::EncodeDate(date.year(), static_cast<unsigned>(date.month()),
+                              static_cast<unsigned>(date.day()));
 }
 
 QDate ToQDate(TDateTime value) {
@@ -102,15 +103,19 @@ void TFrmMain::ShowDateTimeoption1Click() { PnlDateTime->setVisible(PnlDateTime-
 void TFrmMain::DtpStartDateExit() { DtpStartDateCloseUp(); }
 
 void TFrmMain::DtpStartDateCloseUp() {
-  if (PickerDate(*DtpStartDate) > PickerDate(*DtpEndDate)) SetPickerDate(*DtpEndDate, PickerDate(*DtpStartDate));
-  if (PickerDate(*DtpStartDate) == PickerDate(*DtpEndDate) && PickerTime(*DtpStartTime) >= PickerTime(*DtpEndTime))
+  if (PickerDate(*DtpStartDate) > PickerDate(*DtpEndDate))
+    SetPickerDate(*DtpEndDate, PickerDate(*DtpStartDate));
+  if (PickerDate(*DtpStartDate) == PickerDate(*DtpEndDate) &&
+      PickerTime(*DtpStartTime) >= PickerTime(*DtpEndTime))
     SetPickerTime(*DtpStartTime, 0.0);
 }
 
 void TFrmMain::DtpEndDateExit() { DtpEndDateCloseUp(); }
 
 void TFrmMain::DtpEndDateCloseUp() {
-  if (PickerDate(*DtpEndDate) < PickerDate(*DtpStartDate)) SetPickerDate(*DtpStartDate, PickerDate(*DtpEndDate));
-  if (PickerDate(*DtpStartDate) == PickerDate(*DtpEndDate) && PickerTime(*DtpStartTime) >= PickerTime(*DtpEndTime))
+  if (PickerDate(*DtpEndDate) < PickerDate(*DtpStartDate))
+    SetPickerDate(*DtpStartDate, PickerDate(*DtpEndDate));
+  if (PickerDate(*DtpStartDate) == PickerDate(*DtpEndDate) &&
+      PickerTime(*DtpStartTime) >= PickerTime(*DtpEndTime))
     SetPickerTime(*DtpEndTime, EndOfDay);
 }

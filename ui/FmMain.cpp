@@ -90,10 +90,8 @@ bool IsLeavingTheControl(const QFocusEvent& event) {
   switch (event.reason()) {
     case Qt::PopupFocusReason:
     case Qt::ActiveWindowFocusReason:
-    case Qt::MenuBarFocusReason:
-      return false;
-    default:
-      return true;
+    case Qt::MenuBarFocusReason: return false;
+    default: return true;
   }
 }
 
@@ -110,7 +108,8 @@ TFrmMain::TFrmMain(QWidget* parent) : QMainWindow(parent) {
   platform::SetMainThread();
   platform::SetSynchronizeWaker([] {
     if (QCoreApplication* app = QCoreApplication::instance())
-      QMetaObject::invokeMethod(app, [] { platform::CheckSynchronize(); }, Qt::QueuedConnection);
+      QMetaObject::invokeMethod(
+          app, [] { platform::CheckSynchronize(); }, Qt::QueuedConnection);
   });
 
   BuildForm();
@@ -122,7 +121,8 @@ TFrmMain::TFrmMain(QWidget* parent) : QMainWindow(parent) {
 
   // The set-up runs from the event loop, once both windows exist and the
   // loop has shown this one.
-  QMetaObject::invokeMethod(this, [this] { RunDeferredSetUp(); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      this, [this] { RunDeferredSetUp(); }, Qt::QueuedConnection);
 
   setMaximumSize(MaxWindowWidth, MaxWindowHeight);
   PnlDateTime->setVisible(false);
@@ -245,7 +245,8 @@ void TFrmMain::ConnectEvents() {
   QAction* sourceButton = BEdtSourcePath->addAction(ImageList1, QLineEdit::TrailingPosition);
   QAction* destinationButton = BEdtDestinationPath->addAction(ImageList1, QLineEdit::TrailingPosition);
   BEdtLogFile->addAction(ImageList1, QLineEdit::TrailingPosition);  // shown, bound to nothing
-  connect(sourceButton, &QAction::triggered, this, [this] { Guarded([this] { BEdtSourcePathRightButtonClick(); }); });
+  connect(sourceButton, &QAction::triggered, this,
+          [this] { Guarded([this] { BEdtSourcePathRightButtonClick(); }); });
   connect(destinationButton, &QAction::triggered, this,
           [this] { Guarded([this] { BEdtDestinationPathRightButtonClick(); }); });
 

@@ -78,7 +78,9 @@ void TFrmMain::StartBackup() {
   UpdateDateTimeWindow();
 
   TCopyFilesHost host;
-  host.ShowStatus = [this](const std::u16string& text) { StatusBar->showMessage(QString::fromStdU16String(text)); };
+  host.ShowStatus = [this](const std::u16string& text) {
+    StatusBar->showMessage(QString::fromStdU16String(text));
+  };
   host.Terminated = [this](TCopyFilesThread&) { CopyThread = nullptr; };
   const TBackupRange range{StartDateText, EndDateText, StartTimeText, EndTimeText, PickerDate(*DtpStartDate)};
   auto job = std::make_unique<TCopyFilesThread>(true, range, std::move(host));

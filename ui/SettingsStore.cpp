@@ -19,7 +19,8 @@ QString Q(const std::u16string& text) { return QString::fromStdU16String(text); 
 
 // A stored date that no calendar day matches (not a number, far beyond the
 // calendar) is as malformed as a value of the wrong size.
-platform::TDateTime ReadPickerDate(platform::TRegistry& registry, std::u16string_view name, const QDateEdit& picker) {
+platform::TDateTime ReadPickerDate(platform::TRegistry& registry, std::u16string_view name,
+                                   const QDateEdit& picker) {
   const platform::TDateTime value = registry.ReadDateTime(name);
   if (!IsPickerDate(picker, value))
     throw platform::ERegistryException(u"Invalid data for '" + std::u16string(name) + u"'");

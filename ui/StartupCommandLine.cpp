@@ -48,8 +48,7 @@ void TFrmMain::RunDeferredSetUp() {
 }
 
 void TFrmMain::InitializeForm() {
-  setWindowTitle(QStringLiteral("Tarnivox Backup  v ") +
-                 Q(GetShortFileVersion(platform::ExecutablePath())));
+  setWindowTitle(QStringLiteral("Tarnivox Backup  v ") + Q(GetShortFileVersion(platform::ExecutablePath())));
   LoadSettings();
   ProcessCommandLine();
   CbxUseDateTimeClick();

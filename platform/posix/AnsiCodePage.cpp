@@ -50,14 +50,33 @@ std::string_view BestFit(char16_t c) {
     case 0x0219: return "s";
     case 0x021A: return "T";
     case 0x021B: return "t";
-    case 0x2010: case 0x2011: case 0x2012: case 0x2015: case 0x2043: case 0x2212: return "-";
-    case 0x201B: case 0x2032: return "'";
-    case 0x201F: case 0x2033: return "\"";
+    case 0x2010:
+    case 0x2011:
+    case 0x2012:
+    case 0x2015:
+    case 0x2043:
+    case 0x2212: return "-";
+    case 0x201B:
+    case 0x2032: return "'";
+    case 0x201F:
+    case 0x2033: return "\"";
     case 0x2024: return ".";
-    case 0x2044: case 0x2215: return "/";
-    case 0x2000: case 0x2001: case 0x2002: case 0x2003: case 0x2004: case 0x2005:
-    case 0x2006: case 0x2007: case 0x2008: case 0x2009: case 0x200A: case 0x202F:
-    case 0x205F: case 0x3000: return " ";
+    case 0x2044:
+    case 0x2215: return "/";
+    case 0x2000:
+    case 0x2001:
+    case 0x2002:
+    case 0x2003:
+    case 0x2004:
+    case 0x2005:
+    case 0x2006:
+    case 0x2007:
+    case 0x2008:
+    case 0x2009:
+    case 0x200A:
+    case 0x202F:
+    case 0x205F:
+    case 0x3000: return " ";
     default: break;
   }
   // Full-width forms of the ASCII characters.

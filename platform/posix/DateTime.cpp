@@ -1,15 +1,15 @@
 #include "platform/DateTime.h"
 
+#include <langinfo.h>
+#include <locale.h>
+#include <time.h>
 #include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
-#include <langinfo.h>
-#include <locale.h>
 #include <memory>
 #include <string>
-#include <time.h>
 
 #include "platform/Exception.h"
 #include "platform/Text.h"
@@ -53,9 +53,7 @@ Split SplitValue(TDateTime value) {
   return {days, totalMs - days * MsPerDay};
 }
 
-year_month_day CalendarDate(std::int64_t days) {
-  return year_month_day{Epoch + std::chrono::days{days}};
-}
+year_month_day CalendarDate(std::int64_t days) { return year_month_day{Epoch + std::chrono::days{days}}; }
 
 struct Fields {
   int year;
@@ -66,8 +64,12 @@ Fields Decompose(TDateTime value) {
   const Split split = SplitValue(value);
   const year_month_day ymd = CalendarDate(split.days);
   const auto seconds = static_cast<unsigned>(split.msOfDay / 1000);
-  return {static_cast<int>(ymd.year()), static_cast<unsigned>(ymd.month()),
-          static_cast<unsigned>(ymd.day()), seconds / 3600, seconds / 60 % 60, seconds % 60};
+  return {static_cast<int>(ymd.year()),
+          static_cast<unsigned>(ymd.month()),
+          static_cast<unsigned>(ymd.day()),
+          seconds / 3600,
+          seconds / 60 % 60,
+          seconds % 60};
 }
 
 // The literal character that stands between the first two fields of a
@@ -84,7 +86,9 @@ char16_t SeparatorOf(const char* format, char16_t fallback) {
     if (text[pos] == '%' && pos + 1 < text.size()) {
       ++pos;
       // Flags, width and the E/O modifiers that glibc formats may carry.
-      while (pos < text.size() && std::string_view("-_0^#EO123456789").find(text[pos]) != std::string_view::npos) ++pos;
+      while (pos < text.size() &&
+             std::string_view("-_0^#EO123456789").find(text[pos]) != std::string_view::npos)
+        ++pos;
       if (pos >= text.size()) break;
       const char conversion = text[pos++];
       if (conversion == '%') {
@@ -136,13 +140,15 @@ TDateTime SystemNow() {
   clock_gettime(CLOCK_REALTIME, &now);
   tm local{};
   if (localtime_r(&now.tv_sec, &local) == nullptr) return 0.0;
-  const year_month_day ymd{std::chrono::year{local.tm_year + 1900}, std::chrono::month{static_cast<unsigned>(local.tm_mon + 1)},
+  const year_month_day ymd{std::chrono::year{local.tm_year + 1900},
+                           std::chrono::month{static_cast<unsigned>(local.tm_mon + 1)},
                            std::chrono::day{static_cast<unsigned>(local.tm_mday)}};
   const auto days = (sys_days{ymd} - Epoch).count();
   // A leap second (tm_sec == 60) is shown as the last second of its minute.
   const auto second = static_cast<unsigned>(std::min(local.tm_sec, 59));
-  return static_cast<double>(days) + EncodeTime(static_cast<unsigned>(local.tm_hour), static_cast<unsigned>(local.tm_min),
-                                                second, static_cast<unsigned>(now.tv_nsec / 1'000'000));
+  return static_cast<double>(days) + EncodeTime(static_cast<unsigned>(local.tm_hour),
+                                                static_cast<unsigned>(local.tm_min), second,
+                                                static_cast<unsigned>(now.tv_nsec / 1'000'000));
 }
 
 void AppendNumber(std::u16string& out, long long value, std::size_t minDigits) {
@@ -200,8 +206,8 @@ TDateTime EncodeDate(int year, unsigned month, unsigned day) {
 
 TDateTime EncodeTime(unsigned hour, unsigned minute, unsigned second, unsigned millisecond) {
   if (hour > 23 || minute > 59 || second > 59 || millisecond > 999) {
-    throw EConvertError(u"Invalid time " + IntToStr(hour) + u":" + IntToStr(minute) + u":" + IntToStr(second) + u"." +
-                        IntToStr(millisecond));
+    throw EConvertError(u"Invalid time " + IntToStr(hour) + u":" + IntToStr(minute) + u":" +
+                        IntToStr(second) + u"." + IntToStr(millisecond));
   }
   const std::int64_t ms = ((hour * 60 + minute) * 60 + second) * std::int64_t{1000} + millisecond;
   return static_cast<double>(ms) / static_cast<double>(MsPerDay);
@@ -268,17 +274,12 @@ std::u16string FormatDateTime(std::u16string_view pattern, TDateTime value, cons
         AppendNumber(out, number, run);
         break;
       }
-      case u'/':
-        out.append(run, settings.DateSeparator);
-        break;
-      case u':':
-        out.append(run, settings.TimeSeparator);
-        break;
-      default:
-        out.append(pattern.substr(pos, run));
-        break;
+      case u'/': out.append(run, settings.DateSeparator); break;
+      case u':': out.append(run, settings.TimeSeparator); break;
+      default: out.append(pattern.substr(pos, run)); break;
     }
-    if (token == u'Y' || token == u'M' || token == u'D' || token == u'H' || token == u'N' || token == u'S') lastToken = token;
+    if (token == u'Y' || token == u'M' || token == u'D' || token == u'H' || token == u'N' || token == u'S')
+      lastToken = token;
     pos += run;
   }
   return out;

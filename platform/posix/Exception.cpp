@@ -4,6 +4,7 @@
 
 namespace platform {
 
-Exception::Exception(std::u16string message) : std::runtime_error(ToNative(message)), message_(std::move(message)) {}
+Exception::Exception(std::u16string message)
+    : std::runtime_error(ToNative(message)), message_(std::move(message)) {}
 
 }  // namespace platform

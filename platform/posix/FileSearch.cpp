@@ -147,25 +147,20 @@ bool TFileSearch::FindNext() {
       return false;
     }
     const char* name = entry->d_name;
-    if (!state_->prefix.empty() && std::strncmp(name, state_->prefix.c_str(), state_->prefix.size()) != 0) continue;
+    if (!state_->prefix.empty() && std::strncmp(name, state_->prefix.c_str(), state_->prefix.size()) != 0)
+      continue;
 
     // The folder tells the kind of most entries; only a link or an entry of
     // unknown kind costs a look at the entry itself.
     int attributes = 0;
     switch (entry->d_type) {
-      case DT_DIR:
-        attributes = faDirectory;
-        break;
-      case DT_REG:
-        attributes = faArchive;
-        break;
+      case DT_DIR: attributes = faDirectory; break;
+      case DT_REG: attributes = faArchive; break;
       case DT_LNK:
       case DT_UNKNOWN:
         if (!EntryAttributes(dirfd(dir), name, attributes)) continue;  // gone since the folder was read
         break;
-      default:
-        attributes = faSysFile;
-        break;
+      default: attributes = faSysFile; break;
     }
     if (IsHiddenName(name)) attributes |= faHidden;
     if (!MaskAdmits(attributes, state_->mask)) continue;

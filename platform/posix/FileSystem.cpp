@@ -7,10 +7,10 @@
 #include <sys/vfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
-#include <algorithm>
 #include <vector>
 
 #include "platform/SystemError.h"
@@ -50,7 +50,9 @@ std::string TemporaryNameFor(std::string name) {
   return "." + name + suffix;
 }
 
-bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+bool SameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
 
 // Only a file this account made for itself may be written into: a regular
 // file with no second name (a hard link planted at the temporary name would
@@ -189,7 +191,8 @@ std::timespec CopyTimeFor(const struct stat& source, const std::timespec& now) {
 // to whoever runs the backup, and would otherwise run with that user's rights.
 bool WriteCopy(int in, int out, const struct stat& sourceInfo, const std::timespec& lookedAt) {
   const struct timespec times[2] = {sourceInfo.st_atim, CopyTimeFor(sourceInfo, lookedAt)};
-  return CopyData(in, out, sourceInfo.st_size) && (::fchmod(out, sourceInfo.st_mode & 0777) == 0 || Fail(errno)) &&
+  return CopyData(in, out, sourceInfo.st_size) &&
+         (::fchmod(out, sourceInfo.st_mode & 0777) == 0 || Fail(errno)) &&
          (::futimens(out, times) == 0 || Fail(errno));
 }
 
@@ -197,12 +200,15 @@ bool WriteCopy(int in, int out, const struct stat& sourceInfo, const std::timesp
 // what is there, or the error that kept us from looking.
 bool Absent(int folder, const std::string& name) {
   struct stat st {};
-  if (::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return Fail(S_ISDIR(st.st_mode) ? EISDIR : EEXIST);
+  if (::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+    return Fail(S_ISDIR(st.st_mode) ? EISDIR : EEXIST);
   return errno == ENOENT || Fail(errno);
 }
 
 // Fails with EISDIR or EEXIST when something is at the name, else with `error`.
-bool FailIfPresent(int folder, const std::string& name, int error) { return Absent(folder, name) && Fail(error); }
+bool FailIfPresent(int folder, const std::string& name, int error) {
+  return Absent(folder, name) && Fail(error);
+}
 
 // Moves the finished temporary file to the destination's name. Unless
 // replacing, the rename itself refuses an existing destination; a file
@@ -227,10 +233,8 @@ bool ClosesWithoutLateErrors(int fd) {
     case EXT4_SUPER_MAGIC:  // also ext2 and ext3
     case XFS_SUPER_MAGIC:
     case BTRFS_SUPER_MAGIC:
-    case TMPFS_MAGIC:
-      return true;
-    default:
-      return false;
+    case TMPFS_MAGIC: return true;
+    default: return false;
   }
 }
 
@@ -255,7 +259,8 @@ Outcome CopyToUnnamed(int in, const struct stat& sourceInfo, const std::timespec
   }
   UniqueFd out(::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
   if (!out || !ClosesWithoutLateErrors(out.Get())) return Outcome::kUnavailable;
-  if (!WriteCopy(in, out.Get(), sourceInfo, lookedAt)) return Outcome::kFailed;  // no name given: nothing to remove
+  if (!WriteCopy(in, out.Get(), sourceInfo, lookedAt))
+    return Outcome::kFailed;  // no name given: nothing to remove
 
   char outPath[40];
   std::snprintf(outPath, sizeof outPath, "/proc/self/fd/%d", out.Get());
@@ -357,7 +362,7 @@ bool CopyFile(std::u16string_view source, std::u16string_view destination, bool 
   // regular files are copied, and for them the flag changes nothing.
   UniqueFd in = posix::OpenTrusted(ToNative(source), O_RDONLY | O_NONBLOCK);
   if (!in) return false;
-  std::timespec lookedAt {};
+  std::timespec lookedAt{};
   ::clock_gettime(CLOCK_REALTIME_COARSE, &lookedAt);
   struct stat sourceInfo {};
   if (::fstat(in.Get(), &sourceInfo) != 0) return Fail(errno);
@@ -376,10 +381,8 @@ bool CopyFile(std::u16string_view source, std::u16string_view destination, bool 
   // itself, and atomically.
   if (failIfExists) {
     switch (CopyToUnnamed(in.Get(), sourceInfo, lookedAt, folder.Get(), name, temporary)) {
-      case Outcome::kDone:
-        return true;
-      case Outcome::kFailed:
-        return false;
+      case Outcome::kDone: return true;
+      case Outcome::kFailed: return false;
       case Outcome::kUnavailable:
         if (::lseek(in.Get(), 0, SEEK_SET) != 0) return Fail(errno);
         break;

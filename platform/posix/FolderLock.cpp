@@ -56,7 +56,7 @@ TFolderLock::Result TFolderLock::TryLock(std::u16string_view folder) {
   std::size_t first = levels.size() - 1;
   struct stat deepest {};
   if (::fstat(levels.back().Get(), &deepest) != 0) return Result::kUnavailable;
-  for (struct stat above {}; first > 0; --first) {
+  for (struct stat above{}; first > 0; --first) {
     if (::fstat(levels[first - 1].Get(), &above) != 0 || above.st_dev != deepest.st_dev) break;
   }
 

@@ -42,7 +42,9 @@ bool TFolderHandle::GetTimes(TFolderTimes& times) const {
     SetLastError(errno);
     return false;
   }
-  auto toTimespec = [](const statx_timestamp& t) { return std::timespec{t.tv_sec, static_cast<long>(t.tv_nsec)}; };
+  auto toTimespec = [](const statx_timestamp& t) {
+    return std::timespec{t.tv_sec, static_cast<long>(t.tv_nsec)};
+  };
   // Not every file system records a birth time; zero then says "unknown".
   times.Creation = (info.stx_mask & STATX_BTIME) != 0 ? toTimespec(info.stx_btime) : std::timespec{};
   times.LastAccess = toTimespec(info.stx_atime);

@@ -1,7 +1,7 @@
 #include "platform/Path.h"
 
-#include <string>
 #include <unistd.h>
+#include <string>
 
 #include "platform/Text.h"
 

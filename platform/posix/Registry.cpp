@@ -595,7 +595,8 @@ class TStoreLock {
 // back when change reports an edit, so that what another instance wrote in
 // the meantime is kept. The document as it now stands in the file; none when
 // the file could not be read or written.
-std::optional<TDocument> ChangeFile(const TLocation& location, const std::function<bool(TDocument&)>& change) {
+std::optional<TDocument> ChangeFile(const TLocation& location,
+                                    const std::function<bool(TDocument&)>& change) {
   if (!CreateFolders(location)) return std::nullopt;
   const TStoreLock lock(location);
   if (!lock.Acquired()) return std::nullopt;
@@ -722,7 +723,8 @@ void TRegistry::CloseKey() {
 void TRegistry::Write(const TRegistryBatch& batch) {
   std::vector<TPendingValue> values;
   values.reserve(batch.items_.size());
-  for (const TRegistryBatch::TItem& item : batch.items_) values.push_back({item.Name, TValue{item.Type, item.Data}});
+  for (const TRegistryBatch::TItem& item : batch.items_)
+    values.push_back({item.Name, TValue{item.Type, item.Data}});
   state_->Write(values);
 }
 

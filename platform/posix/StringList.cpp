@@ -22,8 +22,9 @@ char16_t FoldCase(char16_t c) {
     const bool isLower = oddIsUpper ? (c % 2 == 0) : (c % 2 == 1);
     return isLower ? static_cast<char16_t>(c - 1) : c;
   }
-  if (c >= 0x3B1 && c <= 0x3C9) return c == 0x3C2 ? char16_t{0x3A3} : static_cast<char16_t>(c - 0x20);  // Greek
-  if (c >= 0x430 && c <= 0x44F) return static_cast<char16_t>(c - 0x20);                                  // Cyrillic
+  if (c >= 0x3B1 && c <= 0x3C9)
+    return c == 0x3C2 ? char16_t{0x3A3} : static_cast<char16_t>(c - 0x20);  // Greek
+  if (c >= 0x430 && c <= 0x44F) return static_cast<char16_t>(c - 0x20);     // Cyrillic
   if (c >= 0x450 && c <= 0x45F) return static_cast<char16_t>(c - 0x50);
   return c;
 }
@@ -48,9 +49,10 @@ void TStringList::SetSorted(bool sorted) {
   // A sorted list holds each text once; the first of equal texts stays.
   std::stable_sort(items_.begin(), items_.end(),
                    [this](const std::u16string& a, const std::u16string& b) { return Compare(a, b) < 0; });
-  items_.erase(std::unique(items_.begin(), items_.end(),
-                           [this](const std::u16string& a, const std::u16string& b) { return Compare(a, b) == 0; }),
-               items_.end());
+  items_.erase(
+      std::unique(items_.begin(), items_.end(),
+                  [this](const std::u16string& a, const std::u16string& b) { return Compare(a, b) == 0; }),
+      items_.end());
 }
 
 void TStringList::SetCaseSensitive(bool caseSensitive) {

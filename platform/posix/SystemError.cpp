@@ -19,7 +19,8 @@ std::u16string SysErrorMessage(int code) {
   char buffer[256];
   // The GNU strerror_r returns the text, which may or may not live in buffer.
   std::string text = strerror_r(code, buffer, sizeof buffer);
-  while (!text.empty() && (static_cast<unsigned char>(text.back()) <= ' ' || text.back() == '.')) text.pop_back();
+  while (!text.empty() && (static_cast<unsigned char>(text.back()) <= ' ' || text.back() == '.'))
+    text.pop_back();
   return FromNative(text);
 }
 

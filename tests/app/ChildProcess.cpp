@@ -85,10 +85,10 @@ RunningChild::RunningChild(const std::filesystem::path& program, const std::vect
 
   SpawnActions actions;
   posix_spawn_file_actions_addopen(actions.get(), STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(actions.get(), STDOUT_FILENO, outFile_.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                   0600);
-  posix_spawn_file_actions_addopen(actions.get(), STDERR_FILENO, errFile_.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                   0600);
+  posix_spawn_file_actions_addopen(actions.get(), STDOUT_FILENO, outFile_.c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(actions.get(), STDERR_FILENO, errFile_.c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0600);
 
   started_ = std::chrono::steady_clock::now();
   const int spawnError =
@@ -115,7 +115,9 @@ ChildResult RunningChild::KillAfter(std::chrono::duration<double> delay) {
   return Reap(started_ + std::chrono::duration_cast<std::chrono::steady_clock::duration>(delay));
 }
 
-std::chrono::duration<double> RunningChild::SinceStart() const { return std::chrono::steady_clock::now() - started_; }
+std::chrono::duration<double> RunningChild::SinceStart() const {
+  return std::chrono::steady_clock::now() - started_;
+}
 
 bool RunningChild::Running() const {
   if (pid_ <= 0) return false;
@@ -178,9 +180,9 @@ std::filesystem::path TarnivoxProgram() {
 std::vector<std::string> HeadlessEnvironment(const std::filesystem::path& root) {
   for (const char* folder : {"home", "config", "runtime"}) std::filesystem::create_directories(root / folder);
   std::filesystem::permissions(root / "runtime", std::filesystem::perms::owner_all);
-  std::vector<std::string> env{"HOME=" + (root / "home").string(), "XDG_CONFIG_HOME=" + (root / "config").string(),
-                               "XDG_RUNTIME_DIR=" + (root / "runtime").string(), "PATH=/usr/bin:/bin",
-                               "LC_ALL=C.UTF-8"};
+  std::vector<std::string> env{
+      "HOME=" + (root / "home").string(), "XDG_CONFIG_HOME=" + (root / "config").string(),
+      "XDG_RUNTIME_DIR=" + (root / "runtime").string(), "PATH=/usr/bin:/bin", "LC_ALL=C.UTF-8"};
   // The time zone decides the local dates; the sanitizer options keep a
   // sanitizer build's reports as the caller asked for them.
   for (const char* name : {"TZ", "ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
@@ -190,8 +192,9 @@ std::vector<std::string> HeadlessEnvironment(const std::filesystem::path& root) 
 
 std::filesystem::path FreshTestFolder(const std::string& tag) {
   static std::atomic<int> count{0};
-  const std::filesystem::path folder = std::filesystem::temp_directory_path() /
-                                       ("tvx_" + tag + "_" + std::to_string(getpid()) + "_" + std::to_string(++count));
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() /
+      ("tvx_" + tag + "_" + std::to_string(getpid()) + "_" + std::to_string(++count));
   std::filesystem::remove_all(folder);
   std::filesystem::create_directories(folder);
   return folder;

@@ -91,31 +91,35 @@ RunLog ParseRunLog(const std::string& text) {
 void ExpectHeader(const RunLog& log, const std::string& source, const std::string& destination,
                   int maximumAge, const std::string& logFile) {
   ASSERT_EQ(log.header.size(), 12u);
-  const std::vector<std::string> settings{
-      "Source:      " + source,           "Destination: " + destination,
-      "Start Date:  " + DayText(-maximumAge), "Start Time:  000000",
-      "End Date:    " + DayText(0),       "End Time:    235959",
-      "Log File:    " + logFile,          ""};
+  const std::vector<std::string> settings{"Source:      " + source,
+                                          "Destination: " + destination,
+                                          "Start Date:  " + DayText(-maximumAge),
+                                          "Start Time:  000000",
+                                          "End Date:    " + DayText(0),
+                                          "End Time:    235959",
+                                          "Log File:    " + logFile,
+                                          ""};
   EXPECT_EQ(std::vector(log.header.begin(), log.header.begin() + 8), settings);
-  EXPECT_TRUE(std::regex_match(log.header[8], std::regex("Started:     " + StampDateText(0) +
-                                                         " [0-9]{2}:[0-9]{2}:[0-9]{2} ")))
+  EXPECT_TRUE(std::regex_match(
+      log.header[8], std::regex("Started:     " + StampDateText(0) + " [0-9]{2}:[0-9]{2}:[0-9]{2} ")))
       << log.header[8];
-  EXPECT_EQ(std::vector(log.header.begin() + 9, log.header.end()), (std::vector<std::string>{"", Hyphens, ""}));
+  EXPECT_EQ(std::vector(log.header.begin() + 9, log.header.end()),
+            (std::vector<std::string>{"", Hyphens, ""}));
 }
 
 void ExpectSummary(const RunLog& log, std::size_t directories, std::size_t copied, std::size_t skipped) {
   ASSERT_EQ(log.summary.size(), 11u);
   EXPECT_EQ(std::vector(log.summary.begin(), log.summary.begin() + 4),
             (std::vector<std::string>{"", Hyphens, "", ""}));
-  EXPECT_TRUE(std::regex_match(log.summary[4], std::regex("Completed:     " + StampDateText(0) +
-                                                          " [0-9]{2}:[0-9]{2}:[0-9]{2} ")))
+  EXPECT_TRUE(std::regex_match(
+      log.summary[4], std::regex("Completed:     " + StampDateText(0) + " [0-9]{2}:[0-9]{2}:[0-9]{2} ")))
       << log.summary[4];
   EXPECT_EQ(std::vector(log.summary.begin() + 5, log.summary.begin() + 10),
-            (std::vector<std::string>{"Directories:   " + std::to_string(directories),
-                                      "Files Copied:  " + std::to_string(copied),
-                                      "Files Skipped: " + std::to_string(skipped), "Dir. Errors:   0",
-                                      "File Errors:   0"}));
-  EXPECT_TRUE(std::regex_match(log.summary[10], std::regex("Elapsed time:  00:00:[0-5][0-9]"))) << log.summary[10];
+            (std::vector<std::string>{
+                "Directories:   " + std::to_string(directories), "Files Copied:  " + std::to_string(copied),
+                "Files Skipped: " + std::to_string(skipped), "Dir. Errors:   0", "File Errors:   0"}));
+  EXPECT_TRUE(std::regex_match(log.summary[10], std::regex("Elapsed time:  00:00:[0-5][0-9]")))
+      << log.summary[10];
 }
 
 // ---- The settings file ---------------------------------------------------
@@ -126,8 +130,7 @@ std::vector<std::string> SettingsLines(const fs::path& file) {
   std::string bytes = ReadBytes(file);
   if (bytes.starts_with("\xFF\xFE")) {
     std::string narrow;
-    for (std::size_t i = 2; i + 1 < bytes.size(); i += 2)
-      narrow += bytes[i + 1] == 0 ? bytes[i] : '?';
+    for (std::size_t i = 2; i + 1 < bytes.size(); i += 2) narrow += bytes[i + 1] == 0 ? bytes[i] : '?';
     bytes = narrow;
   }
   std::vector<std::string> lines;
@@ -149,9 +152,9 @@ std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
 // What the tree holds, as the first run must treat it.
 struct RecorderTreeFacts {
-  std::set<std::string> copied;       // relative paths the first run copies
-  std::vector<std::string> recordings;  // the audio files among them, by name
-  std::set<std::string> dayFolders;   // relative day folders that get copied into
+  std::set<std::string> copied;          // relative paths the first run copies
+  std::vector<std::string> recordings;   // the audio files among them, by name
+  std::set<std::string> dayFolders;      // relative day folders that get copied into
   std::vector<std::string> folderLines;  // destination folder levels, as logged
 };
 
@@ -162,7 +165,8 @@ class UnattendedRun : public ::testing::Test {
     root_ = fs::path(::testing::TempDir()) /
             ("tarnivox_app_" + std::string(info->name()) + "_" + std::to_string(getpid()));
     fs::remove_all(root_);
-    for (const char* folder : {"home", "config", "runtime", "capture"}) fs::create_directories(root_ / folder);
+    for (const char* folder : {"home", "config", "runtime", "capture"})
+      fs::create_directories(root_ / folder);
     fs::permissions(root_ / "runtime", fs::perms::owner_all);
     source_ = (root_ / "recorder").string();
     destination_ = (root_ / "backup").string();
@@ -178,10 +182,9 @@ class UnattendedRun : public ::testing::Test {
   }
 
   ChildResult Run(const std::vector<std::string>& args) {
-    std::vector<std::string> env{"HOME=" + (root_ / "home").string(),
-                                 "XDG_CONFIG_HOME=" + (root_ / "config").string(),
-                                 "XDG_RUNTIME_DIR=" + (root_ / "runtime").string(), "PATH=/usr/bin:/bin",
-                                 "LC_ALL=C.UTF-8"};
+    std::vector<std::string> env{
+        "HOME=" + (root_ / "home").string(), "XDG_CONFIG_HOME=" + (root_ / "config").string(),
+        "XDG_RUNTIME_DIR=" + (root_ / "runtime").string(), "PATH=/usr/bin:/bin", "LC_ALL=C.UTF-8"};
     // The time zone decides the local dates; the sanitizer options keep a
     // sanitizer build's reports as the caller asked for them.
     for (const char* name : {"TZ", "ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
@@ -230,7 +233,8 @@ class UnattendedRun : public ::testing::Test {
       SetTimes(fs::path(source_) / dayFolder, LocalTime(-1, 23, 0, 0, 5000));
       const std::string channel = dayFolder.substr(0, dayFolder.find('/'));
       const std::string channelLine = destination_ + "/" + channel + "/";
-      if (std::find(facts.folderLines.begin(), facts.folderLines.end(), channelLine) == facts.folderLines.end())
+      if (std::find(facts.folderLines.begin(), facts.folderLines.end(), channelLine) ==
+          facts.folderLines.end())
         facts.folderLines.push_back(channelLine);
       facts.folderLines.push_back(destination_ + "/" + dayFolder + "/");
     }
@@ -241,7 +245,8 @@ class UnattendedRun : public ::testing::Test {
     for (const auto& entry : fs::directory_iterator(fs::path(source_) / "Chan1" / DayText(-1))) {
       const std::string name = entry.path().filename().string();
       if (name.ends_with(".wav")) recordingListedFirst = true;
-      if (name == "index.xml" && !recordingListedFirst) facts.copied.erase("Chan1/" + DayText(-1) + "/index.xml");
+      if (name == "index.xml" && !recordingListedFirst)
+        facts.copied.erase("Chan1/" + DayText(-1) + "/index.xml");
       if (name == "index.xml") break;
     }
     return facts;
@@ -273,7 +278,8 @@ TEST_F(UnattendedRun, CopiesTheRangeWritesTheLogAndStoresTheCommandLine) {
     EXPECT_TRUE(SameTime(LastWriteTime(to), LastWriteTime(from))) << file << " has another last-write time";
   }
   for (const auto& folder : tree.dayFolders)
-    EXPECT_TRUE(SameTime(LastWriteTime(fs::path(destination_) / folder), LastWriteTime(fs::path(source_) / folder)))
+    EXPECT_TRUE(
+        SameTime(LastWriteTime(fs::path(destination_) / folder), LastWriteTime(fs::path(source_) / folder)))
         << folder << " did not take its source's time";
 
   const RunLog log = ParseRunLog(ReadBytes(log_));
@@ -285,9 +291,9 @@ TEST_F(UnattendedRun, CopiesTheRangeWritesTheLogAndStoresTheCommandLine) {
 
   const auto settings = SettingsLines(root_ / "config" / "tarnivox-backup" / "settings.reg");
   for (const std::string& value :
-       {Quoted("Source Path") + "=" + Quoted(source_), Quoted("Destination Path") + "=" + Quoted(destination_),
-        Quoted("Maximum Days") + "=dword:00000001", Quoted("Log File") + "=" + Quoted(log_),
-        Quoted("Use Date/Time") + "=dword:00000000"})
+       {Quoted("Source Path") + "=" + Quoted(source_),
+        Quoted("Destination Path") + "=" + Quoted(destination_), Quoted("Maximum Days") + "=dword:00000001",
+        Quoted("Log File") + "=" + Quoted(log_), Quoted("Use Date/Time") + "=dword:00000000"})
     EXPECT_THAT(settings, Contains(value));
 }
 

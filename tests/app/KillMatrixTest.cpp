@@ -13,8 +13,8 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <ctime>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <iostream>
@@ -83,7 +83,8 @@ class KillMatrix : public ProgramFixture {
 
   void TearDown() override {
     removals_.clear();  // joins them
-    if (HasFailure()) std::cerr << "Kill seed " << seed_ << " (repeat with TARNIVOX_KILL_SEED=" << seed_ << ")\n";
+    if (HasFailure())
+      std::cerr << "Kill seed " << seed_ << " (repeat with TARNIVOX_KILL_SEED=" << seed_ << ")\n";
     ProgramFixture::TearDown();
   }
 
@@ -110,8 +111,9 @@ class KillMatrix : public ProgramFixture {
           char name[32];
           std::snprintf(name, sizeof name, "%02d%02d%02d.wav", hour, minute, second);
           std::size_t size = index % 40 == 0 ? largeSize(random_)
-                             : index % 50 == 7 ? 0
-                                               : static_cast<std::size_t>(std::exp2(smallSizeExponent(random_)));
+                             : index % 50 == 7
+                                 ? 0
+                                 : static_cast<std::size_t>(std::exp2(smallSizeExponent(random_)));
           TreeFile file{std::string(channel) + "/" + DayText(day) + "/" + name, index, size,
                         TimeBeforeNow(3 * kDay - 60 * index, nanoseconds(random_))};
           WriteFileWithTime(source_ / file.path, SampleBytes(file.seed, file.size), file.time);
@@ -138,7 +140,8 @@ class KillMatrix : public ProgramFixture {
   bool IsTemporaryOfASource(const fs::path& path, const std::set<std::string>& sourceFiles) const {
     const std::string name = path.filename().string();
     const std::string suffix = ".tvxpart";
-    if (!fs::is_regular_file(fs::symlink_status(path)) || !name.ends_with(suffix) || name.size() <= 1 + suffix.size())
+    if (!fs::is_regular_file(fs::symlink_status(path)) || !name.ends_with(suffix) ||
+        name.size() <= 1 + suffix.size())
       return false;
     const fs::path copied = path.parent_path() / name.substr(1, name.size() - 1 - suffix.size());
     return sourceFiles.contains(copied.lexically_relative(destination_).string());
@@ -157,8 +160,8 @@ class KillMatrix : public ProgramFixture {
     const std::set<std::string> sourceFiles = SourceFiles();
     std::vector<std::string> problems;
     if (!fs::exists(destination_)) return problems;
-    for (auto entry = fs::recursive_directory_iterator(destination_); entry != fs::recursive_directory_iterator();
-         ++entry) {
+    for (auto entry = fs::recursive_directory_iterator(destination_);
+         entry != fs::recursive_directory_iterator(); ++entry) {
       const std::string relative = entry->path().lexically_relative(destination_).string();
       const std::string name = entry->path().filename().string();
       if (name.starts_with('.')) {
@@ -187,7 +190,8 @@ class KillMatrix : public ProgramFixture {
   // How far the killed run got: files whose copy is their source's.
   std::size_t CopiesDone() const {
     std::size_t done = 0;
-    for (const TreeFile& file : tree_) done += SameFileAs(destination_ / file.path, source_ / file.path) ? 1 : 0;
+    for (const TreeFile& file : tree_)
+      done += SameFileAs(destination_ / file.path, source_ / file.path) ? 1 : 0;
     return done;
   }
 

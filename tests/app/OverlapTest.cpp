@@ -67,7 +67,8 @@ LogFacts ParseCleanLog(const std::string& text, const fs::path& source, const fs
       return facts;
     }
 
-  const std::vector<std::string> header{"Source:      " + source.string(), "Destination: " + destination.string()};
+  const std::vector<std::string> header{"Source:      " + source.string(),
+                                        "Destination: " + destination.string()};
   if (lines.size() < 23 || std::vector(lines.begin(), lines.begin() + 2) != header ||
       lines[6] != "Log File:    " + logFile.string() || !lines[8].starts_with("Started:     ") ||
       lines[10] != kHyphens) {
@@ -151,8 +152,8 @@ class OverlappingRuns : public ProgramFixture {
 
   RunningChild Start(const fs::path& logFile) {
     return RunningChild(TarnivoxProgram(),
-                        {source_.string(), destination_.string(), "/Maxage:1", "/Log:" + logFile.string()}, env_,
-                        root_ / "capture");
+                        {source_.string(), destination_.string(), "/Maxage:1", "/Log:" + logFile.string()},
+                        env_, root_ / "capture");
   }
 
   // Starts both (the second after the stagger) and waits for both; true when
@@ -179,7 +180,8 @@ class OverlappingRuns : public ProgramFixture {
       if (!SameBytes(destination_ / file, source_ / file) ||
           !SameTime(LastWriteTime(destination_ / file), LastWriteTime(source_ / file)))
         differing.push_back(file);
-    EXPECT_TRUE(differing.empty()) << differing.size() << " files differ from their source in bytes or time, first "
+    EXPECT_TRUE(differing.empty()) << differing.size()
+                                   << " files differ from their source in bytes or time, first "
                                    << differing.front();
     const std::set<std::string> hidden = HiddenEntriesBelow(destination_);
     EXPECT_TRUE(hidden.empty()) << "leftover: " << *hidden.begin() << " and " << hidden.size() - 1 << " more";
@@ -248,7 +250,6 @@ TEST_F(OverlappingRuns, SharingOneLogLeaveOneCompleteLog) {
     ExpectDestinationIsTheSource();
   }
 }
-
 
 // A first backup onto a new drive: the destination's folder does not exist
 // yet, and the first run makes it while the second is starting. Whichever

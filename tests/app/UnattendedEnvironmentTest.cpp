@@ -58,8 +58,8 @@ void PrintTo(const EnvironmentCase& c, std::ostream* out) { *out << c.Name; }
 class UnattendedEnvironment : public ::testing::TestWithParam<EnvironmentCase> {
  public:
   void SetUp() override {
-    root_ = fs::path(::testing::TempDir()) / ("tarnivox_env_" + std::string(GetParam().Name) + "_" +
-                                              std::to_string(getpid()));
+    root_ = fs::path(::testing::TempDir()) /
+            ("tarnivox_env_" + std::string(GetParam().Name) + "_" + std::to_string(getpid()));
     fs::remove_all(root_);
     for (const char* folder : {"runtime", "capture"}) fs::create_directories(root_ / folder);
     fs::permissions(root_ / "runtime", fs::perms::owner_all);
@@ -71,7 +71,9 @@ class UnattendedEnvironment : public ::testing::TestWithParam<EnvironmentCase> {
     const struct {
       const char* file;
       int day;
-    } files[] = {{"Chan1/%d/000100.wav", 0}, {"Chan1/%d/080000.wav", -1}, {"Chan2/%d/120000.wav", 0},
+    } files[] = {{"Chan1/%d/000100.wav", 0},
+                 {"Chan1/%d/080000.wav", -1},
+                 {"Chan2/%d/120000.wav", 0},
                  {"Chan2/%d/090000.wav", -2}};
     int seed = 0;
     for (const auto& file : files) {
@@ -127,8 +129,8 @@ TEST_P(UnattendedEnvironment, TheBackupRunsAndTheLogIsWritten) {
   const EnvironmentCase& c = GetParam();
   if (c.AsAnotherAccount && geteuid() != 0)
     GTEST_SKIP() << "starting the program as the account nobody needs root";
-  if (c.AsAnotherAccount && (getpwnam("nobody") == nullptr || getgrnam("nogroup") == nullptr ||
-                             !fs::exists("/usr/bin/setpriv")))
+  if (c.AsAnotherAccount &&
+      (getpwnam("nobody") == nullptr || getgrnam("nogroup") == nullptr || !fs::exists("/usr/bin/setpriv")))
     GTEST_SKIP() << "needs the account nobody, the group nogroup and setpriv";
   const std::vector<std::string> place = c.Arrange(*this);
   if (HasFatalFailure()) return;
@@ -159,8 +161,8 @@ std::vector<std::string> WritableSettings(UnattendedEnvironment& test) {
 
 const EnvironmentCase kCases[] = {
     {"no_home_and_no_configuration_home",
-     [](UnattendedEnvironment&) -> std::vector<std::string> { return {"HOME=/nonexistent"}; },
-     false, kSettingsFailure},
+     [](UnattendedEnvironment&) -> std::vector<std::string> { return {"HOME=/nonexistent"}; }, false,
+     kSettingsFailure},
     {"read_only_configuration_home",
      [](UnattendedEnvironment& test) -> std::vector<std::string> {
        fs::create_directories(test.root_ / "config");

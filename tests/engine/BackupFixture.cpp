@@ -22,7 +22,8 @@ TBackupRange MakeRange(const std::string& startDay, const std::string& endDay, c
   range.EndDateText = platform::FromNative(endDay);
   range.StartTimeText = platform::FromNative(startTime);
   range.EndTimeText = platform::FromNative(endTime);
-  range.StartDate = platform::EncodeDate(std::stoi(startDay.substr(0, 4)), static_cast<unsigned>(std::stoi(startDay.substr(4, 2))),
+  range.StartDate = platform::EncodeDate(std::stoi(startDay.substr(0, 4)),
+                                         static_cast<unsigned>(std::stoi(startDay.substr(4, 2))),
                                          static_cast<unsigned>(std::stoi(startDay.substr(6, 2))));
   return range;
 }
@@ -86,7 +87,8 @@ std::vector<std::string> RunResult::Body() const {
   const std::size_t first = rules[0] + 2;
   std::size_t last = rules[1];
   if (last > first && lines[last - 1].empty()) --last;
-  return {lines.begin() + static_cast<std::ptrdiff_t>(first), lines.begin() + static_cast<std::ptrdiff_t>(last)};
+  return {lines.begin() + static_cast<std::ptrdiff_t>(first),
+          lines.begin() + static_cast<std::ptrdiff_t>(last)};
 }
 
 void BackupFixture::SetUp() {
@@ -181,7 +183,8 @@ RunResult BackupFixture::Run(const JobSetup& setup) {
   return result;
 }
 
-void BackupFixture::MakeFile(const fs::path& path, std::size_t size, const std::timespec& lastWrite, char fill) {
+void BackupFixture::MakeFile(const fs::path& path, std::size_t size, const std::timespec& lastWrite,
+                             char fill) {
   fs::create_directories(path.parent_path());
   {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -193,7 +196,8 @@ void BackupFixture::MakeFile(const fs::path& path, std::size_t size, const std::
 
 void BackupFixture::MakeFolder(const fs::path& path) { fs::create_directories(path); }
 
-void BackupFixture::SetTimes(const fs::path& path, const std::timespec& lastAccess, const std::timespec& lastWrite) {
+void BackupFixture::SetTimes(const fs::path& path, const std::timespec& lastAccess,
+                             const std::timespec& lastWrite) {
   const std::timespec times[2] = {lastAccess, lastWrite};
   ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
 }

@@ -99,7 +99,8 @@ class BackupFixture : public ::testing::Test {
   TCopyFilesThread* CurrentJob() const { return job_.load(); }
 
   // Tree building. Sizes in bytes; the content is `fill` repeated.
-  static void MakeFile(const fs::path& path, std::size_t size, const std::timespec& lastWrite, char fill = 'x');
+  static void MakeFile(const fs::path& path, std::size_t size, const std::timespec& lastWrite,
+                       char fill = 'x');
   static void MakeFolder(const fs::path& path);
   static void SetTimes(const fs::path& path, const std::timespec& lastAccess, const std::timespec& lastWrite);
   static std::string ReadFile(const fs::path& path);

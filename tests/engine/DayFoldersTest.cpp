@@ -49,8 +49,9 @@ TEST_F(DayFolders, RangeOverTheYearEndVisitsDaysInCalendarOrder) {
   const RunResult result = Run(job);
 
   const fs::path chan = Source() / "Chan1";
-  EXPECT_EQ(result.Statuses, (std::vector<std::u16string>{Checking(chan / "20241230"), Checking(chan / "20241231"),
-                                                          Checking(chan / "20250101"), Checking(chan / "20250102")}));
+  EXPECT_EQ(result.Statuses,
+            (std::vector<std::u16string>{Checking(chan / "20241230"), Checking(chan / "20241231"),
+                                         Checking(chan / "20250101"), Checking(chan / "20250102")}));
 }
 
 TEST_F(DayFolders, RangeEndingOnTheLastDayOfTheCalendarEnds) {
@@ -62,7 +63,8 @@ TEST_F(DayFolders, RangeEndingOnTheLastDayOfTheCalendarEnds) {
   const RunResult result = Run(job);
 
   const fs::path chan = Source() / "Chan1";
-  EXPECT_EQ(result.Statuses, (std::vector<std::u16string>{Checking(chan / "99991230"), Checking(chan / "99991231")}));
+  EXPECT_EQ(result.Statuses,
+            (std::vector<std::u16string>{Checking(chan / "99991230"), Checking(chan / "99991231")}));
 }
 
 TEST_F(DayFolders, FirstDayAfterLastDayVisitsNothing) {

@@ -43,11 +43,13 @@ TEST_F(FailSafeCopy, FailedCopyKeepsTheOldCopyAndTheNextRunCopiesAgain) {
   RunResult failed;
   failed.Log = ReadFile(LogPath());
   const auto body = failed.Body();
-  const std::vector<std::string> errorLines = {"hh:nn:ss * Error copying " + source.string(), "hh:nn:ss File too large"};
+  const std::vector<std::string> errorLines = {"hh:nn:ss * Error copying " + source.string(),
+                                               "hh:nn:ss File too large"};
   EXPECT_NE(std::search(body.begin(), body.end(), errorLines.begin(), errorLines.end()), body.end())
       << testing::PrintToString(body);
   EXPECT_EQ(ReadFile(copy), oldData);
-  EXPECT_EQ(ListingOrder(copy.parent_path()), std::vector<std::string>{"093000.wav"}) << "no partial file left";
+  EXPECT_EQ(ListingOrder(copy.parent_path()), std::vector<std::string>{"093000.wav"})
+      << "no partial file left";
 
   const RunResult again = Run(DefaultJob());
   EXPECT_EQ(again.FilesCopied, 1);

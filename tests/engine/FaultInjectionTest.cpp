@@ -89,16 +89,19 @@ TEST_P(FaultInjection, FailedCopyLeavesTheOldCopyAndTheRunGoesOn) {
 
   const std::vector<std::string> body = result.Body();
   const std::vector<std::string> errorLines = {
-      "hh:nn:ss * Error copying " + (Source() / day1 / "093000.wav").string(), std::string("hh:nn:ss ") + c.reason};
+      "hh:nn:ss * Error copying " + (Source() / day1 / "093000.wav").string(),
+      std::string("hh:nn:ss ") + c.reason};
   EXPECT_NE(std::search(body.begin(), body.end(), errorLines.begin(), errorLines.end()), body.end())
       << testing::PrintToString(body);
   for (const char* copied : {"hh:nn:ss NEW     101500.wav", "hh:nn:ss NEW     080000.wav"}) {
-    EXPECT_NE(std::find(body.begin(), body.end(), copied), body.end()) << copied << " in " << testing::PrintToString(body);
+    EXPECT_NE(std::find(body.begin(), body.end(), copied), body.end())
+        << copied << " in " << testing::PrintToString(body);
   }
   const std::vector<std::string> lines = result.Lines();
   const std::vector<std::string> summary = {"Files Copied:  2", "Files Skipped: 0", "Dir. Errors:   0",
                                             "File Errors:   1"};
-  EXPECT_NE(std::search(lines.begin(), lines.end(), summary.begin(), summary.end()), lines.end()) << result.Log;
+  EXPECT_NE(std::search(lines.begin(), lines.end(), summary.begin(), summary.end()), lines.end())
+      << result.Log;
 
   const fs::path oldCopy = DestTree() / day1 / "093000.wav";
   std::set<std::string> expectedNames = {"101500.wav"};
@@ -110,7 +113,8 @@ TEST_P(FaultInjection, FailedCopyLeavesTheOldCopyAndTheRunGoesOn) {
     EXPECT_FALSE(fs::exists(oldCopy));
   }
   std::set<std::string> names;
-  for (const auto& entry : fs::directory_iterator(DestTree() / day1)) names.insert(entry.path().filename().string());
+  for (const auto& entry : fs::directory_iterator(DestTree() / day1))
+    names.insert(entry.path().filename().string());
   EXPECT_EQ(names, expectedNames) << "a temporary file is left behind";
 
   for (const fs::path& file : {day1 / "101500.wav", day2 / "080000.wav"}) {
@@ -123,21 +127,22 @@ TEST_P(FaultInjection, FailedCopyLeavesTheOldCopyAndTheRunGoesOn) {
 INSTANTIATE_TEST_SUITE_P(
     Faults, FaultInjection,
     testing::Values(
-        FaultCase{"DestinationFullPartWay", Side::kDestination, "fail write Chan1/20241230/*093000.wav* ENOSPC after 64K",
-                  true, "No space left on device"},
+        FaultCase{"DestinationFullPartWay", Side::kDestination,
+                  "fail write Chan1/20241230/*093000.wav* ENOSPC after 64K", true, "No space left on device"},
         FaultCase{"DestinationFullForNewFile", Side::kDestination,
-                  "fail write Chan1/20241230/*093000.wav* ENOSPC after 64K", false, "No space left on device"},
+                  "fail write Chan1/20241230/*093000.wav* ENOSPC after 64K", false,
+                  "No space left on device"},
         // What a network file system reports only when the file is closed.
-        FaultCase{"DestinationLateWriteError", Side::kDestination, "fail flush Chan1/20241230/*093000.wav* EIO", true,
-                  "Input/output error"},
-        FaultCase{"DestinationRenameRefused", Side::kDestination, "fail rename Chan1/20241230/*093000.wav* EACCES",
-                  true, "Permission denied"},
-        FaultCase{"DestinationTimesRefused", Side::kDestination, "fail utimens Chan1/20241230/*093000.wav* EPERM",
-                  true, "Operation not permitted"},
-        FaultCase{"SourceReadFailsPartWay", Side::kSource, "fail read Chan1/20241230/093000.wav EIO after 64K", true,
-                  "Input/output error"},
-        FaultCase{"SourceReadFailsForNewFile", Side::kSource, "fail read Chan1/20241230/093000.wav EIO after 64K",
-                  false, "Input/output error"},
+        FaultCase{"DestinationLateWriteError", Side::kDestination,
+                  "fail flush Chan1/20241230/*093000.wav* EIO", true, "Input/output error"},
+        FaultCase{"DestinationRenameRefused", Side::kDestination,
+                  "fail rename Chan1/20241230/*093000.wav* EACCES", true, "Permission denied"},
+        FaultCase{"DestinationTimesRefused", Side::kDestination,
+                  "fail utimens Chan1/20241230/*093000.wav* EPERM", true, "Operation not permitted"},
+        FaultCase{"SourceReadFailsPartWay", Side::kSource,
+                  "fail read Chan1/20241230/093000.wav EIO after 64K", true, "Input/output error"},
+        FaultCase{"SourceReadFailsForNewFile", Side::kSource,
+                  "fail read Chan1/20241230/093000.wav EIO after 64K", false, "Input/output error"},
         FaultCase{"SourceOpenRefused", Side::kSource, "fail open Chan1/20241230/093000.wav EACCES", true,
                   "Permission denied"}),
     [](const testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
@@ -155,7 +160,8 @@ TEST_F(FaultFixture, RecordingGrowingWhileCopiedIsCopiedAgainNextRun) {
   EXPECT_EQ(first.FilesCopied, 1);
   EXPECT_EQ(first.FileErrors, 0);
   const fs::path copy = Dest() / recording;
-  EXPECT_GT(Nanoseconds(StatTime(SourceTree() / recording)), Nanoseconds(startTime)) << "the recording did not grow";
+  EXPECT_GT(Nanoseconds(StatTime(SourceTree() / recording)), Nanoseconds(startTime))
+      << "the recording did not grow";
   EXPECT_LE(Nanoseconds(StatTime(copy)), Nanoseconds(startTime));
   EXPECT_EQ(ReadFile(copy).substr(0, kVictimSize), std::string(kVictimSize, 'n'));
 

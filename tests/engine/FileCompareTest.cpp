@@ -68,7 +68,8 @@ INSTANTIATE_TEST_SUITE_P(
         CompareCase{"destination_only", kMissing, File(kNoon), 1, ""},
         CompareCase{"neither", kMissing, kMissing, 0, ""},
         CompareCase{"same_time_same_size_no_note", File(kNoon, 10), File(kNoon, 10), 0, ""},
-        CompareCase{"same_time_source_larger", File(kNoon, 48000), File(kNoon, 32000), 0, "    48000 FILE1_LARGER 32000"},
+        CompareCase{"same_time_source_larger", File(kNoon, 48000), File(kNoon, 32000), 0,
+                    "    48000 FILE1_LARGER 32000"},
         CompareCase{"same_time_source_smaller", File(kNoon, 524288), File(kNoon, 1048576), 0,
                     "    524288 FILE1_SMALLER 1048576"},
         CompareCase{"same_time_empty_source", File(kNoon, 0), File(kNoon, 5), 0, "    0 FILE1_SMALLER 5"},
@@ -81,8 +82,8 @@ INSTANTIATE_TEST_SUITE_P(
                     File(LocalTime(1975, 6, 1, 8, 0, 0)), -2, ""},
         CompareCase{"after_2107_compared_by_real_time", File(LocalTime(2200, 1, 1, 0, 0, 0)),
                     File(LocalTime(2107, 12, 31, 23, 59, 58)), -2, ""},
-        CompareCase{"far_years_same_step", File(LocalTime(2200, 1, 1, 0, 0, 1)), File(LocalTime(2200, 1, 1, 0, 0, 0)),
-                    0, ""}),
+        CompareCase{"far_years_same_step", File(LocalTime(2200, 1, 1, 0, 0, 1)),
+                    File(LocalTime(2200, 1, 1, 0, 0, 0)), 0, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -40,12 +40,8 @@ TEST_P(EntryRules, EntryIsHandledByItsRule) {
   const fs::path dayFolder = Source() / "Chan1" / c.day;
   const fs::path entry = dayFolder / c.entry;
   switch (c.kind) {
-    case Kind::File:
-      MakeFile(entry, 100, LocalTime(2024, 12, 30, 12, 0, 0));
-      break;
-    case Kind::Folder:
-      MakeFolder(entry);
-      break;
+    case Kind::File: MakeFile(entry, 100, LocalTime(2024, 12, 30, 12, 0, 0)); break;
+    case Kind::Folder: MakeFolder(entry); break;
     case Kind::Fifo:
       MakeFolder(dayFolder);
       ASSERT_EQ(::mkfifo(entry.c_str(), 0644), 0);
@@ -62,7 +58,8 @@ TEST_P(EntryRules, EntryIsHandledByItsRule) {
   const RunResult result = Run(job);
 
   const std::string dst = Dest().string();
-  std::vector<std::string> expected = {"hh:nn:ss " + dst + "/Chan1/", "hh:nn:ss " + dst + "/Chan1/" + c.day + "/"};
+  std::vector<std::string> expected = {"hh:nn:ss " + dst + "/Chan1/",
+                                       "hh:nn:ss " + dst + "/Chan1/" + c.day + "/"};
   switch (c.outcome) {
     case Outcome::Copied:
       expected.push_back(std::string("hh:nn:ss NEW     ") + c.entry);
@@ -89,7 +86,8 @@ TEST_P(EntryRules, EntryIsHandledByItsRule) {
       expected.clear();
       EXPECT_EQ(result.FilesCopied + result.FilesSkipped + result.FileErrors + result.DirErrors, 0);
       EXPECT_FALSE(fs::exists(Dest()));
-      for (const auto& status : result.Statuses) EXPECT_EQ(status.rfind(u"Checking ", 0), 0u) << Narrow(status);
+      for (const auto& status : result.Statuses)
+        EXPECT_EQ(status.rfind(u"Checking ", 0), 0u) << Narrow(status);
       break;
   }
   EXPECT_EQ(result.Body(), expected);
@@ -102,24 +100,31 @@ INSTANTIATE_TEST_SUITE_P(
         EntryCase{"time_key_may_hold_the_dot", kMiddle, "12345.wav", Kind::File, Outcome::Copied},
         EntryCase{"time_key_may_hold_the_extension", kMiddle, "1234.wav", Kind::File, Outcome::Copied},
         EntryCase{"five_characters_passed_over", kMiddle, "12.wa", Kind::File, Outcome::PassedOver},
-        EntryCase{"first_day_before_start_time_passed_over", kFirst, "075959_01.wav", Kind::File, Outcome::PassedOver},
+        EntryCase{"first_day_before_start_time_passed_over", kFirst, "075959_01.wav", Kind::File,
+                  Outcome::PassedOver},
         EntryCase{"first_day_at_start_time_taken", kFirst, "080000_01.wav", Kind::File, Outcome::Copied},
         EntryCase{"first_day_letters_after_start_taken", kFirst, "Channel.wav", Kind::File, Outcome::Copied},
         EntryCase{"last_day_at_end_time_taken", kLast, "170000_01.wav", Kind::File, Outcome::Copied},
-        EntryCase{"last_day_after_end_time_passed_over", kLast, "170001_01.wav", Kind::File, Outcome::PassedOver},
-        EntryCase{"last_day_letters_after_end_passed_over", kLast, "Channel.wav", Kind::File, Outcome::PassedOver},
+        EntryCase{"last_day_after_end_time_passed_over", kLast, "170001_01.wav", Kind::File,
+                  Outcome::PassedOver},
+        EntryCase{"last_day_letters_after_end_passed_over", kLast, "Channel.wav", Kind::File,
+                  Outcome::PassedOver},
         EntryCase{"middle_day_ignores_time_before_start", kMiddle, "000000.wav", Kind::File, Outcome::Copied},
         EntryCase{"middle_day_ignores_time_after_end", kMiddle, "235959.wav", Kind::File, Outcome::Copied},
         EntryCase{"dot_name_passed_over", kMiddle, ".sync_state", Kind::File, Outcome::PassedOver},
-        EntryCase{"dot_name_with_time_key_passed_over", kMiddle, ".120000.wav", Kind::File, Outcome::PassedOver},
-        EntryCase{"upper_case_xml_before_any_copy_passed_over", kMiddle, "INDEX.XML", Kind::File, Outcome::PassedOver},
-        EntryCase{"lower_case_xml_before_any_copy_passed_over", kMiddle, "day.xml", Kind::File, Outcome::PassedOver},
+        EntryCase{"dot_name_with_time_key_passed_over", kMiddle, ".120000.wav", Kind::File,
+                  Outcome::PassedOver},
+        EntryCase{"upper_case_xml_before_any_copy_passed_over", kMiddle, "INDEX.XML", Kind::File,
+                  Outcome::PassedOver},
+        EntryCase{"lower_case_xml_before_any_copy_passed_over", kMiddle, "day.xml", Kind::File,
+                  Outcome::PassedOver},
         EntryCase{"name_ending_xml_after_a_dot_is_xml", kMiddle, "a.bxml", Kind::File, Outcome::PassedOver},
         EntryCase{"xml_rule_overrides_time_key", kMiddle, "120000.xml", Kind::File, Outcome::PassedOver},
         EntryCase{"xml_without_dot_is_a_plain_name", kMiddle, "XMLXML", Kind::File, Outcome::Copied},
         EntryCase{"other_extension_is_a_plain_name", kMiddle, "notes.txt", Kind::File, Outcome::Copied},
         EntryCase{"folder_in_day_folder_is_skipped", kMiddle, "123456_dir", Kind::Folder, Outcome::Skipped},
-        EntryCase{"short_folder_in_day_folder_passed_over", kMiddle, "abc", Kind::Folder, Outcome::PassedOver},
+        EntryCase{"short_folder_in_day_folder_passed_over", kMiddle, "abc", Kind::Folder,
+                  Outcome::PassedOver},
         EntryCase{"system_entry_takes_part_and_fails_as_file_error", kMiddle, "120000.fifo", Kind::Fifo,
                   Outcome::FileError}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -192,8 +197,9 @@ TEST_F(FolderCopy, ChangedXmlIsPassedOverWhenNothingElseWasCopied) {
   const RunResult result = Run(LastDayJob());
 
   const std::string dst = Dest().string();
-  EXPECT_EQ(result.Body(), (std::vector<std::string>{"hh:nn:ss " + dst + "/Chan1/", "hh:nn:ss " + dst + "/Chan1/20241231/",
-                                                     "hh:nn:ss Skipped 100000.wav"}));
+  EXPECT_EQ(result.Body(),
+            (std::vector<std::string>{"hh:nn:ss " + dst + "/Chan1/", "hh:nn:ss " + dst + "/Chan1/20241231/",
+                                      "hh:nn:ss Skipped 100000.wav"}));
   EXPECT_EQ(ReadFile(backup / "index.xml"), "ooooo");
 }
 
@@ -209,7 +215,8 @@ TEST_F(FolderCopy, ReadOnlyDestinationFailsThatFileAndTheWalkGoesOn) {
 
   const std::string source = (day / "100000.wav").string();
   const auto body = result.Body();
-  const std::vector<std::string> errorLines = {"hh:nn:ss * Error copying " + source, "hh:nn:ss Permission denied"};
+  const std::vector<std::string> errorLines = {"hh:nn:ss * Error copying " + source,
+                                               "hh:nn:ss Permission denied"};
   EXPECT_NE(std::search(body.begin(), body.end(), errorLines.begin(), errorLines.end()), body.end())
       << testing::PrintToString(body);
   EXPECT_NE(std::find(body.begin(), body.end(), "hh:nn:ss NEW     110000.wav"), body.end());
@@ -229,23 +236,22 @@ TEST_F(FolderCopy, FileInTheWayAbandonsThatDayFolderOnly) {
   const RunResult result = Run(DefaultJob());
 
   const std::string dst = Dest().string();
-  EXPECT_EQ(result.Body(), (std::vector<std::string>{"* Cannot create " + dst + "/Chan1/20241230/",
-                                                     "hh:nn:ss " + dst + "/Chan1/",
-                                                     "hh:nn:ss " + dst + "/Chan1/20241231/",
-                                                     "hh:nn:ss NEW     080000.wav"}));
+  EXPECT_EQ(result.Body(), (std::vector<std::string>{
+                               "* Cannot create " + dst + "/Chan1/20241230/", "hh:nn:ss " + dst + "/Chan1/",
+                               "hh:nn:ss " + dst + "/Chan1/20241231/", "hh:nn:ss NEW     080000.wav"}));
   EXPECT_EQ(result.DirErrors, 1);
   EXPECT_EQ(result.FilesCopied, 1);
-  EXPECT_EQ(result.Statuses,
-            (std::vector<std::u16string>{u"Checking " + Wide(Source() / "Chan1" / "20241230"),
-                                         u"Checking " + Wide(Source() / "Chan1" / "20241231"),
-                                         u"Copying: " + Wide(Source() / "Chan1" / "20241231" / "080000.wav")}));
+  EXPECT_EQ(result.Statuses, (std::vector<std::u16string>{
+                                 u"Checking " + Wide(Source() / "Chan1" / "20241230"),
+                                 u"Checking " + Wide(Source() / "Chan1" / "20241231"),
+                                 u"Copying: " + Wide(Source() / "Chan1" / "20241231" / "080000.wav")}));
   const auto lines = result.Lines();
   EXPECT_NE(std::find(lines.begin(), lines.end(), "Directories:   2"), lines.end());
 }
 
 TEST_F(FolderCopy, NamesThatAreNotUtf8AreCopiedWithTheirBytes) {
   const fs::path day = Source() / "Chan1" / "20241230";
-  const std::string rawName = "100000_\xff.wav";          // not UTF-8
+  const std::string rawName = "100000_\xff.wav";           // not UTF-8
   const std::string accentedName = "100100_\xc3\xa9.wav";  // UTF-8 e acute
   MakeFile(day / rawName, 3, LocalTime(2024, 12, 30, 10, 0, 0), 'r');
   MakeFile(day / accentedName, 4, LocalTime(2024, 12, 30, 10, 1, 0), 'a');

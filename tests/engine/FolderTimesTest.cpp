@@ -29,7 +29,8 @@ TEST_P(FolderTimes, DestinationDayFolderGetsSourceTimes) {
   const fs::path copy = Dest() / "Chan1" / "20241230";
   EXPECT_EQ(Nanoseconds(StatTime(copy)), Nanoseconds(write));
   EXPECT_EQ(Nanoseconds(StatTime(copy, true)), Nanoseconds(access));
-  EXPECT_NE(Nanoseconds(StatTime(Dest() / "Chan1")), Nanoseconds(parentWrite)) << "only day folders are stamped";
+  EXPECT_NE(Nanoseconds(StatTime(Dest() / "Chan1")), Nanoseconds(parentWrite))
+      << "only day folders are stamped";
   for (const auto& line : result.Body()) EXPECT_EQ(line.find("time"), std::string::npos) << line;
 }
 
@@ -49,7 +50,8 @@ TEST_F(FolderTimesLog, FailureLines) {
   // A source that cannot be opened is named without its trailing separator.
   job.CopyFolderTimes(Wide(Source() / "missing") + u'/', u"");
   EXPECT_EQ(job.LogBuffer,
-            (std::vector<std::string>{(Source() / "missing").string() + " *Invalid Handle (Get time) No such file or directory"}));
+            (std::vector<std::string>{(Source() / "missing").string() +
+                                      " *Invalid Handle (Get time) No such file or directory"}));
   job.LogBuffer.clear();
 
   // A destination that cannot be opened is passed over without a line.

@@ -9,7 +9,9 @@ namespace {
 class OverlappingRun : public BackupFixture {
  protected:
   // What another run into Dest() holds while it goes on.
-  void HoldTheDestination() { ASSERT_EQ(otherRun_.TryLock(Wide(Dest())), platform::TFolderLock::Result::kLocked); }
+  void HoldTheDestination() {
+    ASSERT_EQ(otherRun_.TryLock(Wide(Dest())), platform::TFolderLock::Result::kLocked);
+  }
   std::u16string Waiting() const { return u"Waiting for another backup into " + Wide(Dest()); }
 
   platform::TFolderLock otherRun_;

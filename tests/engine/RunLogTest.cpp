@@ -44,35 +44,41 @@ TEST_F(RunLog, WorkedExampleMatchesByteForByte) {
   const std::string firstDay = order[0] == "093000.wav" ? newBlock + skipBlock : skipBlock + newBlock;
   const std::string src = Source().string();
   const std::string dst = Dest().string();
-  const std::string expected = Crlf(
-      "Source:      " + src + "\n"
-      "Destination: " + dst + "\n"
-      "Start Date:  20241230\n"
-      "Start Time:  000000\n"
-      "End Date:    20241231\n"
-      "End Time:    235959\n"
-      "Log File:    " + LogPath().string() + "\n"
-      "\n"
-      "Started:     mm/dd/yy hh:nn:ss \n"
-      "\n"
-      "-----------------------------------------------------------\n"
-      "\n"
-      "hh:nn:ss " + dst + "/Chan1/\n"
-      "hh:nn:ss " + dst + "/Chan1/20241230/\n" +
-      firstDay +
-      "hh:nn:ss " + dst + "/Chan1/20241231/\n"
-      "hh:nn:ss NEWER   080000.wav\n"
-      "\n"
-      "-----------------------------------------------------------\n"
-      "\n"
-      "\n"
-      "Completed:     mm/dd/yy hh:nn:ss \n"
-      "Directories:   3\n"
-      "Files Copied:  2\n"
-      "Files Skipped: 1\n"
-      "Dir. Errors:   0\n"
-      "File Errors:   0\n"
-      "Elapsed time:  hh:mm:ss\n");
+  const std::string expected = Crlf("Source:      " + src +
+                                    "\n"
+                                    "Destination: " +
+                                    dst +
+                                    "\n"
+                                    "Start Date:  20241230\n"
+                                    "Start Time:  000000\n"
+                                    "End Date:    20241231\n"
+                                    "End Time:    235959\n"
+                                    "Log File:    " +
+                                    LogPath().string() +
+                                    "\n"
+                                    "\n"
+                                    "Started:     mm/dd/yy hh:nn:ss \n"
+                                    "\n"
+                                    "-----------------------------------------------------------\n"
+                                    "\n"
+                                    "hh:nn:ss " +
+                                    dst +
+                                    "/Chan1/\n"
+                                    "hh:nn:ss " +
+                                    dst + "/Chan1/20241230/\n" + firstDay + "hh:nn:ss " + dst +
+                                    "/Chan1/20241231/\n"
+                                    "hh:nn:ss NEWER   080000.wav\n"
+                                    "\n"
+                                    "-----------------------------------------------------------\n"
+                                    "\n"
+                                    "\n"
+                                    "Completed:     mm/dd/yy hh:nn:ss \n"
+                                    "Directories:   3\n"
+                                    "Files Copied:  2\n"
+                                    "Files Skipped: 1\n"
+                                    "Dir. Errors:   0\n"
+                                    "File Errors:   0\n"
+                                    "Elapsed time:  hh:mm:ss\n");
   EXPECT_EQ(MaskLog(result.Log), expected);
 
   EXPECT_EQ(ReadFile(Dest() / "Chan1" / "20241230" / "093000.wav"), std::string(1000, 'x'));
@@ -105,18 +111,19 @@ TEST_P(RunStamps, HeaderAndSummaryShowStampsAndElapsedTime) {
 
   const std::string log = result.Log;
   EXPECT_NE(log.find(std::string("\r\nStarted:     ") + c.started + "\r\n"), std::string::npos) << log;
-  EXPECT_NE(log.find(std::string("\r\n\r\nCompleted:     ") + c.completed + "\r\n"), std::string::npos) << log;
+  EXPECT_NE(log.find(std::string("\r\n\r\nCompleted:     ") + c.completed + "\r\n"), std::string::npos)
+      << log;
   EXPECT_NE(log.find(std::string("\r\nElapsed time:  ") + c.elapsed + "\r\n"), std::string::npos) << log;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, RunStamps,
-    ::testing::Values(
-        StampCase{"slash_two_seconds", u'/', 2.0 / 86400, "12/31/24 14:03:07 ", "12/31/24 14:03:09 ", "00:00:02"},
-        StampCase{"full_stop_date_separator", u'.', 0, "12.31.24 14:03:07 ", "12.31.24 14:03:07 ", "00:00:00"},
-        StampCase{"run_of_25_hours_shows_remainder", u'/', 25.0 / 24, "12/31/24 14:03:07 ", "01/01/25 15:03:07 ",
-                  "01:00:00"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, RunStamps,
+                         ::testing::Values(StampCase{"slash_two_seconds", u'/', 2.0 / 86400,
+                                                     "12/31/24 14:03:07 ", "12/31/24 14:03:09 ", "00:00:02"},
+                                           StampCase{"full_stop_date_separator", u'.', 0,
+                                                     "12.31.24 14:03:07 ", "12.31.24 14:03:07 ", "00:00:00"},
+                                           StampCase{"run_of_25_hours_shows_remainder", u'/', 25.0 / 24,
+                                                     "12/31/24 14:03:07 ", "01/01/25 15:03:07 ", "01:00:00"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RunLog, HeaderFirstTenLinesReachTheFileBeforeTheScan) {
   MakeFolder(Source() / "Chan1");
@@ -128,10 +135,11 @@ TEST_F(RunLog, HeaderFirstTenLinesReachTheFileBeforeTheScan) {
 
   const RunResult result = Run(job);
 
-  const std::string expected = Crlf("Source:      " + Source().string() + "\nDestination: " + Dest().string() +
-                                    "\nStart Date:  20241230\nStart Time:  000000\nEnd Date:    20241231\n"
-                                    "End Time:    235959\nLog File:    " + LogPath().string() +
-                                    "\n\nStarted:     12/31/24 14:03:07 \n\n");
+  const std::string expected =
+      Crlf("Source:      " + Source().string() + "\nDestination: " + Dest().string() +
+           "\nStart Date:  20241230\nStart Time:  000000\nEnd Date:    20241231\n"
+           "End Time:    235959\nLog File:    " +
+           LogPath().string() + "\n\nStarted:     12/31/24 14:03:07 \n\n");
   EXPECT_EQ(seenAtFirstStatus, expected);
   EXPECT_EQ(result.Log.substr(0, expected.size()), expected);
 }
@@ -196,13 +204,15 @@ TEST_F(RunLog, TrailingSeparatorsStayInTheHeaderButNotInFolderLines) {
   EXPECT_EQ(lines[0], "Source:      " + Source().string() + "/");
   EXPECT_EQ(lines[1], "Destination: " + Dest().string() + "/");
   const std::string dst = Dest().string();
-  EXPECT_EQ(result.Body(), (std::vector<std::string>{"hh:nn:ss " + dst + "/Chan1/", "hh:nn:ss " + dst + "/Chan1/20241230/",
-                                                     "hh:nn:ss NEW     093000.wav"}));
+  EXPECT_EQ(result.Body(),
+            (std::vector<std::string>{"hh:nn:ss " + dst + "/Chan1/", "hh:nn:ss " + dst + "/Chan1/20241230/",
+                                      "hh:nn:ss NEW     093000.wav"}));
 }
 
 TEST_F(RunLog, ControlCharactersInNamesBecomeQuestionMarks) {
   // A name could otherwise write whole lines of its own choosing.
-  MakeFile(Source() / "Chan1" / "20241231" / "120000\nNEW     \tevil\x7f\r.wav", 3, LocalTime(2024, 12, 31, 12, 0, 0));
+  MakeFile(Source() / "Chan1" / "20241231" / "120000\nNEW     \tevil\x7f\r.wav", 3,
+           LocalTime(2024, 12, 31, 12, 0, 0));
 
   const RunResult result = Run(DefaultJob());
 

@@ -103,8 +103,9 @@ TEST_F(Stop, DuringACopyTheCopyIsFinishedAndTheMarkerFollowsItsLine) {
   const std::string first = ListingOrder(day).front();
   const std::string second = first == "093000.wav" ? "100000.wav" : "093000.wav";
   const std::string dst = Dest().string();
-  EXPECT_EQ(result.Body(), (std::vector<std::string>{"hh:nn:ss " + dst + "/Chan1/", "hh:nn:ss " + dst + "/Chan1/20241230/",
-                                                     "hh:nn:ss NEW     " + first, "***Backup cancelled***"}));
+  EXPECT_EQ(result.Body(),
+            (std::vector<std::string>{"hh:nn:ss " + dst + "/Chan1/", "hh:nn:ss " + dst + "/Chan1/20241230/",
+                                      "hh:nn:ss NEW     " + first, "***Backup cancelled***"}));
   EXPECT_EQ(Markers(result), 1);
   EXPECT_EQ(result.FilesCopied, 1);
   EXPECT_EQ(result.Statuses.back(), u"Copying: " + Wide(day / first));

@@ -24,7 +24,8 @@ namespace {
 
 std::set<std::string> Names(const std::string& folder) {
   std::set<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.insert(entry.path().filename().string());
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    names.insert(entry.path().filename().string());
   return names;
 }
 
@@ -103,7 +104,8 @@ TEST(CopyFile, RefusalsLeaveEverythingAsItWas) {
       {"destination is a folder", "src.wav", "dst/folder.wav", false, EISDIR},
       {"source missing", "missing.wav", "dst/existing.wav", false, ENOENT},
       {"source is a folder", "srcdir", "dst/existing.wav", false, EISDIR},
-      {"source is a fifo: refused at once instead of waiting for a writer", "fifo", "dst/existing.wav", false, EINVAL},
+      {"source is a fifo: refused at once instead of waiting for a writer", "fifo", "dst/existing.wav", false,
+       EINVAL},
       {"destination folder missing", "src.wav", "nodir/x.wav", false, ENOENT},
   };
   ASSERT_EQ(geteuid(), 0u) << "the read-only case must hold for root";

@@ -42,8 +42,8 @@ class ScopedEnv {
   std::optional<std::string> old_;
 };
 
-TDateTime At(int year, unsigned month, unsigned day, unsigned hour = 0, unsigned minute = 0, unsigned second = 0,
-             unsigned ms = 0) {
+TDateTime At(int year, unsigned month, unsigned day, unsigned hour = 0, unsigned minute = 0,
+             unsigned second = 0, unsigned ms = 0) {
   return EncodeDate(year, month, day) + EncodeTime(hour, minute, second, ms);
 }
 
@@ -54,7 +54,7 @@ TEST(DateTimeCalendar, EncodesDaysSinceTheEpoch) {
     double value;
   };
   const Case cases[] = {
-      {1899, 12, 30, 0}, {1900, 1, 1, 2}, {1970, 1, 1, 25569}, {2000, 2, 29, 36585},
+      {1899, 12, 30, 0},     {1900, 1, 1, 2},      {1970, 1, 1, 25569}, {2000, 2, 29, 36585},
       {2024, 12, 31, 45657}, {1850, 6, 1, -18109}, {2150, 1, 1, 91313},
   };
   for (const Case& c : cases) {
@@ -138,8 +138,10 @@ TEST(DateTimeFormat, PatternsWithSeparators) {
   const TFormatSettings dotTime{u'-', u'.'};
   const Case cases[] = {
       {"run stamp", u"mm/dd/yy hh:nn:ss ", stamp, usual, u"12/31/24 14:03:07 "},
-      {"run stamp with a full stop between date fields", u"mm/dd/yy hh:nn:ss ", stamp, dots, u"12.31.24 14:03:07 "},
-      {"run stamp with a full stop between time fields", u"mm/dd/yy hh:nn:ss ", stamp, dotTime, u"12-31-24 14.03.07 "},
+      {"run stamp with a full stop between date fields", u"mm/dd/yy hh:nn:ss ", stamp, dots,
+       u"12.31.24 14:03:07 "},
+      {"run stamp with a full stop between time fields", u"mm/dd/yy hh:nn:ss ", stamp, dotTime,
+       u"12-31-24 14.03.07 "},
       {"log line time", u"hh:nn:ss ", stamp, usual, u"14:03:07 "},
       {"elapsed time: mm after hh is minutes", u"hh:mm:ss", stamp, usual, u"14:03:07"},
       {"mm after hh with a separator in between", u"hh:mm", early, dotTime, u"09.04"},
@@ -211,9 +213,10 @@ TEST(DateTimeClock, ReplaceableClock) {
   const TDateTime now = Now();
   std::tm local{};
   localtime_r(&before, &local);
-  const TDateTime expected = At(local.tm_year + 1900, static_cast<unsigned>(local.tm_mon + 1),
-                                static_cast<unsigned>(local.tm_mday), static_cast<unsigned>(local.tm_hour),
-                                static_cast<unsigned>(local.tm_min), static_cast<unsigned>(std::min(local.tm_sec, 59)));
+  const TDateTime expected =
+      At(local.tm_year + 1900, static_cast<unsigned>(local.tm_mon + 1), static_cast<unsigned>(local.tm_mday),
+         static_cast<unsigned>(local.tm_hour), static_cast<unsigned>(local.tm_min),
+         static_cast<unsigned>(std::min(local.tm_sec, 59)));
   EXPECT_GE(now, expected - 1e-9);
   EXPECT_LT(now, expected + 5 / SecondsPerDay);
   EXPECT_EQ(DateOf(Date()), Date());
@@ -249,11 +252,12 @@ class ComparableFileTime : public testing::Test {
     tzset();
   }
 
-  static std::timespec Utc(int year, unsigned month, unsigned day, unsigned hour, unsigned minute, unsigned second,
-                           long nanoseconds = 0) {
+  static std::timespec Utc(int year, unsigned month, unsigned day, unsigned hour, unsigned minute,
+                           unsigned second, long nanoseconds = 0) {
     using namespace std::chrono;
     const sys_days date{std::chrono::year{year} / std::chrono::month{month} / std::chrono::day{day}};
-    const auto seconds = date.time_since_epoch() + hours{hour} + minutes{minute} + std::chrono::seconds{second};
+    const auto seconds =
+        date.time_since_epoch() + hours{hour} + minutes{minute} + std::chrono::seconds{second};
     return {static_cast<std::time_t>(duration_cast<std::chrono::seconds>(seconds).count()), nanoseconds};
   }
 
@@ -275,7 +279,8 @@ TEST_F(ComparableFileTime, FlooredToEvenLocalSeconds) {
       {"last step of a day", Utc(2024, 12, 31, 23, 59, 59, 999'999'999), At(2024, 12, 31, 23, 59, 58)},
       {"leap day", Utc(2024, 2, 29, 12, 0, 3), At(2024, 2, 29, 12, 0, 2)},
       {"1970", Utc(1970, 1, 1, 0, 0, 1), At(1970, 1, 1)},
-      {"before 1970 floors towards the past", Utc(1969, 12, 31, 23, 59, 59, 500'000'000), At(1969, 12, 31, 23, 59, 58)},
+      {"before 1970 floors towards the past", Utc(1969, 12, 31, 23, 59, 59, 500'000'000),
+       At(1969, 12, 31, 23, 59, 58)},
       {"before 1980", Utc(1960, 7, 1, 8, 30, 15), At(1960, 7, 1, 8, 30, 14)},
       {"after 2107", Utc(2150, 6, 15, 18, 45, 31), At(2150, 6, 15, 18, 45, 30)},
   };

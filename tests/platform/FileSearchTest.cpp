@@ -77,7 +77,8 @@ TEST(FileSearch, TrailingStarAfterAPrefixListsMatchingNames) {
   tmp.Write("100000.wav", "");
   tmp.Write("100500.wav", "");
   tmp.Write("110000.wav", "");
-  EXPECT_EQ(List(tmp.Wide("100*"), faAnyFile), (Listing{{"100000.wav", faArchive}, {"100500.wav", faArchive}}));
+  EXPECT_EQ(List(tmp.Wide("100*"), faAnyFile),
+            (Listing{{"100000.wav", faArchive}, {"100500.wav", faArchive}}));
 }
 
 TEST(FileSearch, ExactPathGivesSizeTimeAndAttributes) {

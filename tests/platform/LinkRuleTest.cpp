@@ -44,10 +44,13 @@ void Link(const TempFolder& tmp, const std::string& target, const std::string& l
   ASSERT_EQ(::lchown(tmp.Path(link).c_str(), owner, static_cast<gid_t>(-1)), 0) << link;
 }
 
-bool CopyNewer(const TempFolder& tmp) { return CopyFile(tmp.Wide("src/x.wav"), tmp.Wide("dst/x.wav"), false); }
+bool CopyNewer(const TempFolder& tmp) {
+  return CopyFile(tmp.Wide("src/x.wav"), tmp.Wide("dst/x.wav"), false);
+}
 
 TEST_P(LinkRule, NothingPlantedRedirectsAWrite) {
-  if (::geteuid() != 0 || Stranger() == 0) GTEST_SKIP() << "links owned by another account need root and 'nobody'";
+  if (::geteuid() != 0 || Stranger() == 0)
+    GTEST_SKIP() << "links owned by another account need root and 'nobody'";
   const PlantCase& c = GetParam();
   TempFolder tmp;
   tmp.MakeFolder("src");
@@ -80,11 +83,15 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         PlantCase{"hard_link_at_the_temporary_name",
                   [](const TempFolder& tmp, uid_t) {
-                    ASSERT_EQ(::link(tmp.Path("elsewhere/victim").c_str(), tmp.Path("dst/.x.wav.tvxpart").c_str()), 0);
+                    ASSERT_EQ(
+                        ::link(tmp.Path("elsewhere/victim").c_str(), tmp.Path("dst/.x.wav.tvxpart").c_str()),
+                        0);
                   },
                   CopyNewer, true},
         PlantCase{"strangers_link_at_the_temporary_name",
-                  [](const TempFolder& tmp, uid_t stranger) { Link(tmp, "elsewhere/victim", "dst/.x.wav.tvxpart", stranger); },
+                  [](const TempFolder& tmp, uid_t stranger) {
+                    Link(tmp, "elsewhere/victim", "dst/.x.wav.tvxpart", stranger);
+                  },
                   CopyNewer, true},
         PlantCase{"strangers_link_at_the_destination_name",
                   [](const TempFolder& tmp, uid_t stranger) {
@@ -99,14 +106,18 @@ INSTANTIATE_TEST_SUITE_P(
                            ForceDirectories(tmp.Wide("dst/day/sub"));
                   },
                   false, kErrorLinkNotFollowed},
-        PlantCase{"strangers_link_at_the_logs_name",
-                  [](const TempFolder& tmp, uid_t stranger) { Link(tmp, "elsewhere/victim", "dst/backup.log", stranger); },
-                  [](const TempFolder& tmp) { return static_cast<bool>(TAppendFile(tmp.Wide("dst/backup.log"))); },
-                  false, kErrorLinkNotFollowed},
+        PlantCase{
+            "strangers_link_at_the_logs_name",
+            [](const TempFolder& tmp, uid_t stranger) {
+              Link(tmp, "elsewhere/victim", "dst/backup.log", stranger);
+            },
+            [](const TempFolder& tmp) { return static_cast<bool>(TAppendFile(tmp.Wide("dst/backup.log"))); },
+            false, kErrorLinkNotFollowed},
         PlantCase{"strangers_link_instead_of_a_day_folder_gets_no_times",
                   [](const TempFolder& tmp, uid_t stranger) { Link(tmp, "elsewhere", "dst/day", stranger); },
                   [](const TempFolder& tmp) {
-                    return static_cast<bool>(TFolderHandle(tmp.Wide("dst/day"), TFolderHandle::Access::WriteTimes));
+                    return static_cast<bool>(
+                        TFolderHandle(tmp.Wide("dst/day"), TFolderHandle::Access::WriteTimes));
                   },
                   false, kErrorLinkNotFollowed}),
     [](const auto& info) { return std::string(info.param.name); });

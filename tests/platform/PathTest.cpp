@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <string>
 #include <sys/stat.h>
+#include <string>
 
 #include "platform/Text.h"
 
@@ -48,7 +48,8 @@ TEST(PathSpelling, ExecutablePathNamesThisProgram) {
   ASSERT_FALSE(path.empty());
   EXPECT_EQ(path.front(), u'/');
 
-  struct stat named{}, running{};
+  struct stat named {
+  }, running{};
   ASSERT_EQ(stat(ToNative(path).c_str(), &named), 0);
   ASSERT_EQ(stat("/proc/self/exe", &running), 0);
   EXPECT_EQ(named.st_dev, running.st_dev);

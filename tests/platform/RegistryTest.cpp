@@ -161,15 +161,9 @@ TEST_P(RegistryReadTest, ReadsOrRaises) {
   std::u16string result;
   const std::u16string message = MessageOf([&] {
     switch (c.read) {
-      case ReadCase::Text:
-        result = registry.ReadString(u"V");
-        break;
-      case ReadCase::Integer:
-        result = platform::IntToStr(registry.ReadInteger(u"V"));
-        break;
-      case ReadCase::Bool:
-        result = registry.ReadBool(u"V") ? u"true" : u"false";
-        break;
+      case ReadCase::Text: result = registry.ReadString(u"V"); break;
+      case ReadCase::Integer: result = platform::IntToStr(registry.ReadInteger(u"V")); break;
+      case ReadCase::Bool: result = registry.ReadBool(u"V") ? u"true" : u"false"; break;
       case ReadCase::DateTime:
         result = platform::IntToStr(std::lround(registry.ReadDateTime(u"V") * 1000));
         break;
@@ -342,7 +336,8 @@ TEST_F(RegistryTest, AStoreThatCannotBeMadeOrReadOpensAsAnEmptyKeyThatCannotBeWr
     EXPECT_FALSE(registry.OpenKey(kKey, false)) << "without creating, a key that cannot be read is not there";
     ASSERT_TRUE(registry.OpenKey(kKey, true));
     EXPECT_EQ(registry.ReadString(u"Source Path"), u"");
-    EXPECT_EQ(MessageOf([&] { registry.ReadInteger(u"Maximum Days"); }), u"Failed to get data for 'Maximum Days'");
+    EXPECT_EQ(MessageOf([&] { registry.ReadInteger(u"Maximum Days"); }),
+              u"Failed to get data for 'Maximum Days'");
     TRegistryBatch batch;
     batch.WriteString(u"Source Path", u"/data/rec");
     batch.WriteInteger(u"Maximum Days", 3);
@@ -367,7 +362,8 @@ TEST_F(RegistryTest, ABatchLeavesTheFileAndTheFailureThatItsSingleWritesWould) {
     ScopedEnv config("XDG_CONFIG_HOME", temp_.Path(configHome));
     std::filesystem::create_directories(temp_.Path(configHome + "/tarnivox-backup"));
     temp_.Write(configHome + "/tarnivox-backup/settings.reg",
-                std::string(kHeader) + kSection + "\"Log File\"=\"old\"\n# a person's note\n\"Keep\"=dword:00000001\n");
+                std::string(kHeader) + kSection +
+                    "\"Log File\"=\"old\"\n# a person's note\n\"Keep\"=dword:00000001\n");
     TRegistry registry;
     EXPECT_TRUE(registry.OpenKey(kKey, true));
     Outcome outcome;
@@ -468,7 +464,8 @@ TEST_F(RegistryTest, InstancesWritingAtOnceLoseNoValue) {
       if (message != u"(no failure)") lost.push_back(platform::ToNative(name(instance, value)));
     }
   }
-  EXPECT_TRUE(lost.empty()) << lost.size() << " values lost, the first: " << lost.front() << "\n" << Settings();
+  EXPECT_TRUE(lost.empty()) << lost.size() << " values lost, the first: " << lost.front() << "\n"
+                            << Settings();
 }
 
 // The window's save writes its nine values as one batch: whoever reads the
@@ -515,11 +512,12 @@ TEST_F(RegistryTest, SavesAtOnceLeaveEveryValueOfOneWholeSave) {
         if (const std::string found = read(); found.starts_with("(")) mixed.push_back(found);
       }));
 
-  EXPECT_TRUE(mixed.empty()) << mixed.size() << " of " << reads << " reads were no whole save, the first: "
-                             << mixed.front();
+  EXPECT_TRUE(mixed.empty()) << mixed.size() << " of " << reads
+                             << " reads were no whole save, the first: " << mixed.front();
   const std::string last = read();
   EXPECT_TRUE(last == "0:" + std::to_string(kSaves - 1) || last == "1:" + std::to_string(kSaves - 1))
-      << last << "\n" << Settings();
+      << last << "\n"
+      << Settings();
 }
 
 }  // namespace

@@ -42,7 +42,8 @@ TEST(StringList, SortedCaseInsensitiveListIgnoresDuplicates) {
   list.Add(u"/bak/");
   EXPECT_EQ(list.Add(u"/BAK/CHAN1/"), 1);
   EXPECT_EQ(list.Add(u"/bak/Chan2/"), 3);
-  EXPECT_EQ(Items(list), (std::vector<std::u16string>{u"/bak/", u"/bak/chan1/", u"/bak/Chan10/", u"/bak/Chan2/"}));
+  EXPECT_EQ(Items(list),
+            (std::vector<std::u16string>{u"/bak/", u"/bak/chan1/", u"/bak/Chan10/", u"/bak/Chan2/"}));
 
   int index = -1;
   EXPECT_TRUE(list.Find(u"/Bak/chan10/", index));
@@ -72,10 +73,10 @@ TEST(StringList, CaseFoldingCoversAccentedLetters) {
   };
   const Pair pairs[] = {
       {u"caf\u00E9", u"CAF\u00C9", true},
-      {u"\u00FF", u"\u0178", true},           // y with diaeresis
+      {u"\u00FF", u"\u0178", true},              // y with diaeresis
       {u"\u0151\u0142", u"\u0150\u0141", true},  // o double acute, l stroke
       {u"\u013A\u017E", u"\u0139\u017D", true},  // pairs where the odd code point is upper case
-      {u"\u0131", u"I", true},                  // dotless i
+      {u"\u0131", u"I", true},                   // dotless i
       {u"\u03C3\u03C2", u"\u03A3\u03A3", true},  // Greek sigma, final sigma
       {u"\u0434\u0451", u"\u0414\u0401", true},  // Cyrillic
       {u"a", u"\u00E1", false},

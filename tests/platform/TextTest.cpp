@@ -13,15 +13,15 @@ namespace {
 TEST(NativeText, BytesSurviveTheRoundTrip) {
   const std::string names[] = {
       "plain.wav",
-      "caf\xC3\xA9 \xE2\x82\xAC.wav",   // valid UTF-8
-      "\xF0\x9D\x84\x9E",                // beyond the BMP
-      "caf\xE9.wav",                     // a Latin-1 name
-      "\xFF\xFE\x80",                    // bytes that never start a sequence
-      "\xE2\x82",                        // a sequence cut short at the end
-      "\xE2\x82x",                       // ... and in the middle
-      "\xC0\xAF",                        // overlong '/'
-      "\xED\xA0\x80\xED\xB0\x80",        // an encoded surrogate pair
-      "\xF4\x90\x80\x80",                // above U+10FFFF
+      "caf\xC3\xA9 \xE2\x82\xAC.wav",  // valid UTF-8
+      "\xF0\x9D\x84\x9E",              // beyond the BMP
+      "caf\xE9.wav",                   // a Latin-1 name
+      "\xFF\xFE\x80",                  // bytes that never start a sequence
+      "\xE2\x82",                      // a sequence cut short at the end
+      "\xE2\x82x",                     // ... and in the middle
+      "\xC0\xAF",                      // overlong '/'
+      "\xED\xA0\x80\xED\xB0\x80",      // an encoded surrogate pair
+      "\xF4\x90\x80\x80",              // above U+10FFFF
       std::string("a\0b", 3),
   };
   for (const std::string& name : names) {

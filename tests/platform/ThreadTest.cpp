@@ -205,8 +205,7 @@ TEST_F(ThreadTest, FreeOnTerminateDeletesTheObjectOnTheWorkerAfterOnTerminate) {
   gate.notify_all();
   // No pumping: waiting on the main thread runs OnTerminate itself.
   ASSERT_TRUE(TThread::WaitForFreedThreads(30000));
-  EXPECT_EQ(log.Events(),
-            (std::vector<std::string>{"execute@worker", "terminate@main", "destroy@worker"}));
+  EXPECT_EQ(log.Events(), (std::vector<std::string>{"execute@worker", "terminate@main", "destroy@worker"}));
 }
 
 // A body that returns at once can end before Start has finished with the

@@ -87,8 +87,9 @@ bool WriteWhole(const fs::path& file, const std::string& text) {
 
 bool FaultFs::Available(std::string& reason) {
   if (kProgram == nullptr) {
-    reason = "libfuse3 was not found when the build was configured (install libfuse3-dev, fuse3 and pkg-config), "
-             "so the fault-injecting file system was not built";
+    reason =
+        "libfuse3 was not found when the build was configured (install libfuse3-dev, fuse3 and pkg-config), "
+        "so the fault-injecting file system was not built";
     return false;
   }
   if (geteuid() != 0) {
@@ -191,7 +192,8 @@ bool FaultFs::WaitUntilLive(const struct stat& before) {
     int status = 0;
     if (waitpid(child_, &status, WNOHANG) == child_) {
       child_ = -1;
-      error_ = std::string(kProgram) + " ended (" + Describe(status) + ") before the mount was live: " + ProgramOutput();
+      error_ = std::string(kProgram) + " ended (" + Describe(status) +
+               ") before the mount was live: " + ProgramOutput();
       return false;
     }
     struct stat now {};

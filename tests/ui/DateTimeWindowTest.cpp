@@ -3,14 +3,14 @@
 
 #include <QApplication>
 #include <QCalendarWidget>
-#include <QTest>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDateEdit>
 #include <QFocusEvent>
-#include <QKeyEvent>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QTest>
 #include <QTimeEdit>
 
 #include <ostream>
@@ -78,7 +78,8 @@ TEST_F(DateTimeWindowTest, PickedRangeIsUsedOnlyWithThePanelShownAndTheBoxTicked
   EXPECT_EQ(window->StartTimeText, u"223000");
   EXPECT_EQ(window->EndDateText, u"20240102");
   EXPECT_EQ(window->EndTimeText, u"011500");
-  EXPECT_EQ(PickerDate(*window->DtpStartDate) + PickerTime(*window->DtpStartTime), start) << "pickers left alone";
+  EXPECT_EQ(PickerDate(*window->DtpStartDate) + PickerTime(*window->DtpStartTime), start)
+      << "pickers left alone";
 
   window->PnlDateTime->setVisible(false);
   window->UpdateDateTimeWindow();
@@ -185,13 +186,14 @@ const platform::TDateTime k1800 = EncodeTime(18, 0, 0);
 const platform::TDateTime kEndOfDay = EncodeTime(23, 59, 59);
 
 const OrderCase kOrderCases[] = {
-    {"start past end: end day follows, times in order", true, kMar5, k0800, kMar1, k1800, kMar5, k0800, kMar5, k1800},
-    {"start past end: times out of order reset the start time", true, kMar5, k1800, kMar1, k0800, kMar5, 0.0, kMar5,
-     k0800},
+    {"start past end: end day follows, times in order", true, kMar5, k0800, kMar1, k1800, kMar5, k0800, kMar5,
+     k1800},
+    {"start past end: times out of order reset the start time", true, kMar5, k1800, kMar1, k0800, kMar5, 0.0,
+     kMar5, k0800},
     {"start side, equal days and equal times", true, kMar1, k0800, kMar1, k0800, kMar1, 0.0, kMar1, k0800},
     {"start side, already in order", true, kMar1, k1800, kMar5, k0800, kMar1, k1800, kMar5, k0800},
-    {"end before start: start day follows, times in order", false, kMar5, k0800, kMar1, k1800, kMar1, k0800, kMar1,
-     k1800},
+    {"end before start: start day follows, times in order", false, kMar5, k0800, kMar1, k1800, kMar1, k0800,
+     kMar1, k1800},
     {"end before start: times out of order set the end time", false, kMar5, k1800, kMar1, k0800, kMar1, k1800,
      kMar1, kEndOfDay},
     {"end side, already in order", false, kMar1, k1800, kMar5, k0800, kMar1, k1800, kMar5, k0800},

@@ -21,7 +21,8 @@ TEST(ErrorBoxText, AddsAFullStopOnlyAfterACharacterAboveIt) {
       {"slash/", "slash/."},
       {"", ""},
   };
-  for (const auto& row : rows) EXPECT_EQ(Dialogs::ErrorBoxText(row.Message), row.Shown) << row.Message.toStdString();
+  for (const auto& row : rows)
+    EXPECT_EQ(Dialogs::ErrorBoxText(row.Message), row.Shown) << row.Message.toStdString();
 }
 
 class HeadlessTest : public UiTest {

@@ -52,7 +52,9 @@ TEST_F(PathFieldsTest, LeavingTheLogFieldCreatesItsFolder) {
       {"every missing level is created", Path("audio/logs/run.log"), Path("audio/logs"), {}},
       {"bare name does nothing", "run.log", "", {}},
       {"empty field does nothing", "", "", {}},
-      {"a file in the way", Path("blocker/logs/run.log"), "",
+      {"a file in the way",
+       Path("blocker/logs/run.log"),
+       "",
        {"Could not create directory " + Path("blocker/logs/")}},
   };
   for (const Row& row : rows) {

@@ -23,8 +23,8 @@ namespace {
 
 class RunControlTest : public UiTest {
  protected:
-  std::unique_ptr<TFrmMain> WindowFor(const QString& source, const QString& destination, const QString& maxAge,
-                                      const QString& log) {
+  std::unique_ptr<TFrmMain> WindowFor(const QString& source, const QString& destination,
+                                      const QString& maxAge, const QString& log) {
     auto window = StartedWindow();
     window->BEdtSourcePath->setText(source);
     window->BEdtDestinationPath->setText(destination);

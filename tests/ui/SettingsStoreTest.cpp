@@ -142,10 +142,10 @@ TEST_P(SettingsLoadTest, AbsorbsMissingAndMalformedValuesSilently) {
   EXPECT_TRUE(presenter.Messages.empty()) << row.Rule << presenter.Texts().join('|').toStdString();
 }
 
-#define DATE_GROUP                                        \
-  "\"Start Date\"=hex:00,00,00,00,80,1d,e6,40\n"          \
-  "\"Start Time\"=hex:00,00,00,00,00,00,e0,3f\n"          \
-  "\"End Date\"=hex:00,00,00,00,a0,1d,e6,40\n"            \
+#define DATE_GROUP                               \
+  "\"Start Date\"=hex:00,00,00,00,80,1d,e6,40\n" \
+  "\"Start Time\"=hex:00,00,00,00,00,00,e0,3f\n" \
+  "\"End Date\"=hex:00,00,00,00,a0,1d,e6,40\n"   \
   "\"End Time\"=hex:00,00,00,00,00,00,e0,3f\n"
 
 const LoadCase kLoadCases[] = {
@@ -154,8 +154,8 @@ const LoadCase kLoadCases[] = {
     {"maximum age of eight bytes", "\"Maximum Days\"=hex:01,00,00,00,00,00,00,00\n", "10", false},
     {"all bits set", "\"Maximum Days\"=dword:ffffffff\n", "-1", false},
     {"a cut-off line", "\"Log File\"=\"/x\"\n\"Maximum Days\"=dwo", "10", false},
-    {"use date/time non-zero", "\"Maximum Days\"=dword:00000002\n" DATE_GROUP "\"Use Date/Time\"=dword:00000007\n",
-     "2", true},
+    {"use date/time non-zero",
+     "\"Maximum Days\"=dword:00000002\n" DATE_GROUP "\"Use Date/Time\"=dword:00000007\n", "2", true},
     {"use date/time zero", DATE_GROUP "\"Use Date/Time\"=dword:00000000\n", "10", false},
     {"group ends at a missing end time",
      "\"Start Date\"=hex:00,00,00,00,80,1d,e6,40\n\"Start Time\"=hex:00,00,00,00,00,00,e0,3f\n"
@@ -255,7 +255,8 @@ TEST_F(SettingsStoreTest, AStoreThatCannotBeMadeStartsAsAFirstStartAndTheSaveSay
     presenter.Messages.clear();
     const QString configHome = c.ConfigHome != nullptr ? Path(c.ConfigHome) : QString();
     c.Arrange(configHome);
-    ScopedEnv config("XDG_CONFIG_HOME", c.ConfigHome != nullptr ? std::optional(configHome.toUtf8()) : std::nullopt);
+    ScopedEnv config("XDG_CONFIG_HOME",
+                     c.ConfigHome != nullptr ? std::optional(configHome.toUtf8()) : std::nullopt);
     ScopedEnv home("HOME", Path("missing-home").toUtf8());
 
     auto window = StartedWindow();

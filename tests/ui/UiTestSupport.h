@@ -24,7 +24,9 @@ class RecordingPresenter final : public Dialogs::Presenter {
     QString Text;
   };
 
-  void ShowMessage(Dialogs::MessageKind kind, const QString& text) override { Messages.push_back({kind, text}); }
+  void ShowMessage(Dialogs::MessageKind kind, const QString& text) override {
+    Messages.push_back({kind, text});
+  }
   QString BrowseForFolder(const Dialogs::FolderRequest& request) override {
     FolderRequests.push_back(request);
     return NextFolder;

@@ -93,14 +93,38 @@
 namespace {
 
 enum Op : unsigned {
-  kGetattr, kReadlink, kMknod, kMkdir, kUnlink, kRmdir, kSymlink, kRename, kLink, kChmod, kChown,
-  kTruncate, kOpen, kCreate, kRead, kWrite, kStatfs, kFlush, kRelease, kFsync, kOpendir, kReaddir,
-  kReleasedir, kUtimens, kFallocate, kAccess, kOpCount
+  kGetattr,
+  kReadlink,
+  kMknod,
+  kMkdir,
+  kUnlink,
+  kRmdir,
+  kSymlink,
+  kRename,
+  kLink,
+  kChmod,
+  kChown,
+  kTruncate,
+  kOpen,
+  kCreate,
+  kRead,
+  kWrite,
+  kStatfs,
+  kFlush,
+  kRelease,
+  kFsync,
+  kOpendir,
+  kReaddir,
+  kReleasedir,
+  kUtimens,
+  kFallocate,
+  kAccess,
+  kOpCount
 };
 
 constexpr std::array<std::string_view, kOpCount> kOpNames = {
-    "getattr", "readlink", "mknod", "mkdir", "unlink", "rmdir",   "symlink",    "rename",  "link",
-    "chmod",   "chown",    "truncate", "open", "create", "read",   "write",      "statfs",  "flush",
+    "getattr", "readlink", "mknod",    "mkdir",   "unlink",     "rmdir",   "symlink",   "rename", "link",
+    "chmod",   "chown",    "truncate", "open",    "create",     "read",    "write",     "statfs", "flush",
     "release", "fsync",    "opendir",  "readdir", "releasedir", "utimens", "fallocate", "access"};
 
 constexpr std::uint32_t Bit(Op op) { return 1u << op; }
@@ -111,7 +135,7 @@ struct Rule {
   std::uint32_t ops = 0;
   std::string glob;
   int error = 0;
-  std::int64_t after = -1;  // -1: fails from the first call
+  std::int64_t after = -1;   // -1: fails from the first call
   std::uint64_t amount = 0;  // the delay in microseconds, or the bytes to grow by
 };
 
@@ -139,9 +163,12 @@ std::optional<std::uint64_t> ParseBytes(std::string_view text) {
   if (text.empty()) return std::nullopt;
   std::uint64_t unit = 1;
   switch (text.back()) {
-    case 'K': case 'k': unit = 1ull << 10; break;
-    case 'M': case 'm': unit = 1ull << 20; break;
-    case 'G': case 'g': unit = 1ull << 30; break;
+    case 'K':
+    case 'k': unit = 1ull << 10; break;
+    case 'M':
+    case 'm': unit = 1ull << 20; break;
+    case 'G':
+    case 'g': unit = 1ull << 30; break;
     default: break;
   }
   if (unit != 1) text.remove_suffix(1);
@@ -248,7 +275,8 @@ bool IsBlankOrComment(std::string_view line) {
 class Rules {
  public:
   Rules(RuleSet commandLine, std::string controlFile)
-      : commandLine_(std::move(commandLine)), controlFile_(std::move(controlFile)),
+      : commandLine_(std::move(commandLine)),
+        controlFile_(std::move(controlFile)),
         current_(std::make_shared<const RuleSet>(commandLine_)) {}
 
   std::shared_ptr<const RuleSet> Current() {
@@ -256,8 +284,9 @@ class Rules {
     if (controlFile_.empty()) return current_;
     struct stat st {};
     const bool exists = ::stat(controlFile_.c_str(), &st) == 0;
-    const Stamp stamp = exists ? Stamp{st.st_dev, st.st_ino, st.st_size, Nanoseconds(st.st_mtim), Nanoseconds(st.st_ctim)}
-                               : Stamp{};
+    const Stamp stamp =
+        exists ? Stamp{st.st_dev, st.st_ino, st.st_size, Nanoseconds(st.st_mtim), Nanoseconds(st.st_ctim)}
+               : Stamp{};
     if (loaded_ && stamp == stamp_) return current_;
     loaded_ = true;
     stamp_ = stamp;
@@ -304,7 +333,8 @@ class Rules {
 // it so far for the "after" limits.
 struct OpenNode {
   OpenNode(int file, std::string name) : fd(file), path(std::move(name)) {}
-  OpenNode(DIR* openFolder, std::string name) : fd(dirfd(openFolder)), folder(openFolder), path(std::move(name)) {}
+  OpenNode(DIR* openFolder, std::string name)
+      : fd(dirfd(openFolder)), folder(openFolder), path(std::move(name)) {}
   ~OpenNode() {
     if (folder != nullptr) {
       closedir(folder);  // closes fd too
@@ -331,7 +361,9 @@ class FaultFs {
 
   static FaultFs& Self() { return *static_cast<FaultFs*>(fuse_get_context()->private_data); }
   static OpenNode& Node(const fuse_file_info* fi) { return *reinterpret_cast<OpenNode*>(fi->fh); }
-  static void Keep(fuse_file_info* fi, std::unique_ptr<OpenNode> node) { fi->fh = reinterpret_cast<std::uint64_t>(node.release()); }
+  static void Keep(fuse_file_info* fi, std::unique_ptr<OpenNode> node) {
+    fi->fh = reinterpret_cast<std::uint64_t>(node.release());
+  }
 
   int Root() const { return root_; }
 
@@ -339,11 +371,13 @@ class FaultFs {
   // stays valid for the whole call even if the control file changes.
   std::shared_ptr<const RuleSet> Enter() {
     std::shared_ptr<const RuleSet> rules = rules_.Current();
-    if (rules->delayMicroseconds > 0) std::this_thread::sleep_for(std::chrono::microseconds(rules->delayMicroseconds));
+    if (rules->delayMicroseconds > 0)
+      std::this_thread::sleep_for(std::chrono::microseconds(rules->delayMicroseconds));
     return rules;
   }
 
-  static const Rule* FailureFor(const RuleSet& rules, Op op, const std::string& path, const std::string* other = nullptr) {
+  static const Rule* FailureFor(const RuleSet& rules, Op op, const std::string& path,
+                                const std::string* other = nullptr) {
     for (const Rule& rule : rules.rules) {
       if (rule.kind != Rule::Kind::kFail || (rule.ops & Bit(op)) == 0) continue;
       if (fnmatch(rule.glob.c_str(), path.c_str(), 0) == 0) return &rule;
@@ -383,12 +417,14 @@ int GiveToCaller(const std::string& path, int fd = -1) {
   gid_t group = context->gid;
   const std::size_t slash = path.rfind('/');
   struct stat parent {};
-  if (fstatat(self.Root(), slash == std::string::npos ? "." : path.substr(0, slash).c_str(), &parent, 0) == 0 &&
+  if (fstatat(self.Root(), slash == std::string::npos ? "." : path.substr(0, slash).c_str(), &parent, 0) ==
+          0 &&
       (parent.st_mode & S_ISGID) != 0) {
     group = static_cast<gid_t>(-1);
   }
   struct stat before {};
-  const int got = fd >= 0 ? fstat(fd, &before) : fstatat(self.Root(), path.c_str(), &before, AT_SYMLINK_NOFOLLOW);
+  const int got =
+      fd >= 0 ? fstat(fd, &before) : fstatat(self.Root(), path.c_str(), &before, AT_SYMLINK_NOFOLLOW);
   if (got != 0) return -errno;
   const int rc = fd >= 0 ? fchown(fd, context->uid, group)
                          : fchownat(self.Root(), path.c_str(), context->uid, group, AT_SYMLINK_NOFOLLOW);
@@ -396,7 +432,8 @@ int GiveToCaller(const std::string& path, int fd = -1) {
   // A change of owner clears the set-ID bits of a file; the caller asked for them.
   if (!S_ISLNK(before.st_mode) && (before.st_mode & (S_ISUID | S_ISGID)) != 0) {
     const int mode = static_cast<int>(before.st_mode & 07777);
-    if ((fd >= 0 ? fchmod(fd, static_cast<mode_t>(mode)) : fchmodat(self.Root(), path.c_str(), static_cast<mode_t>(mode), 0)) != 0) {
+    if ((fd >= 0 ? fchmod(fd, static_cast<mode_t>(mode))
+                 : fchmodat(self.Root(), path.c_str(), static_cast<mode_t>(mode), 0)) != 0) {
       return -errno;
     }
   }
@@ -437,7 +474,8 @@ int Mknod(const char* path, mode_t mode, dev_t device) {
   FaultFs& self = FaultFs::Self();
   const std::string rel = Relative(path);
   if (const int e = self.Check(kMknod, rel)) return e;
-  const int rc = S_ISFIFO(mode) ? mkfifoat(self.Root(), rel.c_str(), mode) : mknodat(self.Root(), rel.c_str(), mode, device);
+  const int rc = S_ISFIFO(mode) ? mkfifoat(self.Root(), rel.c_str(), mode)
+                                : mknodat(self.Root(), rel.c_str(), mode, device);
   return rc != 0 ? -errno : GiveToCaller(rel);
 }
 
@@ -551,7 +589,8 @@ int Create(const char* path, mode_t mode, fuse_file_info* fi) {
 std::int64_t Allowance(const Rule* rule, std::uint64_t passed, std::size_t size) {
   if (rule == nullptr) return static_cast<std::int64_t>(size);
   if (rule->after < 0 || passed >= static_cast<std::uint64_t>(rule->after)) return -rule->error;
-  return static_cast<std::int64_t>(std::min<std::uint64_t>(size, static_cast<std::uint64_t>(rule->after) - passed));
+  return static_cast<std::int64_t>(
+      std::min<std::uint64_t>(size, static_cast<std::uint64_t>(rule->after) - passed));
 }
 
 int Read(const char* path, char* buffer, size_t size, off_t offset, fuse_file_info* fi) {
@@ -568,7 +607,8 @@ int Read(const char* path, char* buffer, size_t size, off_t offset, fuse_file_in
   struct stat before {};
   if (fstat(node.fd, &before) != 0) return -errno;
   for (const Rule& rule : rules->rules) {
-    if (rule.kind != Rule::Kind::kGrow || offset >= before.st_size || fnmatch(rule.glob.c_str(), rel.c_str(), 0) != 0) {
+    if (rule.kind != Rule::Kind::kGrow || offset >= before.st_size ||
+        fnmatch(rule.glob.c_str(), rel.c_str(), 0) != 0) {
       continue;
     }
     // Through the open file itself, so a rename since the open does not matter.
@@ -752,17 +792,10 @@ int TakeOption(void* data, const char* arg, int key, fuse_args*) {
       if (!options.backing.empty()) return 1;  // the mount point, for FUSE
       options.backing = arg;
       return 0;
-    case kKeyRule:
-      options.rules.emplace_back(text.substr(text.find('=') + 1));
-      return 0;
-    case kKeyControl:
-      options.controlFile = std::string(text.substr(text.find('=') + 1));
-      return 0;
-    case kKeyHelp:
-      options.help = true;
-      return 1;
-    default:
-      return 1;
+    case kKeyRule: options.rules.emplace_back(text.substr(text.find('=') + 1)); return 0;
+    case kKeyControl: options.controlFile = std::string(text.substr(text.find('=') + 1)); return 0;
+    case kKeyHelp: options.help = true; return 1;
+    default: return 1;
   }
 }
 
