@@ -1,36 +1,55 @@
 #!/usr/bin/env bash
-# Times TarnivoxBackup against cp -a and rsync on a recorder tree of many
-# small files: the first full copy (against cp -a and rsync -a) and the
-# re-check of an unchanged tree (against rsync -a --update). See README.md.
+# Times TarnivoxBackup against cp -a and rsync -a, in one go, over the
+# situations a backup meets: a quiet machine, a machine with one core busy, a
+# cold page cache, a slow (network-like) destination, a huge day folder and
+# large recordings. For each it prints wall time, CPU time, peak memory and
+# the ratio ours / peer, and it checks that every run left the destination
+# identical to the source. See README.md.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 repo=$(pwd)
 
-files=${BENCH_FILES:-127000}
-channels=${BENCH_CHANNELS:-10}
-days=${BENCH_DAYS:-10}
+scenarios=${BENCH_SCENARIOS:-quiet busy cold slow onefolder large}
+files=${BENCH_FILES:-126720}
+channels=${BENCH_CHANNELS:-8}
+days=${BENCH_DAYS:-11}
+slow_files=${BENCH_SLOW_FILES:-2640}
+slow_delay=${BENCH_SLOW_DELAY_US:-1000}
+onefolder_files=${BENCH_ONEFOLDER_FILES:-200000}
+large_files=${BENCH_LARGE_FILES:-288}
+large_mib=${BENCH_LARGE_MIB:-20}
 work=$(realpath -m "${BENCH_DIR:-$repo/build/bench}")
-per_day=$((files / (channels * days)))
-((per_day >= 1 && per_day <= 86400)) || { echo "BENCH_FILES must give 1 to 86400 files per day folder" >&2; exit 1; }
-files=$((per_day * channels * days))
 
 say() { printf '%s\n' "$*" >&2; }
+die() { say "$*"; exit 1; }
 
+install_missing() {
+  local missing=() p
+  for p in "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  done
+  ((${#missing[@]})) || return 0
+  say "Installing: ${missing[*]}"
+  local sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  $sudo apt-get update >/dev/null
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "$@" >/dev/null
+}
+
+scripts/setup.sh
+install_missing rsync time perl
 if [ -z "${TARNIVOX_PROGRAM:-}" ]; then
-  say "Building TarnivoxBackup (preset: default)"
-  scripts/setup.sh
-  cmake --preset default >/dev/null
-  cmake --build --preset default --target TarnivoxBackup >/dev/null
-  program="$repo/build/default/TarnivoxBackup"
+  say "Building TarnivoxBackup (preset: release)"
+  cmake --preset release >/dev/null
+  cmake --build --preset release --target TarnivoxBackup tarnivox_faultfs >/dev/null
+  program="$repo/build/release/TarnivoxBackup"
 else
   program=$TARNIVOX_PROGRAM
 fi
-if ! command -v rsync >/dev/null; then
-  say "Installing rsync"
-  sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo="sudo"
-  $sudo apt-get update >/dev/null
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends rsync >/dev/null
+faultfs=${TARNIVOX_FAULTFS:-$repo/build/release/tarnivox_faultfs}
+if [[ " $scenarios " == *" slow "* ]] && [ ! -x "$faultfs" ]; then
+  cmake --preset release >/dev/null
+  cmake --build --preset release --target tarnivox_faultfs >/dev/null
 fi
 
 # Time a copy of the program, so that a rebuild meanwhile cannot swap it.
@@ -38,25 +57,29 @@ mkdir -p "$work/bin"
 cp "$program" "$work/bin/TarnivoxBackup"
 program="$work/bin/TarnivoxBackup"
 
-source_tree="$work/recorder"
-tree_id="$channels channels x $days days x $per_day files, ending $(date +%Y%m%d)"
-if [ "$(cat "$work/tree.id" 2>/dev/null)" != "$tree_id" ]; then
-  say "Making the recorder tree: $tree_id"
-  rm -rf "$source_tree" "$work/tree.id"
-  perl - "$source_tree" "$channels" "$days" "$per_day" <<'PERL'
-# <root>/ChanNN/<yyyymmdd>/<hhmmss>.wav for the days ending today, 1-4 KiB
-# each, last-write time as the name gives it (or now, for later today).
+# ---------------------------------------------------------------- the trees
+
+# make_tree <root> <channels> <days> <files per day folder> <min bytes> <max bytes>
+# <root>/ChanNN/<yyyymmdd>/<hhmmss>[_n].wav for the days ending today, the
+# last-write time as the name gives it (a minute ago for later today). Kept
+# while its shape and the day stay the same.
+make_tree() {
+  local root=$1 id="$2 x $3 x $4 files of $5-$6 bytes, ending $(date +%Y%m%d)"
+  [ "$(cat "$root.id" 2>/dev/null)" = "$id" ] && return 0
+  say "Making $root: $id"
+  rm -rf "$root" "$root.id"
+  perl - "$@" <<'PERL'
 use strict;
 use warnings;
 use POSIX qw(mktime strftime);
 
-my ($root, $channels, $days, $per_day) = @ARGV;
-my $step = int(86400 / $per_day);
+my ($root, $channels, $days, $per_day, $min, $max) = @ARGV;
 my $now = time;
 my @today = localtime $now;
 srand 20240101;
-my $noise = join '', map { chr int rand 256 } 1 .. 65536;
-
+my $noise_size = $max < 65536 ? 65536 : $max;
+my $noise = join '', map { chr int rand 256 } 1 .. ($noise_size < 1048576 ? $noise_size : 1048576);
+$noise = $noise x (int($max / length $noise) + 2);
 mkdir $root or die "$root: $!\n";
 for my $ago (0 .. $days - 1) {
     # Noon keeps a daylight-saving change from moving the date.
@@ -69,21 +92,24 @@ for my $ago (0 .. $days - 1) {
         my $folder = "$channel_folder/$day_text";
         mkdir $folder or die "$folder: $!\n";
         for my $i (0 .. $per_day - 1) {
-            my $second = $i * $step;
-            my $name = sprintf '%02d%02d%02d.wav', $second / 3600, ($second / 60) % 60, $second % 60;
-            my $size = 1024 + int rand 3073;
-            open my $out, '>:raw', "$folder/$name" or die "$folder/$name: $!\n";
-            print {$out} substr($noise, int rand(65536 - $size), $size);
-            close $out or die "$folder/$name: $!\n";
+            my $second = int($i * 86400 / $per_day);
+            my $name = sprintf '%02d%02d%02d', $second / 3600, ($second / 60) % 60, $second % 60;
+            $name .= "_$i" if $per_day > 86400;
+            my $size = $min + int rand($max - $min + 1);
+            open my $out, '>:raw', "$folder/$name.wav" or die "$folder/$name.wav: $!\n";
+            print {$out} substr($noise, int rand(length($noise) - $size), $size);
+            close $out or die "$folder/$name.wav: $!\n";
             my $time = $midnight + $second;
-            $time = $now if $time > $now;
-            utime $time, $time, "$folder/$name" or die "$folder/$name: $!\n";
+            $time = $now - 60 if $time > $now - 60;
+            utime $time, $time, "$folder/$name.wav" or die "$folder/$name.wav: $!\n";
         }
     }
 }
 PERL
-  echo "$tree_id" >"$work/tree.id"
-fi
+  echo "$id" >"$root.id"
+}
+
+# ---------------------------------------------------------------- measuring
 
 # The program stores its fields when it closes: keep them out of the user's
 # settings. Without a display it never shows a window.
@@ -92,57 +118,163 @@ if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
   export XDG_RUNTIME_DIR="$work/runtime"
   mkdir -m 700 -p "$XDG_RUNTIME_DIR"
 fi
-maxage=$((days - 1))
-ours() {  # source destination log
-  env -u DISPLAY -u WAYLAND_DISPLAY "$program" "$1" "$2" "/Maxage:$maxage" "/Log:$3"
-}
 
-# Seconds taken by a command. Dirty pages of the previous step are written out
-# first, so that no step pays for another's writes.
-seconds() {
+export days_of_tree=1
+ours() {  # source destination
+  env -u DISPLAY -u WAYLAND_DISPLAY "$program" "$1" "$2" "/Maxage:$((days_of_tree - 1))" "/Log:$work/run.log"
+}
+cp_first() { cp -a "$1/." "$2"; }
+cp_update() { cp -a --update "$1/." "$2"; }
+rsync_first() { rsync -a "$1/" "$2/"; }
+rsync_update() { rsync -a --update "$1/" "$2/"; }
+export -f ours cp_first cp_update rsync_first rsync_update
+export program work
+
+cold=0
+busy_pid=""
+stop_busy() { [ -n "$busy_pid" ] && kill "$busy_pid" 2>/dev/null; wait "$busy_pid" 2>/dev/null || true; busy_pid=""; }
+mounted=""
+unmount() { [ -n "$mounted" ] && { fusermount3 -u "$mounted" 2>/dev/null || umount -l "$mounted"; }; mounted=""; }
+trap 'stop_busy; unmount' EXIT
+
+# measure <command> <source> <destination>: sets elapsed, cpu, rss (MiB).
+# Dirty pages of the previous step are written out first, so that no step
+# pays for another's writes; a cold run also starts with an empty page cache.
+measure() {
   sync
-  local start end
-  start=$(date +%s.%N)
-  "$@" >/dev/null || { say "failed (status $?): $*"; return 1; }
-  end=$(date +%s.%N)
-  awk -v a="$start" -v b="$end" 'BEGIN { printf "%.2f", b - a }'
+  ((cold)) && echo 3 >/proc/sys/vm/drop_caches
+  /usr/bin/time -f '%e %U %S %M' -o "$work/time.out" bash -c '"$@"' bench "$@" >/dev/null 2>"$work/stderr.out" ||
+    die "failed: $* ($(tail -3 "$work/stderr.out"))"
+  read -r elapsed user system rss_kib <"$work/time.out"
+  cpu=$(awk -v u="$user" -v s="$system" 'BEGIN { printf "%.2f", u + s }')
+  rss=$((rss_kib / 1024))
 }
 
-summary_value() { sed -n "s/^$2 *\([0-9]*\)\r\?$/\1/p" "$1"; }
+# The destination must hold what the source holds: the same names, kinds and
+# sizes, and each file's last-write time (to the second) and contents. Folder
+# times are left out: the program gives day folders their source's times, as
+# it should, but not the channel folders.
+check_same() {  # source destination what
+  listing() {
+    (cd "$1" && find . -mindepth 1 \( -type f -printf '%P\tf\t%s\t%TY%Tm%Td%TH%TM%TS\n' \) -o -printf '%P\t%y\n' |
+      sed 's/\.[0-9]*$//' | sort)
+  }
+  if ! diff <(listing "$1") <(listing "$2") >"$work/diff.out" || ! diff -rq "$1" "$2" >>"$work/diff.out"; then
+    die "$3 left a destination that differs from the source:
+$(head -5 "$work/diff.out")"
+  fi
+}
 
-rm -rf "$work/empty" "$work/ours" "$work/cp" "$work/rsync"
-mkdir -p "$work/empty"
-say "Timing (each run starts after a sync)"
-t_fixed=$(seconds ours "$work/empty" "$work/ours-empty" "$work/empty.log")
-rm -rf "$work/ours-empty"
-t_ours_copy=$(seconds ours "$source_tree" "$work/ours" "$work/copy.log")
-t_cp=$(seconds cp -a "$source_tree" "$work/cp")
-t_rsync=$(seconds rsync -a "$source_tree/" "$work/rsync/")
-t_ours_check=$(seconds ours "$source_tree" "$work/ours" "$work/check.log")
-t_rsync_check=$(seconds rsync -a --update "$source_tree/" "$work/rsync/")
+printf '%-10s %-10s %-16s %8s %8s %7s %8s %9s %9s\n' \
+  scenario run tool seconds engine "cpu s" "rss MiB" "ours/peer" "engine/p"
+line() {  # scenario run tool seconds engine cpu rss ratio engine-ratio
+  printf '%-10s %-10s %-16s %8s %8s %7s %8s %9s %9s\n' "$@"
+}
+ratio() { awk -v ours="$1" -v peer="$2" 'BEGIN { if (peer > 0) printf "%.2f", ours / peer; else print "-" }'; }
+minus() { awk -v a="$1" -v b="$2" 'BEGIN { d = a - b; printf "%.2f", d < 0.01 ? 0.01 : d }'; }
 
-copied=$(summary_value "$work/copy.log" "Files Copied:")
-skipped=$(summary_value "$work/check.log" "Files Skipped:")
-recopied=$(summary_value "$work/check.log" "Files Copied:")
-if [ "$copied" != "$files" ] || [ "$skipped" != "$files" ] || [ "$recopied" != 0 ]; then
-  say "TarnivoxBackup did not do the whole job: copied $copied, then skipped $skipped and copied $recopied of $files"
-  exit 1
-fi
+# One run of ours for the floor: start-up, the one-second wait an unattended
+# run makes after Start (the backup already runs during it) and the close.
+floor_seconds() {
+  rm -rf "$work/empty" "$work/empty-copy"
+  mkdir -p "$work/empty"
+  measure ours "$work/empty" "$work/empty-copy"
+  floor=$elapsed
+  floor_cpu=$cpu
+  rm -rf "$work/empty-copy"
+}
 
-ratio() { awk -v peer="$1" -v ours="$2" 'BEGIN { if (ours > 0) printf "%.2f", peer / ours; else print "-" }'; }
-size=$(du -sm "$source_tree" | cut -f1)
-printf '\n%d files (%d channels x %d days x %d), 1-4 KiB each, %d MiB on disk\n\n' \
-  "$files" "$channels" "$days" "$per_day" "$size"
-printf '%-14s %-22s %8s %12s\n' "" "" "seconds" "peer / ours"
-printf '%-14s %-22s %8s\n' "first copy" "TarnivoxBackup" "$t_ours_copy"
-printf '%-14s %-22s %8s %12s\n' "" "cp -a" "$t_cp" "$(ratio "$t_cp" "$t_ours_copy")"
-printf '%-14s %-22s %8s %12s\n' "" "rsync -a" "$t_rsync" "$(ratio "$t_rsync" "$t_ours_copy")"
-printf '%-14s %-22s %8s\n' "re-check" "TarnivoxBackup" "$t_ours_check"
-printf '%-14s %-22s %8s %12s\n' "" "rsync -a --update" "$t_rsync_check" "$(ratio "$t_rsync_check" "$t_ours_check")"
-printf '\nTarnivoxBackup times are whole runs of the program. No run is shorter than\n'
-printf 'an unattended run over an empty folder: %s s (start-up, the 1 s wait after\n' "$t_fixed"
-printf 'Start, during which the backup already runs, and the close).\n'
-printf 'Ratios above 1 mean TarnivoxBackup was faster.\n'
+# run_scenario <name> <source> <destination parent>
+run_scenario() {
+  local name=$1 source=$2 parent=$3
+  local run tool first_ours first_ours_engine
+  for run in first no-change; do
+    local ours_time="" ours_engine=""
+    for tool in ours cp rsync; do
+      local destination="$parent/$tool"
+      local command
+      if [ "$run" = first ]; then
+        rm -rf "$destination"
+        mkdir -p "$destination"
+        case $tool in ours) command=ours ;; cp) command=cp_first ;; rsync) command=rsync_first ;; esac
+      else
+        case $tool in ours) command=ours ;; cp) command=cp_update ;; rsync) command=rsync_update ;; esac
+      fi
+      measure "$command" "$source" "$destination"
+      [ "$tool" = ours ] && ! grep -q '^Files Copied:' "$work/run.log" && die "ours wrote no summary"
+      check_same "$source" "$destination" "$tool ($name, $run)"
+      if [ "$tool" = ours ]; then
+        ours_time=$elapsed
+        ours_engine=$(minus "$elapsed" "$floor")
+        line "$name" "$run" TarnivoxBackup "$elapsed" "$ours_engine" "$cpu" "$rss" "" ""
+      else
+        local label=$tool
+        [ "$run" = no-change ] && label="$tool --update"
+        line "" "" "$label" "$elapsed" "" "$cpu" "$rss" "$(ratio "$ours_time" "$elapsed")" \
+          "$(ratio "$ours_engine" "$elapsed")"
+      fi
+    done
+  done
+  for tool in ours cp rsync; do rm -rf "${parent:?}/$tool"; done
+}
 
-# The tree stays for the next run; the copies go.
-rm -rf "$work/ours" "$work/cp" "$work/rsync"
+floor_seconds
+line floor "" TarnivoxBackup "$floor" "" "$floor_cpu" "" "" ""
+
+for scenario in $scenarios; do
+  case $scenario in
+    quiet | busy | cold)
+      make_tree "$work/small" "$channels" "$days" $((files / (channels * days))) 1024 4096
+      days_of_tree=$days
+      if [ "$scenario" = busy ]; then
+        perl -e '1 while 1' &
+        busy_pid=$!
+      fi
+      [ "$scenario" = cold ] && cold=1
+      if ((cold)) && ! echo 3 >/proc/sys/vm/drop_caches 2>/dev/null; then
+        say "cold: cannot drop the page cache here (not root?), skipped"
+        cold=0
+        continue
+      fi
+      run_scenario "$scenario" "$work/small" "$work/copies"
+      cold=0
+      stop_busy
+      ;;
+    slow)
+      make_tree "$work/slow-source" "$channels" "$days" $((slow_files / (channels * days))) 1024 4096
+      days_of_tree=$days
+      mkdir -p "$work/slow-backing" "$work/slow"
+      "$faultfs" "$work/slow-backing" "$work/slow" -f -o default_permissions --rule="delay $slow_delay" \
+        2>"$work/faultfs.err" &
+      for _ in $(seq 100); do mountpoint -q "$work/slow" && break; sleep 0.1; done
+      mountpoint -q "$work/slow" || die "the slow file system did not mount: $(cat "$work/faultfs.err")"
+      mounted="$work/slow"
+      run_scenario "slow" "$work/slow-source" "$work/slow"
+      unmount
+      ;;
+    onefolder)
+      make_tree "$work/onefolder" 1 1 "$onefolder_files" 1 1024
+      days_of_tree=1
+      if echo 3 >/proc/sys/vm/drop_caches 2>/dev/null; then cold=1; fi
+      run_scenario "onefolder" "$work/onefolder" "$work/copies"
+      cold=0
+      ;;
+    large)
+      make_tree "$work/large" 1 1 "$large_files" $((large_mib << 20)) $((large_mib << 20))
+      days_of_tree=1
+      run_scenario "large" "$work/large" "$work/copies"
+      ;;
+    *) die "unknown scenario: $scenario" ;;
+  esac
+done
+
+cat <<EOF
+
+Trees: quiet, busy and cold: $files files of 1-4 KiB ($channels channels x $days days);
+slow: $slow_files such files into a file system that delays every call by $slow_delay us;
+onefolder: $onefolder_files files of up to 1 KiB in one day folder, cold page cache;
+large: $large_files files of $large_mib MiB. busy: one other process spins on a core.
+"engine" is our whole run minus the floor (an unattended run over an empty folder).
+Ratios below 1 mean TarnivoxBackup was faster; every run's destination was
+checked to match its source.
+EOF
