@@ -15,6 +15,7 @@
 
 #include "platform/SystemError.h"
 #include "platform/Text.h"
+#include "platform/posix/FdIo.h"
 #include "platform/posix/TrustedOpen.h"
 #include "platform/posix/UniqueFd.h"
 
@@ -123,21 +124,12 @@ bool CopyByReadWrite(int in, int out, off_t remaining) {
   while (remaining != 0) {
     const std::size_t want =
         remaining < 0 ? buffer.size() : std::min(buffer.size(), static_cast<std::size_t>(remaining));
-    const ssize_t got = ::read(in, buffer.data(), want);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return Fail(errno);
-    }
+    const ssize_t got = posix::ReadSome(in, buffer.data(), want);
+    if (got < 0) return Fail(errno);
     if (got == 0) return true;
     if (remaining > 0) remaining -= got;
-    for (ssize_t done = 0; done < got;) {
-      const ssize_t put = ::write(out, buffer.data() + done, static_cast<std::size_t>(got - done));
-      if (put < 0) {
-        if (errno == EINTR) continue;
-        return Fail(errno);
-      }
-      done += put;
-    }
+    if (!posix::WriteAll(out, std::string_view(buffer.data(), static_cast<std::size_t>(got))))
+      return Fail(errno);
   }
   return true;
 }

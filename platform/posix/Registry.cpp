@@ -44,6 +44,7 @@
 
 #include "platform/Exception.h"
 #include "platform/Text.h"
+#include "platform/posix/FdIo.h"
 
 namespace platform {
 
@@ -501,8 +502,7 @@ TReadResult ReadWholeFile(const std::string& path, std::string& content) {
   content.clear();
   char buffer[16384];
   while (true) {
-    const ssize_t n = ::read(file.Get(), buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
+    const ssize_t n = posix::ReadSome(file.Get(), buffer, sizeof buffer);
     if (n < 0) return TReadResult::Failed;
     if (n == 0) return TReadResult::Ok;
     content.append(buffer, static_cast<std::size_t>(n));
@@ -533,13 +533,7 @@ bool WriteFileAtomically(const TLocation& location, std::string_view content) {
   std::string temporary = location.Folder + "/." + std::string(kFileName) + ".XXXXXX";
   TFileDescriptor file(::mkostemp(temporary.data(), O_CLOEXEC));
   if (file.Get() < 0) return false;
-  bool ok = true;
-  for (std::size_t written = 0; ok && written < content.size();) {
-    const ssize_t n = ::write(file.Get(), content.data() + written, content.size() - written);
-    if (n < 0 && errno == EINTR) continue;
-    ok = n > 0;
-    if (ok) written += static_cast<std::size_t>(n);
-  }
+  bool ok = posix::WriteAll(file.Get(), content);
   ok = ok && ::fsync(file.Get()) == 0;
   ok = file.Close() && ok;
   ok = ok && ::rename(temporary.c_str(), location.File.c_str()) == 0;

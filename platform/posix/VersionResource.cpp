@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/Text.h"
+#include "platform/posix/FdIo.h"
 
 namespace platform {
 
@@ -171,10 +172,7 @@ std::optional<Bytes> FindVersionBlock(std::u16string_view fileName) {
   const auto readMore = [&] {
     const std::size_t old = window.size();
     window.resize(old + kChunk);
-    ssize_t n;
-    do {
-      n = ::read(file.get(), window.data() + old, kChunk);
-    } while (n < 0 && errno == EINTR);
+    const ssize_t n = posix::ReadSome(file.get(), window.data() + old, kChunk);
     window.resize(old + static_cast<std::size_t>(std::max<ssize_t>(n, 0)));
     if (n == 0) atEnd = true;
     return n >= 0;
