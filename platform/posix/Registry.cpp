@@ -45,6 +45,7 @@
 #include "platform/Exception.h"
 #include "platform/Text.h"
 #include "platform/posix/FdIo.h"
+#include "platform/posix/UniqueFd.h"
 
 namespace platform {
 
@@ -428,23 +429,6 @@ struct TDocument {
 // ---------------------------------------------------------------------------
 // The file
 
-class TFileDescriptor {
- public:
-  explicit TFileDescriptor(int fd) : fd_(fd) {}
-  ~TFileDescriptor() { Close(); }
-  TFileDescriptor(const TFileDescriptor&) = delete;
-  TFileDescriptor& operator=(const TFileDescriptor&) = delete;
-  int Get() const { return fd_; }
-  bool Close() {
-    const int fd = fd_;
-    fd_ = -1;
-    return fd < 0 || ::close(fd) == 0;
-  }
-
- private:
-  int fd_;
-};
-
 struct TLocation {
   std::string Folder;
   std::string File;
@@ -495,8 +479,8 @@ enum class TReadResult { Ok, Missing, Failed };
 
 TReadResult ReadWholeFile(const std::string& path, std::string& content) {
   // Without O_NONBLOCK a fifo in the store's place would hold the open for ever.
-  const TFileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-  if (file.Get() < 0) return errno == ENOENT ? TReadResult::Missing : TReadResult::Failed;
+  const posix::UniqueFd file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  if (!file) return errno == ENOENT ? TReadResult::Missing : TReadResult::Failed;
   struct stat info {};
   if (::fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode)) return TReadResult::Failed;
   content.clear();
@@ -531,8 +515,8 @@ bool CreateFolders(const TLocation& location) {
 // it: readers see the old file or the new one, never a part of either.
 bool WriteFileAtomically(const TLocation& location, std::string_view content) {
   std::string temporary = location.Folder + "/." + std::string(kFileName) + ".XXXXXX";
-  TFileDescriptor file(::mkostemp(temporary.data(), O_CLOEXEC));
-  if (file.Get() < 0) return false;
+  posix::UniqueFd file(::mkostemp(temporary.data(), O_CLOEXEC));
+  if (!file) return false;
   bool ok = posix::WriteAll(file.Get(), content);
   ok = ok && ::fsync(file.Get()) == 0;
   ok = file.Close() && ok;
@@ -542,8 +526,8 @@ bool WriteFileAtomically(const TLocation& location, std::string_view content) {
     return false;
   }
   // The rename itself reaches the disk with the folder.
-  const TFileDescriptor folder(::open(location.Folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (folder.Get() >= 0) ::fsync(folder.Get());
+  const posix::UniqueFd folder(::open(location.Folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (folder) ::fsync(folder.Get());
   return true;
 }
 
@@ -556,7 +540,7 @@ bool WriteFileAtomically(const TLocation& location, std::string_view content) {
 class TStoreLock {
  public:
   explicit TStoreLock(const TLocation& location) : file_(Open(location.LockFile)) {
-    if (file_.Get() < 0) return;
+    if (!file_) return;
     const auto deadline = std::chrono::steady_clock::now() + kLockWait;
     auto pause = std::chrono::milliseconds(1);
     while (::flock(file_.Get(), LOCK_EX | LOCK_NB) != 0) {
@@ -576,12 +560,12 @@ class TStoreLock {
   bool Acquired() const { return acquired_; }
 
  private:
-  static int Open(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    return fd >= 0 ? fd : ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  static posix::UniqueFd Open(const std::string& path) {
+    posix::UniqueFd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+    return fd ? std::move(fd) : posix::UniqueFd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
   }
 
-  TFileDescriptor file_;  // closing it releases the lock
+  posix::UniqueFd file_;  // closing it releases the lock
   bool acquired_ = true;
 };
 

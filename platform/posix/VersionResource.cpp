@@ -16,6 +16,7 @@
 
 #include "platform/Text.h"
 #include "platform/posix/FdIo.h"
+#include "platform/posix/UniqueFd.h"
 
 namespace platform {
 
@@ -129,20 +130,6 @@ bool IsWellFormedBlock(Span block) {
   return signature == kFixedInfoSignature && IsWellFormedPart(block, *root, 0);
 }
 
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
-
 // The key as it stands in a file: UTF-16LE with its NUL.
 const std::array<std::uint8_t, 2 * (kRootKey.size() + 1)>& RootKeyBytes() {
   static const auto bytes = [] {
@@ -157,9 +144,9 @@ const std::array<std::uint8_t, 2 * (kRootKey.size() + 1)>& RootKeyBytes() {
 // that parses as a whole block.
 std::optional<Bytes> FindVersionBlock(std::u16string_view fileName) {
   if (fileName.empty()) return std::nullopt;
-  const FileDescriptor file(::open(ToNative(fileName).c_str(), O_RDONLY | O_CLOEXEC));
+  const posix::UniqueFd file(::open(ToNative(fileName).c_str(), O_RDONLY | O_CLOEXEC));
   struct stat info {};
-  if (file.get() < 0 || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
+  if (!file || ::fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode)) {
     return std::nullopt;
   }
 
@@ -172,7 +159,7 @@ std::optional<Bytes> FindVersionBlock(std::u16string_view fileName) {
   const auto readMore = [&] {
     const std::size_t old = window.size();
     window.resize(old + kChunk);
-    const ssize_t n = posix::ReadSome(file.get(), window.data() + old, kChunk);
+    const ssize_t n = posix::ReadSome(file.Get(), window.data() + old, kChunk);
     window.resize(old + static_cast<std::size_t>(std::max<ssize_t>(n, 0)));
     if (n == 0) atEnd = true;
     return n >= 0;
