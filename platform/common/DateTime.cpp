@@ -1,18 +1,14 @@
 #include "platform/DateTime.h"
 
-#include <langinfo.h>
-#include <locale.h>
-#include <time.h>
 #include <algorithm>
-#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
-#include <memory>
 #include <string>
 
 #include "platform/Exception.h"
 #include "platform/Text.h"
+#include "platform/common/SystemCalls.h"
 
 namespace platform {
 namespace {
@@ -72,52 +68,6 @@ Fields Decompose(TDateTime value) {
           seconds % 60};
 }
 
-// The literal character that stands between the first two fields of a
-// strftime-style format, e.g. '.' in "%d.%m.%Y". Only a single ASCII
-// punctuation character counts: formats such as "%Y年%m月%d日" have no
-// separator in our sense, and the log's code page must be able to hold it.
-char16_t SeparatorOf(const char* format, char16_t fallback) {
-  if (format == nullptr) return fallback;
-  const std::string_view text(format);
-  std::size_t pos = 0;
-  bool seenField = false;
-  std::string literal;
-  while (pos < text.size()) {
-    if (text[pos] == '%' && pos + 1 < text.size()) {
-      ++pos;
-      // Flags, width and the E/O modifiers that glibc formats may carry.
-      while (pos < text.size() &&
-             std::string_view("-_0^#EO123456789").find(text[pos]) != std::string_view::npos)
-        ++pos;
-      if (pos >= text.size()) break;
-      const char conversion = text[pos++];
-      if (conversion == '%') {
-        if (seenField) literal += '%';
-        continue;
-      }
-      // Composite conversions carry their own separator.
-      if (conversion == 'D') return u'/';
-      if (conversion == 'F') return u'-';
-      if (conversion == 'T' || conversion == 'R' || conversion == 'r') return u':';
-      if (seenField) break;
-      seenField = true;
-      continue;
-    }
-    if (seenField && text[pos] != ' ') literal += text[pos];
-    ++pos;
-  }
-  if (literal.size() == 1) {
-    const auto c = static_cast<unsigned char>(literal[0]);
-    if (c < 0x80 && std::ispunct(c)) return static_cast<char16_t>(c);
-  }
-  return fallback;
-}
-
-struct LocaleDeleter {
-  void operator()(locale_t locale) const { freelocale(locale); }
-};
-using LocalePtr = std::unique_ptr<std::remove_pointer_t<locale_t>, LocaleDeleter>;
-
 TFormatSettings& CurrentFormatSettings() {
   static TFormatSettings settings = LocaleFormatSettings();
   return settings;
@@ -136,19 +86,14 @@ Clock& CurrentSteadyClock() {
 }
 
 TDateTime SystemNow() {
-  timespec now{};
-  clock_gettime(CLOCK_REALTIME, &now);
-  tm local{};
-  if (localtime_r(&now.tv_sec, &local) == nullptr) return 0.0;
-  const year_month_day ymd{std::chrono::year{local.tm_year + 1900},
-                           std::chrono::month{static_cast<unsigned>(local.tm_mon + 1)},
-                           std::chrono::day{static_cast<unsigned>(local.tm_mday)}};
+  const std::optional<os::TLocalTime> local = os::LocalNow();
+  if (!local) return 0.0;
+  const year_month_day ymd{std::chrono::year{local->Year}, std::chrono::month{local->Month},
+                           std::chrono::day{local->Day}};
   const auto days = (sys_days{ymd} - Epoch).count();
-  // A leap second (tm_sec == 60) is shown as the last second of its minute.
-  const auto second = static_cast<unsigned>(std::min(local.tm_sec, 59));
-  return static_cast<double>(days) + EncodeTime(static_cast<unsigned>(local.tm_hour),
-                                                static_cast<unsigned>(local.tm_min), second,
-                                                static_cast<unsigned>(now.tv_nsec / 1'000'000));
+  // A leap second is shown as the last second of its minute.
+  const unsigned second = std::min(local->Second, 59u);
+  return static_cast<double>(days) + EncodeTime(local->Hour, local->Minute, second, local->Millisecond);
 }
 
 void AppendNumber(std::u16string& out, long long value, std::size_t minDigits) {
@@ -161,17 +106,6 @@ void AppendNumber(std::u16string& out, long long value, std::size_t minDigits) {
 char16_t Upper(char16_t c) { return (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - (u'a' - u'A')) : c; }
 
 }  // namespace
-
-TFormatSettings LocaleFormatSettings() {
-  TFormatSettings settings;
-  // The process locale is left alone (setlocale would affect the whole
-  // program); the environment's LC_TIME is read into a private locale.
-  const LocalePtr locale(newlocale(LC_TIME_MASK, "", static_cast<locale_t>(nullptr)));
-  if (!locale) return settings;
-  settings.DateSeparator = SeparatorOf(nl_langinfo_l(D_FMT, locale.get()), settings.DateSeparator);
-  settings.TimeSeparator = SeparatorOf(nl_langinfo_l(T_FMT, locale.get()), settings.TimeSeparator);
-  return settings;
-}
 
 const TFormatSettings& FormatSettings() { return CurrentFormatSettings(); }
 
@@ -189,9 +123,7 @@ void SetClock(Clock clock) { CurrentClock() = std::move(clock); }
 TDateTime SteadyNow() {
   const Clock& clock = CurrentSteadyClock();
   if (clock) return clock();
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return (static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9) / SecondsPerDay;
+  return os::SteadySeconds() / SecondsPerDay;
 }
 
 void SetSteadyClock(Clock clock) { CurrentSteadyClock() = std::move(clock); }
@@ -288,9 +220,7 @@ std::u16string FormatDateTime(std::u16string_view pattern, TDateTime value, cons
 TDateTime FileTimeToComparableDateTime(const std::timespec& time) {
   // The UTC offset of that very instant, so that a summer file and a winter
   // file each get the offset they were written under.
-  long offset = 0;
-  tm local{};
-  if (localtime_r(&time.tv_sec, &local) != nullptr) offset = local.tm_gmtoff;
+  const long offset = os::UtcOffsetAt(time.tv_sec);
   // tv_nsec is always 0..999999999, so tv_sec is already the floor.
   const std::int64_t localSeconds = static_cast<std::int64_t>(time.tv_sec) + offset;
   // File times are compared at a two-second resolution, the step of the
