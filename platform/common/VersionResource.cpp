@@ -1,22 +1,14 @@
 #include "platform/VersionResource.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
-#include <cerrno>
-#include <cstring>
 #include <functional>
 #include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
-#include "platform/Text.h"
-#include "platform/posix/FdIo.h"
-#include "platform/posix/UniqueFd.h"
+#include "platform/common/VersionBlockScan.h"
 
 namespace platform {
 
@@ -140,16 +132,11 @@ const std::array<std::uint8_t, 2 * (kRootKey.size() + 1)>& RootKeyBytes() {
   return bytes;
 }
 
+}  // namespace
+
 // Scans the file in chunks for the root key and returns the first candidate
 // that parses as a whole block.
-std::optional<Bytes> FindVersionBlock(std::u16string_view fileName) {
-  if (fileName.empty()) return std::nullopt;
-  const posix::UniqueFd file(::open(ToNative(fileName).c_str(), O_RDONLY | O_CLOEXEC));
-  struct stat info {};
-  if (!file || ::fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode)) {
-    return std::nullopt;
-  }
-
+std::optional<Bytes> common::FindVersionBlock(const TReadChunk& read) {
   constexpr std::size_t kChunk = std::size_t{1} << 20;
   const auto& key = RootKeyBytes();
   const std::boyer_moore_horspool_searcher searcher(key.begin(), key.end());
@@ -159,8 +146,8 @@ std::optional<Bytes> FindVersionBlock(std::u16string_view fileName) {
   const auto readMore = [&] {
     const std::size_t old = window.size();
     window.resize(old + kChunk);
-    const ssize_t n = posix::ReadSome(file.Get(), window.data() + old, kChunk);
-    window.resize(old + static_cast<std::size_t>(std::max<ssize_t>(n, 0)));
+    const std::ptrdiff_t n = read(window.data() + old, kChunk);
+    window.resize(old + static_cast<std::size_t>(std::max<std::ptrdiff_t>(n, 0)));
     if (n == 0) atEnd = true;
     return n >= 0;
   };
@@ -196,21 +183,6 @@ std::optional<Bytes> FindVersionBlock(std::u16string_view fileName) {
     searchFrom = std::max(searchFrom, keep - std::min(keep, key.size() - 1));
     if (!readMore()) return std::nullopt;
   }
-}
-
-}  // namespace
-
-std::uint32_t GetFileVersionInfoSize(std::u16string_view fileName) {
-  const std::optional<Bytes> block = FindVersionBlock(fileName);
-  return block ? static_cast<std::uint32_t>(block->size()) : 0;
-}
-
-bool GetFileVersionInfo(std::u16string_view fileName, std::uint32_t size, void* buffer) {
-  if (buffer == nullptr) return false;
-  const std::optional<Bytes> block = FindVersionBlock(fileName);
-  if (!block || block->size() > size) return false;
-  std::memcpy(buffer, block->data(), block->size());
-  return true;
 }
 
 bool VerQueryValue(const void* block, std::u16string_view subBlock, const void** value,
