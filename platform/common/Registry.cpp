@@ -1,70 +1,22 @@
-// The settings store on POSIX: one per-user text file in the registry-export
-// format, "$XDG_CONFIG_HOME/tarnivox-backup/settings.reg":
-//
-//   Windows Registry Editor Version 5.00
-//
-//   [HKEY_CURRENT_USER\Software\Velqor, Inc.\Tarnivox Backup]
-//   "Source Path"="/data/rec"
-//   "Maximum Days"=dword:0000000a
-//   "Start Time"=hex:00,00,00,00,00,00,e0,3f
-//
-// Values keep the registry's types and byte forms. The file may hold other
-// keys and values, and lines a person typed; a write changes only the one
-// value it writes and copies every other line byte for byte, including lines
-// that do not parse (which read as absent values). Every write replaces the
-// file atomically, so a crash never leaves it half written, and reads it
-// afresh under a lock shared with other instances, so that two instances
-// saving at once never lose what the other wrote.
-//
-// On Windows the current user's key always opens. Here a service account may
-// have no home, or a read-only one: a store that can be neither read nor made
-// then reads as an empty key, as on a first start, and its writes fail with
-// the registry's message.
-
 #include "platform/Registry.h"
 
-#include <fcntl.h>
-#include <pwd.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <algorithm>
 #include <bit>
-#include <cerrno>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <functional>
 #include <optional>
-#include <thread>
+#include <string>
 #include <vector>
 
 #include "platform/Exception.h"
 #include "platform/Text.h"
-#include "platform/posix/FdIo.h"
-#include "platform/posix/UniqueFd.h"
+#include "platform/common/RegistryData.h"
 
-namespace platform {
+namespace platform::common {
 
 namespace {
 
 constexpr std::string_view kHeader = "Windows Registry Editor Version 5.00";
 constexpr std::u16string_view kRootKey = u"HKEY_CURRENT_USER";
-constexpr std::string_view kFolderName = "tarnivox-backup";
-constexpr std::string_view kFileName = "settings.reg";
-constexpr std::string_view kLockFileName = ".settings.reg.lock";
-// Another instance holds the lock only for one read-modify-write of a small
-// file; one that holds it longer is stuck, and waiting for it must not keep
-// an unattended run from ending.
-constexpr std::chrono::seconds kLockWait{10};
-
-constexpr std::uint32_t kRegSz = 1;
-constexpr std::uint32_t kRegExpandSz = 2;
-constexpr std::uint32_t kRegBinary = 3;
-constexpr std::uint32_t kRegDword = 4;
 
 // Date-time values outside the years 100 to 9999 are not dates the window can
 // show; a hand-edited file could hold any double, NaN included.
@@ -72,11 +24,6 @@ constexpr double kMinDateTime = -657434.0;
 constexpr double kMaxDateTime = 2958466.0;
 
 using Bytes = std::vector<std::uint8_t>;
-
-struct TValue {
-  std::uint32_t Type = 0;
-  Bytes Data;
-};
 
 // ---------------------------------------------------------------------------
 // Parsing and writing the export format
@@ -208,19 +155,19 @@ bool FitsQuotedText(const Bytes& data) {
   return true;
 }
 
-std::optional<TValue> ParseData(std::string_view data) {
+std::optional<TRegistryValue> ParseData(std::string_view data) {
   if (!data.empty() && data.front() == '"') {
     const std::optional<std::string> text = TakeQuoted(data);
     if (!text || !TrimRight(data).empty()) return std::nullopt;
-    return TValue{kRegSz, TextToRegSz(FromNative(*text))};
+    return TRegistryValue{kRegSz, TextToRegSz(FromNative(*text))};
   }
   data = TrimRight(data);
   if (data.starts_with("dword:")) {
     const std::optional<std::uint32_t> value = ParseHexNumber(data.substr(6));
     if (!value) return std::nullopt;
-    return TValue{kRegDword,
-                  {static_cast<std::uint8_t>(*value), static_cast<std::uint8_t>(*value >> 8),
-                   static_cast<std::uint8_t>(*value >> 16), static_cast<std::uint8_t>(*value >> 24)}};
+    return TRegistryValue{kRegDword,
+                          {static_cast<std::uint8_t>(*value), static_cast<std::uint8_t>(*value >> 8),
+                           static_cast<std::uint8_t>(*value >> 16), static_cast<std::uint8_t>(*value >> 24)}};
   }
   std::uint32_t type = kRegBinary;
   if (data.starts_with("hex(")) {
@@ -237,10 +184,10 @@ std::optional<TValue> ParseData(std::string_view data) {
   }
   std::optional<Bytes> bytes = ParseHexBytes(data);
   if (!bytes) return std::nullopt;
-  return TValue{type, std::move(*bytes)};
+  return TRegistryValue{type, std::move(*bytes)};
 }
 
-std::string FormatData(const TValue& value) {
+std::string FormatData(const TRegistryValue& value) {
   if (value.Type == kRegSz && FitsQuotedText(value.Data)) return Quote(ToNative(RegSzToText(value.Data)));
   if (value.Type == kRegDword && value.Data.size() == 4) {
     char text[16];
@@ -255,26 +202,8 @@ std::string FormatData(const TValue& value) {
   return prefix + HexBytes(value.Data);
 }
 
-// A key path relative to the root: no leading or trailing "\".
-std::u16string NormalizeKey(std::u16string_view key) {
-  while (!key.empty() && key.front() == u'\\') key.remove_prefix(1);
-  while (!key.empty() && key.back() == u'\\') key.remove_suffix(1);
-  return std::u16string(key);
-}
-
-// One logical line of the file as it stands there (physical lines of a
-// continued hex list joined by "\n"), with what it says where it parses.
-struct TEntry {
-  enum class TKind { Other, Section, Value };
-  std::string Raw;
-  TKind Kind = TKind::Other;
-  std::optional<std::u16string> Key;  // Section: the key below our root; none for other roots
-  std::u16string Name;                // Value: the value name ("" for "@")
-  std::optional<TValue> Value;        // Value: none when the data does not parse
-};
-
-TEntry ParseEntry(std::string raw) {
-  TEntry entry;
+TExportEntry ParseEntry(std::string raw) {
+  TExportEntry entry;
   entry.Raw = std::move(raw);
   // A continued hex list reads as one line without the "\", the line break
   // and the next line's indent.
@@ -295,13 +224,13 @@ TEntry ParseEntry(std::string raw) {
   if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);  // a byte-order mark
 
   if (text.starts_with('[') && text.ends_with(']')) {
-    entry.Kind = TEntry::TKind::Section;
+    entry.Kind = TExportEntry::TKind::Section;
     const std::u16string path = FromNative(text.substr(1, text.size() - 2));
     if (SameTextAscii(path, kRootKey)) {
       entry.Key = u"";
     } else if (path.size() > kRootKey.size() && path[kRootKey.size()] == u'\\' &&
                SameTextAscii(std::u16string_view(path).substr(0, kRootKey.size()), kRootKey)) {
-      entry.Key = NormalizeKey(std::u16string_view(path).substr(kRootKey.size() + 1));
+      entry.Key = NormalizeRegistryKey(std::u16string_view(path).substr(kRootKey.size() + 1));
     }
     return entry;
   }
@@ -315,7 +244,7 @@ TEntry ParseEntry(std::string raw) {
   }
   text = TrimLeft(text);
   if (!name || !text.starts_with('=')) return entry;
-  entry.Kind = TEntry::TKind::Value;
+  entry.Kind = TExportEntry::TKind::Value;
   entry.Name = FromNative(*name);
   entry.Value = ParseData(TrimLeft(text.substr(1)));
   return entry;
@@ -332,259 +261,14 @@ bool ContinuesOn(const std::string& logical, std::string_view next) {
          (next.starts_with(' ') || next.starts_with('\t'));
 }
 
-struct TDocument {
-  std::vector<TEntry> Entries;
-
-  static TDocument Parse(std::string_view content) {
-    TDocument document;
-    std::vector<std::string_view> lines;
-    while (!content.empty()) {
-      const std::size_t newline = content.find('\n');
-      lines.push_back(content.substr(0, newline));
-      if (newline == std::string_view::npos) break;
-      content.remove_prefix(newline + 1);
-    }
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-      std::string logical(lines[i]);
-      while (i + 1 < lines.size() && ContinuesOn(logical, lines[i + 1])) {
-        logical += '\n';
-        logical += lines[++i];
-      }
-      document.Entries.push_back(ParseEntry(std::move(logical)));
-    }
-    return document;
-  }
-
-  std::string Render() const {
-    std::string out;
-    const bool hasHeader = !Entries.empty() && LineText(Entries.front().Raw) == kHeader;
-    if (!hasHeader) out.append(kHeader).append("\n\n");
-    for (const TEntry& entry : Entries) out.append(entry.Raw).append("\n");
-    return out;
-  }
-
-  static std::string_view LineText(std::string_view raw) {
-    raw = TrimRight(raw);
-    if (raw.starts_with("\xEF\xBB\xBF")) raw.remove_prefix(3);
-    return raw;
-  }
-
-  static bool IsKey(const TEntry& entry, std::u16string_view key) {
-    return entry.Kind == TEntry::TKind::Section && entry.Key && SameTextAscii(*entry.Key, key);
-  }
-
-  bool HasKey(std::u16string_view key) const {
-    for (const TEntry& entry : Entries) {
-      if (IsKey(entry, key)) return true;
-    }
-    return false;
-  }
-
-  void AddKey(std::u16string_view key) {
-    if (!Entries.empty() && !LineText(Entries.back().Raw).empty()) Entries.push_back(ParseEntry(""));
-    const std::u16string path =
-        key.empty() ? std::u16string(kRootKey) : std::u16string(kRootKey) + u"\\" + std::u16string(key);
-    Entries.push_back(ParseEntry(ToNative(u"[" + path + u"]")));
-  }
-
-  // The value as the registry would hold it after importing the file: the
-  // last line of that name in any section of the key that parses.
-  std::optional<TValue> Find(std::u16string_view key, std::u16string_view name) const {
-    std::optional<TValue> found;
-    bool inKey = false;
-    for (const TEntry& entry : Entries) {
-      if (entry.Kind == TEntry::TKind::Section) inKey = IsKey(entry, key);
-      if (inKey && entry.Kind == TEntry::TKind::Value && entry.Value && SameTextAscii(entry.Name, name)) {
-        found = entry.Value;
-      }
-    }
-    return found;
-  }
-
-  // Replaces every line of that name in the key, parsed or not, by one line
-  // at the place of the first; a new name goes after the key's last value.
-  void Set(std::u16string_view key, std::u16string_view name, const TValue& value) {
-    if (!HasKey(key)) AddKey(key);
-    TEntry line =
-        ParseEntry((name.empty() ? std::string("@") : Quote(ToNative(name))) + "=" + FormatData(value));
-    std::optional<std::size_t> place;
-    std::optional<std::size_t> endOfKey;
-    bool inKey = false;
-    for (std::size_t i = 0; i < Entries.size();) {
-      const TEntry& entry = Entries[i];
-      if (entry.Kind == TEntry::TKind::Section) inKey = IsKey(entry, key);
-      if (inKey && entry.Kind == TEntry::TKind::Value && SameTextAscii(entry.Name, name)) {
-        if (!place) place = i;
-        Entries.erase(Entries.begin() + static_cast<std::ptrdiff_t>(i));
-        continue;
-      }
-      if (inKey && !LineText(entry.Raw).empty()) endOfKey = i + 1;
-      ++i;
-    }
-    const std::size_t at = place ? *place : endOfKey.value_or(Entries.size());
-    Entries.insert(Entries.begin() + static_cast<std::ptrdiff_t>(at), std::move(line));
-  }
-};
-
-// ---------------------------------------------------------------------------
-// The file
-
-struct TLocation {
-  std::string Folder;
-  std::string File;
-  std::string LockFile;
-  // The folder above Folder that is never made: the home folder, if the
-  // store lies below it.
-  std::string Existing;
-};
-
-std::string WithoutTrailingSlashes(std::string path) {
-  while (path.size() > 1 && path.back() == '/') path.pop_back();
-  return path;
+std::string_view LineText(std::string_view raw) {
+  raw = TrimRight(raw);
+  if (raw.starts_with("\xEF\xBB\xBF")) raw.remove_prefix(3);
+  return raw;
 }
 
-// $XDG_CONFIG_HOME (only when absolute, as the base-directory rules say),
-// else $HOME/.config, else the account's home folder + "/.config".
-std::optional<TLocation> SettingsLocation() {
-  std::string configHome;
-  std::string home;
-  if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg != nullptr && xdg[0] == '/') {
-    configHome = xdg;
-  } else {
-    if (const char* variable = std::getenv("HOME"); variable != nullptr && variable[0] == '/') {
-      home = variable;
-    } else {
-      std::vector<char> buffer(16384);
-      passwd entry{};
-      passwd* result = nullptr;
-      if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &result) != 0 || result == nullptr ||
-          result->pw_dir == nullptr || result->pw_dir[0] != '/') {
-        return std::nullopt;
-      }
-      home = result->pw_dir;
-    }
-    home = WithoutTrailingSlashes(home);
-    configHome = home == "/" ? "/.config" : home + "/.config";
-  }
-  configHome = WithoutTrailingSlashes(configHome);
-  TLocation location;
-  location.Folder = configHome + "/" + std::string(kFolderName);
-  location.File = location.Folder + "/" + std::string(kFileName);
-  location.LockFile = location.Folder + "/" + std::string(kLockFileName);
-  location.Existing = home;
-  return location;
-}
-
-enum class TReadResult { Ok, Missing, Failed };
-
-TReadResult ReadWholeFile(const std::string& path, std::string& content) {
-  // Without O_NONBLOCK a fifo in the store's place would hold the open for ever.
-  const posix::UniqueFd file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-  if (!file) return errno == ENOENT ? TReadResult::Missing : TReadResult::Failed;
-  struct stat info {};
-  if (::fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode)) return TReadResult::Failed;
-  content.clear();
-  char buffer[16384];
-  while (true) {
-    const ssize_t n = posix::ReadSome(file.Get(), buffer, sizeof buffer);
-    if (n < 0) return TReadResult::Failed;
-    if (n == 0) return TReadResult::Ok;
-    content.append(buffer, static_cast<std::size_t>(n));
-  }
-}
-
-// Creates the store's folder and any missing folder above it, private to the
-// user as the base-directory rules ask for a configuration home. A home folder
-// that does not exist is not made: that is how an account without one is set
-// up ("/nonexistent"), and a run as root must not make it exist.
-bool CreateFolders(const TLocation& location) {
-  const std::string& folder = location.Folder;
-  const std::size_t from = location.Existing.size() <= 1 ? 1 : location.Existing.size() + 1;
-  for (std::size_t slash = folder.find('/', from);; slash = folder.find('/', slash + 1)) {
-    const std::string part = folder.substr(0, slash);
-    struct stat info {};
-    if (::mkdir(part.c_str(), 0700) != 0 &&
-        (errno != EEXIST || ::stat(part.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))) {
-      return false;
-    }
-    if (slash == std::string::npos) return true;
-  }
-}
-
-// A temporary file beside the target, flushed to the disk, then renamed over
-// it: readers see the old file or the new one, never a part of either.
-bool WriteFileAtomically(const TLocation& location, std::string_view content) {
-  std::string temporary = location.Folder + "/." + std::string(kFileName) + ".XXXXXX";
-  posix::UniqueFd file(::mkostemp(temporary.data(), O_CLOEXEC));
-  if (!file) return false;
-  bool ok = posix::WriteAll(file.Get(), content);
-  ok = ok && ::fsync(file.Get()) == 0;
-  ok = file.Close() && ok;
-  ok = ok && ::rename(temporary.c_str(), location.File.c_str()) == 0;
-  if (!ok) {
-    ::unlink(temporary.c_str());
-    return false;
-  }
-  // The rename itself reaches the disk with the folder.
-  const posix::UniqueFd folder(::open(location.Folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (folder) ::fsync(folder.Get());
-  return true;
-}
-
-// Keeps the other instances out of the store's read-modify-write: an advisory
-// lock on a file of its own beside the store, since the store itself is
-// replaced at every write. Where no lock can be had at all (a lock file that
-// cannot be opened, a file system without locks) the write goes on without
-// one, as a lock guards against a rare race and must not cost the settings;
-// only a lock that another instance holds for too long fails the write.
-class TStoreLock {
- public:
-  explicit TStoreLock(const TLocation& location) : file_(Open(location.LockFile)) {
-    if (!file_) return;
-    const auto deadline = std::chrono::steady_clock::now() + kLockWait;
-    auto pause = std::chrono::milliseconds(1);
-    while (::flock(file_.Get(), LOCK_EX | LOCK_NB) != 0) {
-      const int error = errno;
-      if (error == EINTR) continue;
-      if (error != EWOULDBLOCK) return;
-      if (std::chrono::steady_clock::now() >= deadline) {
-        acquired_ = false;
-        return;
-      }
-      std::this_thread::sleep_for(pause);
-      pause = std::min(pause * 2, std::chrono::milliseconds(50));
-    }
-  }
-
-  // Whether the write may go on.
-  bool Acquired() const { return acquired_; }
-
- private:
-  static posix::UniqueFd Open(const std::string& path) {
-    posix::UniqueFd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
-    return fd ? std::move(fd) : posix::UniqueFd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-  }
-
-  posix::UniqueFd file_;  // closing it releases the lock
-  bool acquired_ = true;
-};
-
-// Reads the file afresh under the lock, lets change edit it and writes it
-// back when change reports an edit, so that what another instance wrote in
-// the meantime is kept. The document as it now stands in the file; none when
-// the file could not be read or written.
-std::optional<TDocument> ChangeFile(const TLocation& location,
-                                    const std::function<bool(TDocument&)>& change) {
-  if (!CreateFolders(location)) return std::nullopt;
-  const TStoreLock lock(location);
-  if (!lock.Acquired()) return std::nullopt;
-  std::string content;
-  const TReadResult read = ReadWholeFile(location.File, content);
-  // An unreadable file must not be replaced by one that holds only our values.
-  if (read == TReadResult::Failed) return std::nullopt;
-  TDocument document = read == TReadResult::Ok ? TDocument::Parse(content) : TDocument{};
-  if (change(document) && !WriteFileAtomically(location, document.Render())) return std::nullopt;
-  return document;
+bool IsKey(const TExportEntry& entry, std::u16string_view key) {
+  return entry.Kind == TExportEntry::TKind::Section && entry.Key && SameTextAscii(*entry.Key, key);
 }
 
 Bytes DwordBytes(std::uint32_t bits) {
@@ -592,14 +276,6 @@ Bytes DwordBytes(std::uint32_t bits) {
           static_cast<std::uint8_t>(bits >> 16), static_cast<std::uint8_t>(bits >> 24)};
 }
 
-struct TPendingValue {
-  std::u16string Name;
-  TValue Value;
-};
-
-[[noreturn]] void RaiseSetFailure(std::u16string_view name) {
-  throw ERegistryException(u"Failed to set data for '" + std::u16string(name) + u"'");
-}
 [[noreturn]] void RaiseGetFailure(std::u16string_view name) {
   throw ERegistryException(u"Failed to get data for '" + std::u16string(name) + u"'");
 }
@@ -609,37 +285,124 @@ struct TPendingValue {
 
 }  // namespace
 
-struct TRegistry::State {
-  bool Open = false;
-  std::u16string Key;
-  std::optional<TLocation> Location;  // none: the store has no place, and every write fails
-  TDocument Document;                 // as read when the key was opened or last written
+std::u16string NormalizeRegistryKey(std::u16string_view key) {
+  while (!key.empty() && key.front() == u'\\') key.remove_prefix(1);
+  while (!key.empty() && key.back() == u'\\') key.remove_suffix(1);
+  return std::u16string(key);
+}
 
-  std::optional<TValue> Find(std::u16string_view name) const {
-    if (!Open) return std::nullopt;
-    return Document.Find(Key, name);
+TExportDocument TExportDocument::Parse(std::string_view content) {
+  TExportDocument document;
+  std::vector<std::string_view> lines;
+  while (!content.empty()) {
+    const std::size_t newline = content.find('\n');
+    lines.push_back(content.substr(0, newline));
+    if (newline == std::string_view::npos) break;
+    content.remove_prefix(newline + 1);
   }
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    std::string logical(lines[i]);
+    while (i + 1 < lines.size() && ContinuesOn(logical, lines[i + 1])) {
+      logical += '\n';
+      logical += lines[++i];
+    }
+    document.Entries.push_back(ParseEntry(std::move(logical)));
+  }
+  return document;
+}
 
-  void Write(const std::vector<TPendingValue>& values) {
-    if (values.empty()) return;
-    if (!Open || !Location) RaiseSetFailure(values.front().Name);
-    // A line break in a name would end its line in the file early: the
-    // batch ends at such a value, as a run of single writes would.
-    std::size_t writable = 0;
-    while (writable < values.size() && values[writable].Name.find_first_of(u"\r\n") == std::u16string::npos) {
-      ++writable;
-    }
-    if (writable > 0) {
-      std::optional<TDocument> written = ChangeFile(*Location, [&](TDocument& document) {
-        for (std::size_t i = 0; i < writable; ++i) document.Set(Key, values[i].Name, values[i].Value);
-        return true;
-      });
-      if (!written) RaiseSetFailure(values.front().Name);
-      Document = std::move(*written);
-    }
-    if (writable < values.size()) RaiseSetFailure(values[writable].Name);
+std::string TExportDocument::Render() const {
+  std::string out;
+  const bool hasHeader = !Entries.empty() && LineText(Entries.front().Raw) == kHeader;
+  if (!hasHeader) out.append(kHeader).append("\n\n");
+  for (const TExportEntry& entry : Entries) out.append(entry.Raw).append("\n");
+  return out;
+}
+
+bool TExportDocument::HasKey(std::u16string_view key) const {
+  for (const TExportEntry& entry : Entries) {
+    if (IsKey(entry, key)) return true;
   }
-};
+  return false;
+}
+
+void TExportDocument::AddKey(std::u16string_view key) {
+  if (!Entries.empty() && !LineText(Entries.back().Raw).empty()) Entries.push_back(ParseEntry(""));
+  const std::u16string path =
+      key.empty() ? std::u16string(kRootKey) : std::u16string(kRootKey) + u"\\" + std::u16string(key);
+  Entries.push_back(ParseEntry(ToNative(u"[" + path + u"]")));
+}
+
+std::optional<TRegistryValue> TExportDocument::Find(std::u16string_view key, std::u16string_view name) const {
+  std::optional<TRegistryValue> found;
+  bool inKey = false;
+  for (const TExportEntry& entry : Entries) {
+    if (entry.Kind == TExportEntry::TKind::Section) inKey = IsKey(entry, key);
+    if (inKey && entry.Kind == TExportEntry::TKind::Value && entry.Value && SameTextAscii(entry.Name, name)) {
+      found = entry.Value;
+    }
+  }
+  return found;
+}
+
+void TExportDocument::Set(std::u16string_view key, std::u16string_view name, const TRegistryValue& value) {
+  if (!HasKey(key)) AddKey(key);
+  TExportEntry line =
+      ParseEntry((name.empty() ? std::string("@") : Quote(ToNative(name))) + "=" + FormatData(value));
+  std::optional<std::size_t> place;
+  std::optional<std::size_t> endOfKey;
+  bool inKey = false;
+  for (std::size_t i = 0; i < Entries.size();) {
+    const TExportEntry& entry = Entries[i];
+    if (entry.Kind == TExportEntry::TKind::Section) inKey = IsKey(entry, key);
+    if (inKey && entry.Kind == TExportEntry::TKind::Value && SameTextAscii(entry.Name, name)) {
+      if (!place) place = i;
+      Entries.erase(Entries.begin() + static_cast<std::ptrdiff_t>(i));
+      continue;
+    }
+    if (inKey && !LineText(entry.Raw).empty()) endOfKey = i + 1;
+    ++i;
+  }
+  const std::size_t at = place ? *place : endOfKey.value_or(Entries.size());
+  Entries.insert(Entries.begin() + static_cast<std::ptrdiff_t>(at), std::move(line));
+}
+
+std::u16string RegistryString(std::u16string_view name, const std::optional<TRegistryValue>& value) {
+  if (!value || value->Data.empty()) return {};
+  if (value->Type != kRegSz && value->Type != kRegExpandSz) RaiseInvalidType(name);
+  return RegSzToText(value->Data);
+}
+
+std::int32_t RegistryInteger(std::u16string_view name, const std::optional<TRegistryValue>& value) {
+  if (!value) RaiseGetFailure(name);
+  if (value->Type != kRegDword || value->Data.size() != 4) RaiseInvalidType(name);
+  const Bytes& d = value->Data;
+  return static_cast<std::int32_t>(d[0] | d[1] << 8 | d[2] << 16 | static_cast<std::uint32_t>(d[3]) << 24);
+}
+
+TDateTime RegistryDateTime(std::u16string_view name, const std::optional<TRegistryValue>& value) {
+  if (!value) RaiseGetFailure(name);
+  if (value->Type != kRegBinary || value->Data.size() != 8) RaiseInvalidType(name);
+  std::uint64_t bits = 0;
+  for (int i = 7; i >= 0; --i) bits = bits << 8 | value->Data[static_cast<std::size_t>(i)];
+  const auto result = std::bit_cast<double>(bits);
+  if (!std::isfinite(result) || result < kMinDateTime || result >= kMaxDateTime) RaiseInvalidType(name);
+  return result;
+}
+
+void RaiseRegistrySetFailure(std::u16string_view name) {
+  throw ERegistryException(u"Failed to set data for '" + std::u16string(name) + u"'");
+}
+
+}  // namespace platform::common
+
+namespace platform {
+
+using common::DwordBytes;
+using common::kRegBinary;
+using common::kRegDword;
+using common::kRegSz;
+using common::TextToRegSz;
 
 void TRegistryBatch::WriteString(std::u16string_view name, std::u16string_view value) {
   items_.push_back({std::u16string(name), kRegSz, TextToRegSz(value)});
@@ -653,57 +416,9 @@ void TRegistryBatch::WriteBool(std::u16string_view name, bool value) { WriteInte
 
 void TRegistryBatch::WriteDateTime(std::u16string_view name, TDateTime value) {
   const auto bits = std::bit_cast<std::uint64_t>(value);
-  Bytes data;
+  std::vector<std::uint8_t> data;
   for (int shift = 0; shift < 64; shift += 8) data.push_back(static_cast<std::uint8_t>(bits >> shift));
   items_.push_back({std::u16string(name), kRegBinary, std::move(data)});
-}
-
-TRegistry::TRegistry() : state_(std::make_unique<State>()) {}
-
-TRegistry::~TRegistry() = default;
-
-bool TRegistry::OpenKey(std::u16string_view key, bool canCreate) {
-  CloseKey();
-  const std::u16string path = NormalizeKey(key);
-  // A line break or "]" would end the key's line in the file early.
-  if (path.find_first_of(u"\r\n]") != std::u16string::npos) return false;
-  const std::optional<TLocation> location = SettingsLocation();
-
-  std::string content;
-  const TReadResult read = location ? ReadWholeFile(location->File, content) : TReadResult::Failed;
-  TDocument document = read == TReadResult::Ok ? TDocument::Parse(content) : TDocument{};
-  if (!document.HasKey(path)) {
-    if (!canCreate) return false;
-    // Whether it can be made or not, the key opens; if not, it reads as empty.
-    if (location && read != TReadResult::Failed) {
-      std::optional<TDocument> created = ChangeFile(*location, [&](TDocument& current) {
-        if (current.HasKey(path)) return false;
-        current.AddKey(path);
-        return true;
-      });
-      if (created) document = std::move(*created);
-    }
-  }
-  state_->Open = true;
-  state_->Key = path;
-  state_->Location = location;
-  state_->Document = std::move(document);
-  return true;
-}
-
-void TRegistry::CloseKey() {
-  state_->Open = false;
-  state_->Key.clear();
-  state_->Location.reset();
-  state_->Document = {};
-}
-
-void TRegistry::Write(const TRegistryBatch& batch) {
-  std::vector<TPendingValue> values;
-  values.reserve(batch.items_.size());
-  for (const TRegistryBatch::TItem& item : batch.items_)
-    values.push_back({item.Name, TValue{item.Type, item.Data}});
-  state_->Write(values);
 }
 
 void TRegistry::WriteString(std::u16string_view name, std::u16string_view value) {
@@ -726,32 +441,6 @@ void TRegistry::WriteDateTime(std::u16string_view name, TDateTime value) {
   Write(batch);
 }
 
-std::u16string TRegistry::ReadString(std::u16string_view name) {
-  const std::optional<TValue> value = state_->Find(name);
-  if (!value || value->Data.empty()) return {};
-  if (value->Type != kRegSz && value->Type != kRegExpandSz) RaiseInvalidType(name);
-  return RegSzToText(value->Data);
-}
-
-std::int32_t TRegistry::ReadInteger(std::u16string_view name) {
-  const std::optional<TValue> value = state_->Find(name);
-  if (!value) RaiseGetFailure(name);
-  if (value->Type != kRegDword || value->Data.size() != 4) RaiseInvalidType(name);
-  const Bytes& d = value->Data;
-  return static_cast<std::int32_t>(d[0] | d[1] << 8 | d[2] << 16 | static_cast<std::uint32_t>(d[3]) << 24);
-}
-
 bool TRegistry::ReadBool(std::u16string_view name) { return ReadInteger(name) != 0; }
-
-TDateTime TRegistry::ReadDateTime(std::u16string_view name) {
-  const std::optional<TValue> value = state_->Find(name);
-  if (!value) RaiseGetFailure(name);
-  if (value->Type != kRegBinary || value->Data.size() != 8) RaiseInvalidType(name);
-  std::uint64_t bits = 0;
-  for (int i = 7; i >= 0; --i) bits = bits << 8 | value->Data[static_cast<std::size_t>(i)];
-  const auto result = std::bit_cast<double>(bits);
-  if (!std::isfinite(result) || result < kMinDateTime || result >= kMaxDateTime) RaiseInvalidType(name);
-  return result;
-}
 
 }  // namespace platform
