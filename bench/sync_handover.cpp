@@ -2,7 +2,7 @@
 // ping-pong between the same two threads, measured in the same run.
 //
 // Build and run from the repository root (not part of the CMake build):
-//   g++ -std=c++20 -O2 -I. bench/sync_handover.cpp platform/posix/Thread.cpp -pthread -o /tmp/sync_handover
+//   g++ -std=c++20 -O2 -I. bench/sync_handover.cpp platform/common/Thread.cpp -pthread -o /tmp/sync_handover
 //   /tmp/sync_handover [calls]
 //
 // The worker issues its calls back to back while the main thread pumps

@@ -5,7 +5,7 @@ function(tarnivox_embed_version target)
   if(NOT TARGET tarnivox_version_block_generator)
     add_executable(tarnivox_version_block_generator
       ${CMAKE_SOURCE_DIR}/cmake/VersionBlockGenerator.cpp
-      ${CMAKE_SOURCE_DIR}/platform/posix/VersionBlock.cpp)
+      ${CMAKE_SOURCE_DIR}/platform/common/VersionBlock.cpp)
     target_link_libraries(tarnivox_version_block_generator PRIVATE tarnivox_flags)
   endif()
 

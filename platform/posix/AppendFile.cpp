@@ -4,10 +4,10 @@
 #include <utility>
 
 #include <fcntl.h>
-#include <unistd.h>
 
 #include "platform/SystemError.h"
 #include "platform/Text.h"
+#include "platform/posix/FdIo.h"
 #include "platform/posix/TrustedOpen.h"
 
 namespace platform {
@@ -22,16 +22,9 @@ TAppendFile::~TAppendFile() { Close(); }
 
 bool TAppendFile::Write(std::string_view bytes) {
   if (fd_ < 0) return false;
-  while (!bytes.empty()) {
-    const ssize_t written = ::write(fd_, bytes.data(), bytes.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      SetLastError(errno);
-      return false;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return true;
+  if (posix::WriteAll(fd_, bytes)) return true;
+  SetLastError(errno);
+  return false;
 }
 
 void TAppendFile::Close() { const posix::UniqueFd closing(std::exchange(fd_, -1)); }

@@ -1,76 +1,22 @@
+// The system's side of date-time values: the clock, the local time zone and
+// the date and time separators of the user's locale.
+
 #include "platform/DateTime.h"
 
 #include <langinfo.h>
 #include <locale.h>
 #include <time.h>
+
 #include <algorithm>
 #include <cctype>
-#include <chrono>
-#include <cmath>
-#include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
-#include "platform/Exception.h"
-#include "platform/Text.h"
+#include "platform/common/SystemCalls.h"
 
 namespace platform {
 namespace {
-
-using std::chrono::sys_days;
-using std::chrono::year_month_day;
-
-constexpr std::int64_t MsPerDay = 86'400'000;
-constexpr std::int64_t SecondsPerDayInt = 86'400;
-
-// Day zero of a date-time value.
-constexpr sys_days Epoch = sys_days{std::chrono::year{1899} / 12 / 30};
-
-// Beyond this many days the calendar types leave their year range; such
-// values only come from garbage arithmetic and are clamped rather than crash.
-constexpr double MaxDays = 10'000'000.0;
-
-std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
-  std::int64_t q = a / b;
-  if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
-  return q;
-}
-
-// A value split into whole days and milliseconds of the day. The value is
-// rounded to the nearest millisecond first: a difference such as
-// 14:03:09 - 14:03:07 is a hair below two seconds in binary floating point,
-// and truncating it straight away would show one second.
-struct Split {
-  std::int64_t days;
-  std::int64_t msOfDay;
-};
-
-Split SplitValue(TDateTime value) {
-  if (!std::isfinite(value)) value = 0.0;
-  value = std::clamp(value, -MaxDays, MaxDays);
-  const std::int64_t totalMs = std::llround(value * static_cast<double>(MsPerDay));
-  const std::int64_t days = FloorDiv(totalMs, MsPerDay);
-  return {days, totalMs - days * MsPerDay};
-}
-
-year_month_day CalendarDate(std::int64_t days) { return year_month_day{Epoch + std::chrono::days{days}}; }
-
-struct Fields {
-  int year;
-  unsigned month, day, hour, minute, second;
-};
-
-Fields Decompose(TDateTime value) {
-  const Split split = SplitValue(value);
-  const year_month_day ymd = CalendarDate(split.days);
-  const auto seconds = static_cast<unsigned>(split.msOfDay / 1000);
-  return {static_cast<int>(ymd.year()),
-          static_cast<unsigned>(ymd.month()),
-          static_cast<unsigned>(ymd.day()),
-          seconds / 3600,
-          seconds / 60 % 60,
-          seconds % 60};
-}
 
 // The literal character that stands between the first two fields of a
 // strftime-style format, e.g. '.' in "%d.%m.%Y". Only a single ASCII
@@ -118,48 +64,6 @@ struct LocaleDeleter {
 };
 using LocalePtr = std::unique_ptr<std::remove_pointer_t<locale_t>, LocaleDeleter>;
 
-TFormatSettings& CurrentFormatSettings() {
-  static TFormatSettings settings = LocaleFormatSettings();
-  return settings;
-}
-
-// Set from the main thread before any worker reads it; never changed while a
-// run is going.
-Clock& CurrentClock() {
-  static Clock clock;
-  return clock;
-}
-
-Clock& CurrentSteadyClock() {
-  static Clock clock;
-  return clock;
-}
-
-TDateTime SystemNow() {
-  timespec now{};
-  clock_gettime(CLOCK_REALTIME, &now);
-  tm local{};
-  if (localtime_r(&now.tv_sec, &local) == nullptr) return 0.0;
-  const year_month_day ymd{std::chrono::year{local.tm_year + 1900},
-                           std::chrono::month{static_cast<unsigned>(local.tm_mon + 1)},
-                           std::chrono::day{static_cast<unsigned>(local.tm_mday)}};
-  const auto days = (sys_days{ymd} - Epoch).count();
-  // A leap second (tm_sec == 60) is shown as the last second of its minute.
-  const auto second = static_cast<unsigned>(std::min(local.tm_sec, 59));
-  return static_cast<double>(days) + EncodeTime(static_cast<unsigned>(local.tm_hour),
-                                                static_cast<unsigned>(local.tm_min), second,
-                                                static_cast<unsigned>(now.tv_nsec / 1'000'000));
-}
-
-void AppendNumber(std::u16string& out, long long value, std::size_t minDigits) {
-  std::u16string digits = IntToStr(value < 0 ? -value : value);
-  if (value < 0) out += u'-';
-  if (digits.size() < minDigits) out.append(minDigits - digits.size(), u'0');
-  out += digits;
-}
-
-char16_t Upper(char16_t c) { return (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - (u'a' - u'A')) : c; }
-
 }  // namespace
 
 TFormatSettings LocaleFormatSettings() {
@@ -173,134 +77,31 @@ TFormatSettings LocaleFormatSettings() {
   return settings;
 }
 
-const TFormatSettings& FormatSettings() { return CurrentFormatSettings(); }
-
-void SetFormatSettings(const TFormatSettings& settings) { CurrentFormatSettings() = settings; }
-
-TDateTime Now() {
-  const Clock& clock = CurrentClock();
-  return clock ? clock() : SystemNow();
+std::optional<os::TLocalTime> os::LocalNow() {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  tm local{};
+  if (localtime_r(&now.tv_sec, &local) == nullptr) return std::nullopt;
+  TLocalTime time;
+  time.Year = local.tm_year + 1900;
+  time.Month = static_cast<unsigned>(local.tm_mon + 1);
+  time.Day = static_cast<unsigned>(local.tm_mday);
+  time.Hour = static_cast<unsigned>(local.tm_hour);
+  time.Minute = static_cast<unsigned>(local.tm_min);
+  time.Second = static_cast<unsigned>(local.tm_sec);
+  time.Millisecond = static_cast<unsigned>(now.tv_nsec / 1'000'000);
+  return time;
 }
 
-TDateTime Date() { return DateOf(Now()); }
-
-void SetClock(Clock clock) { CurrentClock() = std::move(clock); }
-
-TDateTime SteadyNow() {
-  const Clock& clock = CurrentSteadyClock();
-  if (clock) return clock();
+double os::SteadySeconds() {
   timespec now{};
   clock_gettime(CLOCK_MONOTONIC, &now);
-  return (static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9) / SecondsPerDay;
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
-void SetSteadyClock(Clock clock) { CurrentSteadyClock() = std::move(clock); }
-
-TDateTime EncodeDate(int year, unsigned month, unsigned day) {
-  const year_month_day ymd{std::chrono::year{year}, std::chrono::month{month}, std::chrono::day{day}};
-  if (year < -32767 || year > 32767 || month > 12 || day > 31 || !ymd.ok()) {
-    throw EConvertError(u"Invalid date " + IntToStr(year) + u"-" + IntToStr(month) + u"-" + IntToStr(day));
-  }
-  return static_cast<double>((sys_days{ymd} - Epoch).count());
-}
-
-TDateTime EncodeTime(unsigned hour, unsigned minute, unsigned second, unsigned millisecond) {
-  if (hour > 23 || minute > 59 || second > 59 || millisecond > 999) {
-    throw EConvertError(u"Invalid time " + IntToStr(hour) + u":" + IntToStr(minute) + u":" +
-                        IntToStr(second) + u"." + IntToStr(millisecond));
-  }
-  const std::int64_t ms = ((hour * 60 + minute) * 60 + second) * std::int64_t{1000} + millisecond;
-  return static_cast<double>(ms) / static_cast<double>(MsPerDay);
-}
-
-void DecodeDate(TDateTime value, int& year, unsigned& month, unsigned& day) {
-  const year_month_day ymd = CalendarDate(SplitValue(value).days);
-  year = static_cast<int>(ymd.year());
-  month = static_cast<unsigned>(ymd.month());
-  day = static_cast<unsigned>(ymd.day());
-}
-
-void DecodeTime(TDateTime value, unsigned& hour, unsigned& minute, unsigned& second, unsigned& millisecond) {
-  const auto ms = static_cast<unsigned>(SplitValue(value).msOfDay);
-  hour = ms / 3'600'000;
-  minute = ms / 60'000 % 60;
-  second = ms / 1000 % 60;
-  millisecond = ms % 1000;
-}
-
-TDateTime DateOf(TDateTime value) { return static_cast<double>(SplitValue(value).days); }
-
-TDateTime TimeOf(TDateTime value) {
-  return static_cast<double>(SplitValue(value).msOfDay) / static_cast<double>(MsPerDay);
-}
-
-std::u16string FormatDateTime(std::u16string_view pattern, TDateTime value, const TFormatSettings& settings) {
-  const Fields f = Decompose(value);
-  std::u16string out;
-  char16_t lastToken = 0;  // literals in between do not count, so "hh:mm" is minutes
-  std::size_t pos = 0;
-  while (pos < pattern.size()) {
-    const char16_t c = pattern[pos];
-    const char16_t token = Upper(c);
-    std::size_t run = 1;
-    while (pos + run < pattern.size() && Upper(pattern[pos + run]) == token) ++run;
-    switch (token) {
-      case u'Y':
-        // A run of three or more is the full year, one or two the short year.
-        if (run >= 3) {
-          AppendNumber(out, f.year, 4);
-        } else {
-          AppendNumber(out, ((f.year % 100) + 100) % 100, 2);
-        }
-        break;
-      case u'M':
-      case u'D':
-      case u'H':
-      case u'N':
-      case u'S': {
-        run = std::min<std::size_t>(run, 2);
-        unsigned number = 0;
-        if (token == u'M') {
-          number = lastToken == u'H' ? f.minute : f.month;
-        } else if (token == u'D') {
-          number = f.day;
-        } else if (token == u'H') {
-          number = f.hour;
-        } else if (token == u'N') {
-          number = f.minute;
-        } else {
-          number = f.second;
-        }
-        AppendNumber(out, number, run);
-        break;
-      }
-      case u'/': out.append(run, settings.DateSeparator); break;
-      case u':': out.append(run, settings.TimeSeparator); break;
-      default: out.append(pattern.substr(pos, run)); break;
-    }
-    if (token == u'Y' || token == u'M' || token == u'D' || token == u'H' || token == u'N' || token == u'S')
-      lastToken = token;
-    pos += run;
-  }
-  return out;
-}
-
-TDateTime FileTimeToComparableDateTime(const std::timespec& time) {
-  // The UTC offset of that very instant, so that a summer file and a winter
-  // file each get the offset they were written under.
-  long offset = 0;
+long os::UtcOffsetAt(std::time_t instant) {
   tm local{};
-  if (localtime_r(&time.tv_sec, &local) != nullptr) offset = local.tm_gmtoff;
-  // tv_nsec is always 0..999999999, so tv_sec is already the floor.
-  const std::int64_t localSeconds = static_cast<std::int64_t>(time.tv_sec) + offset;
-  // File times are compared at a two-second resolution, the step of the
-  // packed date-time that file systems such as FAT store, so that a copy on
-  // such a volume still compares equal to its source.
-  const std::int64_t even = FloorDiv(localSeconds, 2) * 2;
-  const std::int64_t unixDays = FloorDiv(even, SecondsPerDayInt);
-  const std::int64_t secondOfDay = even - unixDays * SecondsPerDayInt;
-  const auto unixEpochDays = (sys_days{std::chrono::year{1970} / 1 / 1} - Epoch).count();
-  return static_cast<double>(unixDays + unixEpochDays) + static_cast<double>(secondOfDay) / SecondsPerDay;
+  return localtime_r(&instant, &local) != nullptr ? local.tm_gmtoff : 0;
 }
 
 }  // namespace platform

@@ -9,6 +9,7 @@
 
 #include "platform/SystemError.h"
 #include "platform/Text.h"
+#include "platform/common/SearchMask.h"
 #include "platform/posix/TrustedOpen.h"
 
 // Patterns: "<folder>/*" lists the folder; "<folder>/<prefix>*" lists the
@@ -37,13 +38,6 @@ int KindAttributes(mode_t mode) {
   if (S_ISDIR(mode)) return faDirectory;
   if (S_ISREG(mode)) return faArchive;
   return faSysFile;
-}
-
-// Hidden, system, folder and volume entries are returned only when the mask
-// asks for them; every other bit is returned whatever the mask.
-bool MaskAdmits(int attributes, int mask) {
-  constexpr int kExcludable = faHidden | faSysFile | faVolumeID | faDirectory;
-  return (attributes & kExcludable & ~mask) == 0;
 }
 
 // The kind of an entry the folder did not tell, or that is a link. A link is
@@ -122,7 +116,7 @@ bool TFileSearch::FindFirst(std::u16string_view pattern, int attributeMask) {
   int attributes = KindAttributes(st.st_mode);
   if (IsHiddenName(nameText.c_str())) attributes |= faHidden;
   if ((st.st_mode & S_IWUSR) == 0) attributes |= faReadOnly;
-  if (!MaskAdmits(attributes, attributeMask)) {
+  if (!common::MaskAdmits(attributes, attributeMask)) {
     SetLastError(ENOENT);
     return false;
   }
@@ -163,7 +157,7 @@ bool TFileSearch::FindNext() {
       default: attributes = faSysFile; break;
     }
     if (IsHiddenName(name)) attributes |= faHidden;
-    if (!MaskAdmits(attributes, state_->mask)) continue;
+    if (!common::MaskAdmits(attributes, state_->mask)) continue;
 
     rec_.Name = FromNative(name);
     rec_.Attr = attributes;

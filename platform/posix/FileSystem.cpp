@@ -15,6 +15,8 @@
 
 #include "platform/SystemError.h"
 #include "platform/Text.h"
+#include "platform/common/CopyRules.h"
+#include "platform/posix/FdIo.h"
 #include "platform/posix/TrustedOpen.h"
 #include "platform/posix/UniqueFd.h"
 
@@ -24,30 +26,9 @@ using posix::UniqueFd;
 
 namespace {
 
-constexpr std::u16string_view kTemporarySuffix = u".tvxpart";
-constexpr std::size_t kNameMax = 255;  // bytes in one name, on every file system we target
-// Comparisons floor last-write times to even seconds.
-constexpr time_t kTimeStepSeconds = 2;
-
 bool Fail(int error) {
   SetLastError(error);
   return false;
-}
-
-// The temporary name beside the destination: ".<name>.tvxpart". A name so
-// long that the temporary one would not fit is shortened and given a hash of
-// the whole name, so each destination keeps one temporary name of its own.
-std::string TemporaryNameFor(std::string name) {
-  const std::string suffix = ToNative(kTemporarySuffix);
-  if (1 + name.size() + suffix.size() > kNameMax) {
-    std::uint64_t hash = 14695981039346656037ull;  // FNV-1a
-    for (unsigned char byte : name) hash = (hash ^ byte) * 1099511628211ull;
-    char hashText[18];
-    std::snprintf(hashText, sizeof hashText, "~%016llx", static_cast<unsigned long long>(hash));
-    name.resize(kNameMax - 1 - suffix.size() - 17);
-    name += hashText;
-  }
-  return "." + name + suffix;
 }
 
 bool SameFile(const struct stat& a, const struct stat& b) {
@@ -123,21 +104,12 @@ bool CopyByReadWrite(int in, int out, off_t remaining) {
   while (remaining != 0) {
     const std::size_t want =
         remaining < 0 ? buffer.size() : std::min(buffer.size(), static_cast<std::size_t>(remaining));
-    const ssize_t got = ::read(in, buffer.data(), want);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return Fail(errno);
-    }
+    const ssize_t got = posix::ReadSome(in, buffer.data(), want);
+    if (got < 0) return Fail(errno);
     if (got == 0) return true;
     if (remaining > 0) remaining -= got;
-    for (ssize_t done = 0; done < got;) {
-      const ssize_t put = ::write(out, buffer.data() + done, static_cast<std::size_t>(got - done));
-      if (put < 0) {
-        if (errno == EINTR) continue;
-        return Fail(errno);
-      }
-      done += put;
-    }
+    if (!posix::WriteAll(out, std::string_view(buffer.data(), static_cast<std::size_t>(got))))
+      return Fail(errno);
   }
   return true;
 }
@@ -165,32 +137,14 @@ bool CopyData(int in, int out, off_t size) {
   return CopyByReadWrite(in, out, size > 0 ? size - copied : -1);
 }
 
-time_t FloorToStep(time_t seconds) {
-  const time_t remainder = seconds % kTimeStepSeconds;
-  return seconds - (remainder < 0 ? remainder + kTimeStepSeconds : remainder);
-}
-
-// The last-write time the copy of a file may carry. A writer's next change
-// must give its source a later two-second step than the copy's, or every
-// later run would find the two the same and skip the file for good. `now` is
-// the coarse clock the kernel stamps files with, read before the source was
-// looked at: when the source's step had ended by then, any change since is
-// dated in a later step, whether it came before, during or after the copy.
-// Otherwise the copy is dated a step earlier, and the next run copies again.
-std::timespec CopyTimeFor(const struct stat& source, const std::timespec& now) {
-  std::timespec time = source.st_mtim;
-  // Local time and universal time floor alike: zone offsets are whole minutes.
-  if (now.tv_sec < FloorToStep(time.tv_sec) + kTimeStepSeconds) time.tv_sec -= kTimeStepSeconds;
-  return time;
-}
-
 // The data, mode bits and times of the source, into `out`. Durability comes
 // from one flush of the destination's file system per day folder
 // (FlushFileSystem), not from a sync per file, which would cost the run most
 // of its speed. Set-user and set-group bits are not carried: the copy belongs
 // to whoever runs the backup, and would otherwise run with that user's rights.
 bool WriteCopy(int in, int out, const struct stat& sourceInfo, const std::timespec& lookedAt) {
-  const struct timespec times[2] = {sourceInfo.st_atim, CopyTimeFor(sourceInfo, lookedAt)};
+  const struct timespec times[2] = {sourceInfo.st_atim,
+                                    common::CopyLastWriteTime(sourceInfo.st_mtim, lookedAt)};
   return CopyData(in, out, sourceInfo.st_size) &&
          (::fchmod(out, sourceInfo.st_mode & 0777) == 0 || Fail(errno)) &&
          (::futimens(out, times) == 0 || Fail(errno));
@@ -374,7 +328,7 @@ bool CopyFile(std::u16string_view source, std::u16string_view destination, bool 
   std::string name;
   const UniqueFd folder = posix::OpenParentTrusted(to, name);
   if (!folder) return false;
-  const std::string temporary = TemporaryNameFor(name);
+  const std::string temporary = common::CopyTemporaryName(name);
 
   // A copy that must not replace anything needs no look at the destination
   // beforehand: the link or rename that names it refuses an existing one by
@@ -411,10 +365,6 @@ bool CopyFile(std::u16string_view source, std::u16string_view destination, bool 
   const int error = GetLastError();
   ::unlinkat(folder.Get(), temporary.c_str(), 0);  // still locked by us, so no other copier's file
   return Fail(error);
-}
-
-bool IsCopyTemporaryName(std::u16string_view name) {
-  return name.starts_with(u'.') && name.ends_with(kTemporarySuffix);
 }
 
 }  // namespace platform

@@ -1,6 +1,7 @@
 #include "platform/Path.h"
 
 #include <unistd.h>
+
 #include <string>
 
 #include "platform/Text.h"
@@ -11,24 +12,6 @@ char16_t PathDelimiter() { return u'/'; }
 
 // POSIX has no drive delimiter: a ':' is an ordinary character of a name.
 bool IsFolderPartDelimiter(char16_t c) { return c == u'/'; }
-
-std::u16string ExtractFolderPart(std::u16string_view path) {
-  for (std::size_t i = path.size(); i > 0; --i) {
-    if (IsFolderPartDelimiter(path[i - 1])) return std::u16string(path.substr(0, i));
-  }
-  return {};
-}
-
-std::u16string IncludeTrailingPathDelimiter(std::u16string_view path) {
-  std::u16string result(path);
-  if (result.empty() || result.back() != PathDelimiter()) result += PathDelimiter();
-  return result;
-}
-
-std::u16string ExcludeTrailingPathDelimiter(std::u16string_view path) {
-  if (!path.empty() && path.back() == PathDelimiter()) path.remove_suffix(1);
-  return std::u16string(path);
-}
 
 bool PathsAreCaseSensitive() { return true; }
 
@@ -46,7 +29,5 @@ std::u16string ExecutablePath() {
     buffer.resize(buffer.size() * 2);
   }
 }
-
-std::u16string ExecutableFolder() { return ExtractFolderPart(ExecutablePath()); }
 
 }  // namespace platform
