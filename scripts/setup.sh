@@ -2,7 +2,7 @@
 # Installs the Debian packages the build and the tests need, only when some are missing.
 set -euo pipefail
 
-packages=(cmake ninja-build g++ libgtest-dev libgmock-dev qt6-base-dev qt6-base-dev-tools libgl1-mesa-dev libfuse3-dev fuse3 pkg-config)
+packages=(cmake ninja-build g++ libgtest-dev libgmock-dev qt6-base-dev qt6-base-dev-tools libgl1-mesa-dev libfuse3-dev fuse3 pkg-config fonts-wine)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
