@@ -1,11 +1,17 @@
 #include "help/FmHelp.h"
 
 #include <QFont>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QPalette>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStringList>
+#include <QTextDocument>
+
+#include <algorithm>
+
+#include "help/WindowFont.h"
 
 TFrmHelp* FrmHelp = nullptr;
 
@@ -38,9 +44,6 @@ TFrmHelp::TFrmHelp(QWidget* parent)
                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint) {
   setWindowTitle(QStringLiteral("Tarnivox Backup"));
   setFixedSize(532, 184);
-  QFont tahoma(QStringLiteral("Tahoma"));
-  tahoma.setPixelSize(11);
-  setFont(tahoma);
   QPalette buttonFace = palette();
   buttonFace.setColor(QPalette::Window, buttonFace.color(QPalette::Button));
   setPalette(buttonFace);
@@ -51,7 +54,6 @@ TFrmHelp::TFrmHelp(QWidget* parent)
   Memo1->setGeometry(25, 16, 481, 121);
   Memo1->setPlainText(HelpText());
   Memo1->setReadOnly(true);
-  Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
   Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   // A click may still focus it, so that the text can be selected and copied.
@@ -62,6 +64,8 @@ TFrmHelp::TFrmHelp(QWidget* parent)
   BtnOK->setGeometry(228, 151, 75, 25);
   BtnOK->setDefault(true);
   connect(BtnOK, &QPushButton::clicked, this, &TFrmHelp::BtnOKClick);
+
+  UseFont(DesignFont());
 
   // Keys the focused control ignores travel up to the window, so one filter
   // on the window catches Esc wherever the focus is, before QDialog would
@@ -83,6 +87,26 @@ QString TFrmHelp::HelpText() {
       blanks(16) + QStringLiteral("Copyright (C) 2026 Velqor, Inc."),
   }
       .join(QLatin1Char('\n'));
+}
+
+void TFrmHelp::UseFont(const QFont& font) {
+  // The text box neither wraps nor scrolls, so a line wider than the box
+  // would be cut off where the box ends.
+  const QStringList lines = HelpText().split(QLatin1Char('\n'));
+  const auto fits = [this, &lines] {
+    const QFontMetrics metrics(Memo1->font());
+    const int margins = 2 * static_cast<int>(Memo1->document()->documentMargin());
+    // The text cursor takes a pixel at the end of the line.
+    const int room = Memo1->contentsRect().width() - margins - 1;
+    const bool wide = std::any_of(lines.cbegin(), lines.cend(), [&](const QString& line) {
+      return metrics.horizontalAdvance(line) > room;
+    });
+    return !wide && lines.size() * metrics.lineSpacing() <= Memo1->contentsRect().height() - margins;
+  };
+  const bool fitted = ApplyFittingFont(*this, font, fits);
+  // At the smallest legible size a line may still be too long: it then
+  // wraps rather than losing its end.
+  Memo1->setLineWrapMode(fitted ? QPlainTextEdit::NoWrap : QPlainTextEdit::WidgetWidth);
 }
 
 void TFrmHelp::BtnOKClick() { close(); }

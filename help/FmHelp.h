@@ -21,6 +21,10 @@ class TFrmHelp : public QDialog {
   QPushButton* BtnOK = nullptr;
 
   void BtnOKClick();
+
+  // Draws the window in the font, shrunk where needed so that every line of
+  // the text shows whole; the window starts in the design font.
+  void UseFont(const QFont& font);
 };
 
 extern TFrmHelp* FrmHelp;

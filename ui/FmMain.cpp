@@ -8,8 +8,10 @@
 #include <QDateEdit>
 #include <QEvent>
 #include <QFocusEvent>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -24,8 +26,11 @@
 #include <QTimeEdit>
 
 #include <algorithm>
+#include <functional>
+#include <utility>
 
 #include "engine/TCopyFiles.h"
+#include "help/WindowFont.h"
 #include "platform/Thread.h"
 #include "ui/Dialogs.h"
 
@@ -33,26 +38,19 @@ TFrmMain* FrmMain = nullptr;
 
 namespace {
 
+// The client area below the menu bar.
 constexpr int ClientWidth = 594;
 constexpr int ClientHeight = 256;
+// The largest window, frame and title bar included.
 constexpr int MaxWindowWidth = 610;
 constexpr int MaxWindowHeight = 315;
 
-// Labels size themselves to their caption, as the design's did, so that a
-// font wider than the design's never cuts a caption short. A label that is
-// right-aligned to the control beside it grows to the left.
-enum class Growth { Right, Left };
+// The least room between a caption and the control beside it; with less the
+// two read as one ("Maximum AgeLog File").
+constexpr int kCaptionGap = 4;
 
-QLabel* MakeLabel(const QString& caption, QWidget* parent, int left, int top, int width, int height,
-                  Growth growth = Growth::Right) {
-  auto* label = new QLabel(caption, parent);
-  const int needed = std::max(width, label->sizeHint().width());
-  if (growth == Growth::Left) {
-    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    left = std::max(2, left + width - needed);
-  }
-  label->setGeometry(left, top, needed, height);
-  return label;
+QSize ClientSizeForFrameSize(QSize frameSize, const QMargins& frame) {
+  return frameSize.shrunkBy(frame).expandedTo(QSize(0, 0));
 }
 
 QLineEdit* MakeEdit(QWidget* parent, int left, int top, int width, int height) {
@@ -83,6 +81,32 @@ QTimeEdit* MakeTimePicker(QWidget* parent, int left, int top) {
   picker->setDisplayFormat(QStringLiteral("HH:mm:ss"));
   return picker;
 }
+
+// What the window system reports of the user: input, and switching between
+// applications. Paint events count as the window system's too, but each frame
+// of an animation is one.
+bool IsUserActivity(const QEvent& event) {
+  switch (event.type()) {
+    case QEvent::WindowActivate:
+    case QEvent::ApplicationStateChange: return true;
+    default: return event.isInputEvent();
+  }
+}
+
+// Sees every event of the application and reports the user's activity.
+class TInputWatch final : public QObject {
+ public:
+  TInputWatch(QObject* parent, std::function<void()> seen) : QObject(parent), seen_(std::move(seen)) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->spontaneous() && IsUserActivity(*event)) seen_();
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  std::function<void()> seen_;
+};
 
 bool IsLeavingTheControl(const QFocusEvent& event) {
   // Opening a menu or a drop-down, or switching to another application,
@@ -124,7 +148,7 @@ TFrmMain::TFrmMain(QWidget* parent) : QMainWindow(parent) {
   QMetaObject::invokeMethod(
       this, [this] { RunDeferredSetUp(); }, Qt::QueuedConnection);
 
-  setMaximumSize(MaxWindowWidth, MaxWindowHeight);
+  ApplyFrameMargins(QMargins());
   PnlDateTime->setVisible(false);
   CbxUseDateTime->setChecked(false);
 }
@@ -142,28 +166,28 @@ void TFrmMain::BuildForm() {
   setWindowTitle(QStringLiteral("Tarnivox Backup"));
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
-  QFont font(QStringLiteral("Tahoma"));
-  font.setPixelSize(11);
-  setFont(font);
   ImageList1 = style()->standardIcon(QStyle::SP_DirIcon);
 
   ClientArea = new QWidget(this);
+  // Sized as designed until the window lays it out, so that the captions
+  // are fitted to the room they will have.
+  ClientArea->resize(ClientWidth, ClientHeight);
   setCentralWidget(ClientArea);
   ClientArea->installEventFilter(this);
 
-  LblSource = MakeLabel(QStringLiteral("Source Folder"), ClientArea, 12, 7, 66, 13);
+  AddCaption(LblSource, QStringLiteral("Source Folder"), ClientArea, {12, 7, 66, 13});
   BEdtSourcePath = MakeEdit(ClientArea, 12, 23, 381, 21);
   BEdtSourcePath->setPlaceholderText(QStringLiteral("Tarnivox folder"));
-  LblDestination = MakeLabel(QStringLiteral("Destination Folder"), ClientArea, 12, 51, 87, 13);
+  AddCaption(LblDestination, QStringLiteral("Destination Folder"), ClientArea, {12, 51, 87, 13});
   BEdtDestinationPath = MakeEdit(ClientArea, 12, 67, 381, 21);
   BEdtDestinationPath->setPlaceholderText(QStringLiteral("Destination Folder"));
-  LblMaxAge = MakeLabel(QStringLiteral("Maximum Age"), ClientArea, 12, 107, 66, 13);
+  AddCaption(LblMaxAge, QStringLiteral("Maximum Age"), ClientArea, {12, 107, 66, 13});
   EdtMaxAge = MakeEdit(ClientArea, 12, 126, 36, 21);
   // Only digits can be typed; text set by the program is kept as it is.
   EdtMaxAge->setValidator(
       new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), EdtMaxAge));
-  LblDays = MakeLabel(QStringLiteral("Days"), ClientArea, 52, 130, 24, 13);
-  LblLogFile = MakeLabel(QStringLiteral("Log File"), ClientArea, 92, 107, 36, 13);
+  AddCaption(LblDays, QStringLiteral("Days"), ClientArea, {52, 130, 24, 13});
+  AddCaption(LblLogFile, QStringLiteral("Log File"), ClientArea, {92, 107, 36, 13});
   BEdtLogFile = MakeEdit(ClientArea, 92, 126, 301, 21);
   BEdtLogFile->setPlaceholderText(QStringLiteral("Destination Folder"));
   BEdtLogFile->setText(QStringLiteral("C:\\Logs\\AudioBackup.log"));
@@ -190,6 +214,85 @@ void TFrmMain::BuildForm() {
   QWidget::setTabOrder(DtpStartDate, DtpStartTime);
   QWidget::setTabOrder(DtpStartTime, DtpEndDate);
   QWidget::setTabOrder(DtpEndDate, DtpEndTime);
+
+  UseFont(DesignFont());
+}
+
+void TFrmMain::AddCaption(QLabel*& label, const QString& caption, QWidget* parent, QRect design,
+                          bool growsLeft) {
+  label = new QLabel(caption, parent);
+  if (growsLeft) label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  captions_.push_back({label, design, growsLeft});
+}
+
+void TFrmMain::LayOutCaptions() {
+  // Labels size themselves to their caption, as the design's did; one that
+  // is right-aligned to the control beside it grows to the left.
+  for (const TCaption& caption : captions_) {
+    QRect place = caption.Design;
+    const int needed = std::max(place.width(), caption.Label->sizeHint().width());
+    if (caption.GrowsLeft) place.setLeft(place.right() + 1 - needed);
+    place.setWidth(needed);
+    caption.Label->setGeometry(place);
+  }
+  CbxUseDateTime->setGeometry(32, 158, std::max(129, CbxUseDateTime->sizeHint().width()), 17);
+}
+
+bool TFrmMain::CaptionsFit() const {
+  const auto fitsBesideItsSiblings = [](const QWidget& widget, int textWidth) {
+    const QWidget& parent = *widget.parentWidget();
+    if (textWidth > widget.width() || widget.fontMetrics().height() > widget.height()) return false;
+    if (!parent.contentsRect().contains(widget.geometry())) return false;
+    const QRect reach = widget.geometry().marginsAdded(QMargins(kCaptionGap, 0, kCaptionGap, 0));
+    for (const QObject* child : parent.children()) {
+      const auto* sibling = qobject_cast<const QWidget*>(child);
+      if (sibling != nullptr && sibling != &widget && !sibling->isWindow() &&
+          reach.intersects(sibling->geometry()))
+        return false;
+    }
+    return true;
+  };
+  for (const TCaption& caption : captions_) {
+    if (!fitsBesideItsSiblings(*caption.Label,
+                               caption.Label->fontMetrics().horizontalAdvance(caption.Label->text())))
+      return false;
+  }
+  return fitsBesideItsSiblings(*CbxUseDateTime, CbxUseDateTime->sizeHint().width());
+}
+
+void TFrmMain::UseFont(const QFont& font) {
+  ApplyFittingFont(*this, font, [this] {
+    LayOutCaptions();
+    return CaptionsFit();
+  });
+}
+
+void TFrmMain::ApplyFrameMargins(const QMargins& frame) {
+  frameMargins_ = frame;
+  // A window larger than the new limit shrinks to it.
+  setMaximumSize(ClientSizeForFrameSize(QSize(MaxWindowWidth, MaxWindowHeight), frame));
+}
+
+bool TFrmMain::event(QEvent* event) {
+  switch (event->type()) {
+    case QEvent::Show:
+    case QEvent::Move:
+    case QEvent::Resize: {
+      // A window manager adds its frame after the window is shown, and may
+      // change it later; the frame is known only as the difference of the
+      // two geometries.
+      const QRect outer = frameGeometry();
+      const QRect inner = geometry();
+      const QMargins frame(inner.left() - outer.left(), inner.top() - outer.top(),
+                           outer.right() - inner.right(), outer.bottom() - inner.bottom());
+      if (frame != frameMargins_ && frame.left() >= 0 && frame.top() >= 0 && frame.right() >= 0 &&
+          frame.bottom() >= 0)
+        ApplyFrameMargins(frame);
+      break;
+    }
+    default: break;
+  }
+  return QMainWindow::event(event);
 }
 
 void TFrmMain::BuildDateTimePanel() {
@@ -197,13 +300,12 @@ void TFrmMain::BuildDateTimePanel() {
   PnlDateTime->setGeometry(405, 8, 181, 189);
   PnlDateTime->setFrameStyle(QFrame::Panel | QFrame::Raised);
 
-  LblStartDate = MakeLabel(QStringLiteral("Start Date"), PnlDateTime, 10, 17, 50, 13, Growth::Left);
-  LblStartTime = MakeLabel(QStringLiteral("Start Time"), PnlDateTime, 11, 52, 49, 13, Growth::Left);
-  LblEndDate = MakeLabel(QStringLiteral("End Date"), PnlDateTime, 16, 87, 44, 13, Growth::Left);
-  LblEndTime = MakeLabel(QStringLiteral("End Time"), PnlDateTime, 17, 122, 43, 13, Growth::Left);
+  AddCaption(LblStartDate, QStringLiteral("Start Date"), PnlDateTime, {10, 17, 50, 13}, true);
+  AddCaption(LblStartTime, QStringLiteral("Start Time"), PnlDateTime, {11, 52, 49, 13}, true);
+  AddCaption(LblEndDate, QStringLiteral("End Date"), PnlDateTime, {16, 87, 44, 13}, true);
+  AddCaption(LblEndTime, QStringLiteral("End Time"), PnlDateTime, {17, 122, 43, 13}, true);
 
   CbxUseDateTime = new QCheckBox(QStringLiteral("Use Date/Time Fields"), PnlDateTime);
-  CbxUseDateTime->setGeometry(32, 158, std::max(129, CbxUseDateTime->sizeHint().width()), 17);
   DtpStartDate = MakeDatePicker(PnlDateTime, 64, 13);
   DtpStartTime = MakeTimePicker(PnlDateTime, 64, 47);
   DtpEndDate = MakeDatePicker(PnlDateTime, 64, 82);
@@ -257,19 +359,28 @@ void TFrmMain::ConnectEvents() {
   connect(Exit1, &QAction::triggered, this, [this] { Guarded([this] { Exit1Click(); }); });
   connect(HelpAbout1, &QAction::triggered, this, [this] { Guarded([this] { HelpAbout1Click(); }); });
 
-  for (QWidget* field : {static_cast<QWidget*>(EdtMaxAge), static_cast<QWidget*>(BEdtLogFile),
-                         static_cast<QWidget*>(DtpStartDate), static_cast<QWidget*>(DtpEndDate)})
+  for (QWidget* field : std::initializer_list<QWidget*>{EdtMaxAge, BEdtLogFile, DtpStartDate, DtpStartTime,
+                                                        DtpEndDate, DtpEndTime, PnlDateTime})
     field->installEventFilter(this);
   startDatePopup_ = DtpStartDate->calendarWidget()->window();
   endDatePopup_ = DtpEndDate->calendarWidget()->window();
   startDatePopup_->installEventFilter(this);
   endDatePopup_->installEventFilter(this);
 
+  // A refresh on every wait of the loop would also run for each frame of an
+  // animation or each blink of the caret, and read the source folder each
+  // time, so the waits run it only when it is due.
   connect(QAbstractEventDispatcher::instance(thread()), &QAbstractEventDispatcher::aboutToBlock, this,
-          [this] { ApplicationEventsIdle(); });
+          [this] { RefreshIfDue(); });
+  QCoreApplication::instance()->installEventFilter(new TInputWatch(this, [this] { RequestIdleRefresh(); }));
+  for (QLineEdit* field : {BEdtSourcePath, BEdtDestinationPath})
+    connect(field, &QLineEdit::textChanged, this, [this] { RequestIdleRefresh(); });
 }
 
 bool TFrmMain::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress && PickerKey(watched, *static_cast<QKeyEvent*>(event))) return true;
+  if ((event->type() == QEvent::Show || event->type() == QEvent::Hide) && watched == PnlDateTime)
+    RequestIdleRefresh();  // the menu's tick follows the panel
   if (event->type() == QEvent::FocusOut && IsLeavingTheControl(*static_cast<QFocusEvent*>(event))) {
     if (watched == EdtMaxAge) Deferred([this] { EdtMaxAgeExit(); });
     if (watched == BEdtLogFile) Deferred([this] { BEdtLogFileExit(); });
@@ -283,6 +394,35 @@ bool TFrmMain::eventFilter(QObject* watched, QEvent* event) {
     LayOutAnchoredControls();
   }
   return QMainWindow::eventFilter(watched, event);
+}
+
+bool TFrmMain::PickerKey(QObject* watched, const QKeyEvent& key) {
+  auto* picker = qobject_cast<QDateTimeEdit*>(watched);
+  if (picker == nullptr ||
+      (picker != DtpStartDate && picker != DtpStartTime && picker != DtpEndDate && picker != DtpEndTime))
+    return false;
+  if (key.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
+  switch (key.key()) {
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+      // Qt's pickers would walk their parts on Tab and leave only from the
+      // last one.
+      focusNextPrevChild(key.key() == Qt::Key_Tab && !(key.modifiers() & Qt::ShiftModifier));
+      return true;
+    case Qt::Key_Left:
+    case Qt::Key_Right: {
+      if (key.modifiers() & Qt::ShiftModifier) return false;
+      const int part = picker->currentSectionIndex() + (key.key() == Qt::Key_Right ? 1 : -1);
+      if (part >= 0 && part < picker->sectionCount()) {
+        picker->setCurrentSectionIndex(part);
+        picker->setSelectedSection(picker->sectionAt(part));
+      } else {
+        picker->setSelectedSection(picker->currentSection());
+      }
+      return true;
+    }
+    default: return false;
+  }
 }
 
 void TFrmMain::LayOutAnchoredControls() {

@@ -7,7 +7,9 @@
 
 #include <QIcon>
 #include <QMainWindow>
+#include <QMargins>
 #include <QMetaObject>
+#include <QRect>
 #include <QStringList>
 
 #include <string>
@@ -20,6 +22,7 @@ class QAction;
 class QCheckBox;
 class QDateEdit;
 class QFrame;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -124,8 +127,16 @@ class TFrmMain : public QMainWindow {
   // Whether the window has accepted a close request.
   bool Closed() const { return closed_; }
 
+  // Draws the window in the font, shrunk where needed so that no caption is
+  // cut short or runs into its neighbour; the window starts in the design font.
+  void UseFont(const QFont& font);
+  // The window's sizes are given with its frame; these are the frame's
+  // widths, which the window follows by itself once it is on a screen.
+  void ApplyFrameMargins(const QMargins& frame);
+
  protected:
   void closeEvent(QCloseEvent* event) override;
+  bool event(QEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
@@ -144,8 +155,30 @@ class TFrmMain : public QMainWindow {
   void WaitForRunEnd();
   bool StartAllowed() const;
   void ShowRunState();  // caption, progress bar, status line and menu tick
+  // The idle refresh runs when the loop next waits, and only after something
+  // that can change what it shows: input from the window system, a change of
+  // a field it reads, the start or end of a run.
+  void RequestIdleRefresh() { idleRefreshDue_ = true; }
+  void RefreshIfDue();
+  // Leaves a date or time picker on Tab and moves between its parts on the
+  // arrow keys, as the pickers of the design's system do.
+  bool PickerKey(QObject* watched, const QKeyEvent& key);
+  void AddCaption(QLabel*& label, const QString& caption, QWidget* parent, QRect design,
+                  bool growsLeft = false);
+  void LayOutCaptions();
+  bool CaptionsFit() const;
+
+  struct TCaption {
+    QLabel* Label;
+    QRect Design;
+    bool GrowsLeft;  // right-aligned to the control beside it
+  };
 
   std::vector<std::u16string> arguments_;
+  std::vector<TCaption> captions_;
+  QMargins frameMargins_;
+  bool idleRefreshDue_ = true;
+  bool starting_ = false;
   bool initialized_ = false;
   bool closed_ = false;
   QWidget* startDatePopup_ = nullptr;

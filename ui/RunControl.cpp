@@ -1,3 +1,4 @@
+#include <QAbstractAnimation>
 #include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -6,6 +7,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStatusBar>
 #include <QTimeEdit>
 
@@ -37,6 +39,16 @@ void SleepServingCalls(int milliseconds) {
   }
 }
 
+// A style animates a busy bar through an animation object it parents to the
+// bar, and some stop it only while drawing a bar that shows progress: a bar
+// set back to 0 of 100 would go on redrawing itself for ever. Without its
+// animation the style starts a new one when the bar is busy again.
+void StopBusyAnimation(QProgressBar& bar) {
+  const QList<QAbstractAnimation*> animations =
+      bar.findChildren<QAbstractAnimation*>(Qt::FindDirectChildrenOnly);
+  qDeleteAll(animations);
+}
+
 }  // namespace
 
 void TFrmMain::UpdateControls() {
@@ -58,11 +70,20 @@ void TFrmMain::ShowRunState() {
     if (ProgressBar1->minimum() != 0 || ProgressBar1->maximum() != 0) ProgressBar1->setRange(0, 0);
   } else {
     BtnStart->setText(StartCaption);
-    ProgressBar1->setRange(0, 100);
+    if (ProgressBar1->minimum() != 0 || ProgressBar1->maximum() != 100) {
+      ProgressBar1->setRange(0, 100);
+      StopBusyAnimation(*ProgressBar1);
+    }
     ProgressBar1->setValue(0);
     if (!StatusBar->currentMessage().isEmpty()) StatusBar->clearMessage();
   }
   ShowDateTimeoption1->setChecked(!PnlDateTime->isHidden());
+}
+
+void TFrmMain::RefreshIfDue() {
+  if (!idleRefreshDue_) return;
+  idleRefreshDue_ = false;
+  ApplicationEventsIdle();
 }
 
 void TFrmMain::ApplicationEventsIdle() {
@@ -75,16 +96,24 @@ void TFrmMain::ApplicationEventsIdle() {
 }
 
 void TFrmMain::StartBackup() {
+  // The window takes the job as its run only once it starts, so a click
+  // served while it is being set up must not set up a second one.
+  if (starting_) return;
+  starting_ = true;
+  const auto setUpEnds = qScopeGuard([this] { starting_ = false; });
+
   UpdateDateTimeWindow();
 
   TCopyFilesHost host;
   host.ShowStatus = [this](const std::u16string& text) {
     StatusBar->showMessage(QString::fromStdU16String(text));
   };
-  host.Terminated = [this](TCopyFilesThread&) { CopyThread = nullptr; };
+  host.Terminated = [this](TCopyFilesThread&) {
+    CopyThread = nullptr;
+    RequestIdleRefresh();
+  };
   const TBackupRange range{StartDateText, EndDateText, StartTimeText, EndTimeText, PickerDate(*DtpStartDate)};
   auto job = std::make_unique<TCopyFilesThread>(true, range, std::move(host));
-  CopyThread = job.get();
   job->SourcePath = BEdtSourcePath->text().toStdU16String();
   job->DestinationPath = BEdtDestinationPath->text().toStdU16String();
   ServePendingMessages();
@@ -98,12 +127,14 @@ void TFrmMain::StartBackup() {
   } else if (platform::DirectoryExists(logFolder) || platform::ForceDirectories(logFolder)) {
     job->LogFileName = logFile;
   } else {
+    // The window still shows Start and a still bar: the job is not the
+    // window's run until it starts, and it never does.
     Dialogs::ShowMessage(QStringLiteral("Cannot create log file path!"));
-    // Never started, so the job is still ours to discard.
-    CopyThread = nullptr;
     return;
   }
 
+  CopyThread = job.get();
+  RequestIdleRefresh();
   // From its start the job frees itself after its end-of-run call.
   job.release()->Start();
   ServePendingMessages();

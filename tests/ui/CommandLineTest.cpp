@@ -96,7 +96,7 @@ TEST_P(SingleArgumentTest, ChoosesHelpPanelOrPlainStart) {
   EXPECT_EQ(window->CbxUseDateTime->isChecked(), row.UseDateTime) << row.Rule;
   EXPECT_FALSE(window->Unattended) << row.Rule;
   if (!row.HelpShown) {
-    EXPECT_EQ(window->width(), 610) << row.Rule;
+    EXPECT_EQ(window->frameGeometry().width(), 610) << row.Rule << ": as wide as allowed, frame included";
   }
   EXPECT_TRUE(window->windowTitle().startsWith(QStringLiteral("Tarnivox Backup  v "))) << row.Rule;
   EXPECT_TRUE(presenter.Messages.empty()) << presenter.Texts().join('|').toStdString();

@@ -240,6 +240,71 @@ TEST_F(DateTimeWindowTest, LeavingADatePickerKeepsTheOrder) {
   EXPECT_EQ(PickerDate(*window->DtpStartDate), kMar1);
 }
 
+// Tab leaves a picker, as it leaves any other field; the arrow keys move
+// between its parts, each selected whole so that typing replaces it.
+struct PickerKeyCase {
+  const char* Rule;
+  QWidget* (*From)(TFrmMain&);
+  int FromPart;
+  Qt::Key Key;
+  Qt::KeyboardModifiers Modifiers;
+  QWidget* (*FocusAfter)(TFrmMain&);
+  int PartAfter;  // -1: not looked at
+};
+
+QWidget* StartDate(TFrmMain& window) { return window.DtpStartDate; }
+QWidget* StartTime(TFrmMain& window) { return window.DtpStartTime; }
+QWidget* EndTime(TFrmMain& window) { return window.DtpEndTime; }
+QWidget* SourcePath(TFrmMain& window) { return window.BEdtSourcePath; }
+
+void PrintTo(const PickerKeyCase& row, std::ostream* out) { *out << row.Rule; }
+
+class PickerKeyTest : public UiTest, public testing::WithParamInterface<PickerKeyCase> {};
+
+TEST_P(PickerKeyTest, TabLeavesArrowsMoveBetweenParts) {
+  const PickerKeyCase& row = GetParam();
+  auto window = StartedWindow();
+  window->show();
+  window->PnlDateTime->setVisible(true);
+  window->SetUseDateTime(true);  // enables the pickers
+  QApplication::setActiveWindow(window.get());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  auto* from = static_cast<QDateTimeEdit*>(row.From(*window));
+  from->setFocus(Qt::TabFocusReason);
+  from->setCurrentSectionIndex(row.FromPart);
+
+  QTest::keyClick(QApplication::focusWidget(), row.Key, row.Modifiers);
+  QCoreApplication::processEvents();
+
+  QWidget* expected = row.FocusAfter(*window);
+  EXPECT_TRUE(expected->hasFocus()) << row.Rule << ": focus is on "
+                                    << QApplication::focusWidget()->metaObject()->className();
+  if (row.PartAfter >= 0) {
+    auto* picker = static_cast<QDateTimeEdit*>(expected);
+    EXPECT_EQ(picker->currentSectionIndex(), row.PartAfter) << row.Rule;
+    EXPECT_EQ(picker->findChild<QLineEdit*>()->selectedText(),
+              picker->sectionText(picker->sectionAt(row.PartAfter)))
+        << row.Rule << ": the part is selected whole";
+  }
+}
+
+const PickerKeyCase kPickerKeyCases[] = {
+    {"Tab leaves the start date from its first part", StartDate, 0, Qt::Key_Tab, Qt::NoModifier, StartTime,
+     -1},
+    {"Tab leaves the start date from its middle part", StartDate, 1, Qt::Key_Tab, Qt::NoModifier, StartTime,
+     -1},
+    {"Shift+Tab goes back from the first part", StartTime, 0, Qt::Key_Tab, Qt::ShiftModifier, StartDate, -1},
+    {"Backtab goes back from the last part", StartTime, 2, Qt::Key_Backtab, Qt::NoModifier, StartDate, -1},
+    {"Tab leaves the last picker for the first field", EndTime, 2, Qt::Key_Tab, Qt::NoModifier, SourcePath,
+     -1},
+    {"Right moves to the next part", StartTime, 0, Qt::Key_Right, Qt::NoModifier, StartTime, 1},
+    {"Left moves to the part before", StartTime, 2, Qt::Key_Left, Qt::NoModifier, StartTime, 1},
+    {"Left stays on the first part", StartDate, 0, Qt::Key_Left, Qt::NoModifier, StartDate, 0},
+    {"Right stays on the last part", StartDate, 2, Qt::Key_Right, Qt::NoModifier, StartDate, 2},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, PickerKeyTest, testing::ValuesIn(kPickerKeyCases));
+
 TEST_F(DateTimeWindowTest, MenuItemTogglesThePanelAndItsTickFollows) {
   auto window = StartedWindow();
   window->EdtMaxAge->setText("10");

@@ -1,6 +1,7 @@
 // Run control: when Start is allowed, how the log path is resolved, Stop,
 // closing during a run, the order check and the idle refresh.
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QDateEdit>
 #include <QDir>
@@ -11,6 +12,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QTest>
 #include <QTimeEdit>
 #include <QTimer>
 
@@ -85,6 +87,41 @@ TEST_F(RunControlTest, TheEventLoopRefreshesWhenIdle) {
   EXPECT_TRUE(window->BtnStart->isEnabled());
 }
 
+// An idle window must neither use the processor nor touch a file: after a
+// run, the still bar stops redrawing itself, the loop sleeps, and the
+// refresh that reads the source folder waits for the user's next input.
+TEST_F(RunControlTest, AfterARunTheIdleWindowSleepsUntilInput) {
+  const auto runLoop = [](int milliseconds) {
+    int waits = 0;
+    QEventLoop loop;
+    const QMetaObject::Connection counter = QObject::connect(
+        QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, [&] { ++waits; });
+    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+    loop.exec();
+    QObject::disconnect(counter);
+    return waits;
+  };
+  auto window = StartLongRun();
+  window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  runLoop(100);  // the busy bar animates
+  ASSERT_NE(window->CopyThread, nullptr);
+  window->BtnStartClick();
+  runLoop(100);  // the end-of-run refresh
+  EXPECT_EQ(window->BtnStart->text(), "&Start");
+  EXPECT_EQ(window->ProgressBar1->maximum(), 100);
+
+  ASSERT_TRUE(QDir(window->BEdtSourcePath->text()).removeRecursively());
+  const int waits = runLoop(500);
+  // A busy bar redraws some 30 times in that time, each time waking the loop.
+  EXPECT_LE(waits, 5) << "the loop woke for nothing";
+  EXPECT_TRUE(window->BtnStart->isEnabled()) << "the idle loop looked at the source folder";
+
+  QTest::keyClick(window->EdtMaxAge, Qt::Key_End);
+  runLoop(50);
+  EXPECT_FALSE(window->BtnStart->isEnabled()) << "input brings the refresh back";
+}
+
 TEST_F(RunControlTest, LogPathRules) {
   WriteFile("blocker");  // a file where a log folder should be
   const QString bare = QStringLiteral("tvx-ui-log-%1.log").arg(QCoreApplication::applicationPid());
@@ -117,7 +154,16 @@ TEST_F(RunControlTest, LogPathRules) {
 TEST_F(RunControlTest, UncreatableLogFolderStopsTheStart) {
   WriteFile("blocker");
   auto window = WindowFor(MakeSourceTree(), Path("dst"), "1", Path("blocker/logs/run.log"));
+  QString captionBehindTheBox;
+  bool busyBehindTheBox = false;
+  presenter.WhileShown = [&] {
+    window->ApplicationEventsIdle();
+    captionBehindTheBox = window->BtnStart->text();
+    busyBehindTheBox = window->ProgressBar1->maximum() == 0;
+  };
   window->BtnStartClick();
+  EXPECT_EQ(captionBehindTheBox.toStdString(), "&Start") << "no Stop while the start is refused";
+  EXPECT_FALSE(busyBehindTheBox);
   EXPECT_EQ(presenter.Texts(), QStringList{"Cannot create log file path!"});
   EXPECT_EQ(presenter.Messages.front().Kind, Dialogs::MessageKind::Plain);
   EXPECT_EQ(window->CopyThread, nullptr);

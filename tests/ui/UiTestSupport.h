@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,6 +27,7 @@ class RecordingPresenter final : public Dialogs::Presenter {
 
   void ShowMessage(Dialogs::MessageKind kind, const QString& text) override {
     Messages.push_back({kind, text});
+    if (WhileShown) WhileShown();
   }
   QString BrowseForFolder(const Dialogs::FolderRequest& request) override {
     FolderRequests.push_back(request);
@@ -38,6 +40,8 @@ class RecordingPresenter final : public Dialogs::Presenter {
   QStringList Texts() const;
 
   std::vector<Message> Messages;
+  // Runs while a box is up, as the box's own event loop would.
+  std::function<void()> WhileShown;
   std::vector<Dialogs::FolderRequest> FolderRequests;
   QString NextFolder;
   int HelpShown = 0;
