@@ -18,22 +18,22 @@ using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
 // A busy worker hands over a call every few microseconds, while putting
-// either side to sleep costs a wake-up of tens of microseconds per call (more
-// in a virtual machine). So both spin first, for windows wider than the usual
-// gap between a busy worker's calls; the bounds keep an idle worker from
-// burning a core and the host's event loop from starving. Measured on a
-// two-core machine copying small files: a 50 us linger let the main thread
-// fall asleep between most calls, which cost a third of the run.
-constexpr auto kWorkerSpin = 500us;  // worker, waiting for its call to run
-constexpr auto kServeLinger = 2ms;   // main thread, waiting for the next call
-constexpr auto kServeBudget = 5ms;   // main thread, before it returns to its loop
-// A spinner pauses, and reads the clock and yields only now and then: a
-// clock read (about 20 ns) or a yield (a system call) in every round cost
-// more than the hand-over itself. A pause takes some 10-40 ns. The yield lets
-// a partner that shares our core on a loaded machine run, so that its answer
-// waits for at most one yield interval.
-constexpr unsigned kSpinsPerClockRead = 64;
-constexpr unsigned kSpinsPerYield = 1024;
+// either side to sleep and waking it costs some 25 us per call here. So both
+// spin first, but only for about what a sleep would cost: a spin that long
+// loses at most as much again as sleeping at once would have, however the
+// partner is delayed. Longer spins (0.5 ms and 2 ms were tried) win a little
+// on an idle machine and lose badly on a busy one: with the recorder or any
+// other process on a core, the two spinners crowd out each other and the
+// partner they wait for, and a run took 2.5 to 7 times as long as its peers.
+constexpr auto kWorkerSpin = 50us;    // worker, waiting for its call to run
+constexpr auto kServeLinger = 100us;  // main thread, waiting for the next call
+constexpr auto kServeBudget = 5ms;    // main thread, before it returns to its loop
+// A spinner pauses, and reads the clock only now and then: a clock read
+// (about 20 ns) in every round cost more than the hand-over itself. A pause
+// takes some 10-40 ns. It yields often, so that a partner sharing its core
+// on a loaded machine runs at once instead of after our time slice.
+constexpr unsigned kSpinsPerClockRead = 16;
+constexpr unsigned kSpinsPerYield = 16;
 
 void CpuRelax() {
 #if defined(__x86_64__) || defined(__i386__)
