@@ -1,14 +1,10 @@
 # Embeds a version block built from the project's version in an executable,
 # so that the program can read its own file version like any other file's.
+# On Windows it is a real VERSIONINFO resource compiled by windres, which the
+# system's version calls read; elsewhere a generator built with the same
+# compiler writes the block into a data section.
 
 function(tarnivox_embed_version target)
-  if(NOT TARGET tarnivox_version_block_generator)
-    add_executable(tarnivox_version_block_generator
-      ${CMAKE_SOURCE_DIR}/cmake/VersionBlockGenerator.cpp
-      ${CMAKE_SOURCE_DIR}/platform/common/VersionBlock.cpp)
-    target_link_libraries(tarnivox_version_block_generator PRIVATE tarnivox_flags)
-  endif()
-
   # The block holds four numbers; those the project leaves out count as 0.
   set(numbers)
   foreach(part MAJOR MINOR PATCH TWEAK)
@@ -19,6 +15,22 @@ function(tarnivox_embed_version target)
     endif()
   endforeach()
   list(JOIN numbers "." fileVersion)
+
+  if(WIN32)
+    set(TARNIVOX_VERSION_DOTS ${fileVersion})
+    list(JOIN numbers "," TARNIVOX_VERSION_COMMAS)
+    set(resource ${CMAKE_CURRENT_BINARY_DIR}/${target}_VersionInfo.rc)
+    configure_file(${CMAKE_SOURCE_DIR}/cmake/VersionInfo.rc.in ${resource} @ONLY)
+    target_sources(${target} PRIVATE ${resource})
+    return()
+  endif()
+
+  if(NOT TARGET tarnivox_version_block_generator)
+    add_executable(tarnivox_version_block_generator
+      ${CMAKE_SOURCE_DIR}/cmake/VersionBlockGenerator.cpp
+      ${CMAKE_SOURCE_DIR}/platform/common/VersionBlock.cpp)
+    target_link_libraries(tarnivox_version_block_generator PRIVATE tarnivox_flags)
+  endif()
 
   set(generated ${CMAKE_CURRENT_BINARY_DIR}/${target}_VersionBlock.cpp)
   add_custom_command(

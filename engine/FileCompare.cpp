@@ -3,8 +3,6 @@
 
 #include "engine/TCopyFiles.h"
 
-#include <cerrno>
-
 #include "platform/FileSystem.h"
 #include "platform/SystemError.h"
 #include "platform/Text.h"
@@ -25,7 +23,7 @@ int TCopyFilesThread::CompareFiles(const std::u16string& sourceFile, const std::
   const int sourceError = platform::GetLastError();
   const bool destinationExists = platform::GetFileInfo(destinationFile, destination);
   if (!sourceExists) {
-    if (sourceError != ENOENT && sourceError != ENOTDIR && sourceError != EISDIR) return -1;
+    if (!platform::IsNotFoundError(sourceError)) return -1;
     return destinationExists ? 1 : 0;
   }
   if (!destinationExists) return -1;

@@ -4,6 +4,7 @@
 // to the last batch at any moment and other programs may read or move it in
 // between.
 
+#include <cstdint>
 #include <string_view>
 
 namespace platform {
@@ -15,14 +16,17 @@ class TAppendFile {
   TAppendFile(const TAppendFile&) = delete;
   TAppendFile& operator=(const TAppendFile&) = delete;
 
-  explicit operator bool() const { return fd_ >= 0; }
+  explicit operator bool() const { return handle_ != kNoHandle; }
 
   // Writes all the bytes at the end of the file; false on a write error.
   bool Write(std::string_view bytes);
   void Close();
 
  private:
-  int fd_ = -1;
+  // The system's handle: a descriptor on POSIX, a HANDLE on Windows. -1 is
+  // no handle on both (an invalid descriptor, INVALID_HANDLE_VALUE).
+  static constexpr std::intptr_t kNoHandle = -1;
+  std::intptr_t handle_ = kNoHandle;
 };
 
 }  // namespace platform

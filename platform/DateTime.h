@@ -3,10 +3,11 @@
 // local time, the fraction being the time of day. The clock and the regional
 // separators can be replaced, so that tests never read the real ones.
 
-#include <ctime>
 #include <functional>
 #include <string>
 #include <string_view>
+
+#include "platform/FileTime.h"
 
 namespace platform {
 
@@ -56,6 +57,6 @@ std::u16string FormatDateTime(std::u16string_view pattern, TDateTime value,
 // A file's last-write time as the local date-time value that file comparisons
 // use: local time floored to an even second, as a packed file date holds it.
 // Works for every year, not only those a packed date can hold.
-TDateTime FileTimeToComparableDateTime(const std::timespec& time);
+TDateTime FileTimeToComparableDateTime(const TFileTime& time);
 
 }  // namespace platform

@@ -10,10 +10,11 @@
 // attributes.
 
 #include <cstdint>
-#include <ctime>
 #include <memory>
 #include <string>
 #include <string_view>
+
+#include "platform/FileTime.h"
 
 namespace platform {
 
@@ -29,8 +30,8 @@ constexpr int faAnyFile = 0x1FF;
 struct TSearchRec {
   std::u16string Name;
   int Attr = 0;
-  std::int64_t Size = 0;          // exact-path searches only
-  std::timespec LastWriteTime{};  // exact-path searches only
+  std::int64_t Size = 0;      // exact-path searches only
+  TFileTime LastWriteTime{};  // exact-path searches only
 };
 
 // A pattern is either a folder followed by "*" (lists the folder, "." and ".."

@@ -9,9 +9,10 @@
 // kErrorLinkNotFollowed; an existence test then answers false.
 
 #include <cstdint>
-#include <ctime>
 #include <string>
 #include <string_view>
+
+#include "platform/FileTime.h"
 
 namespace platform {
 
@@ -22,7 +23,7 @@ bool FileExists(std::u16string_view path);  // an existing file that is not a fo
 // and, when it does, its size and last-write time.
 struct TFileInfo {
   std::int64_t Size = 0;
-  std::timespec LastWriteTime{};
+  TFileTime LastWriteTime{};
 };
 bool GetFileInfo(std::u16string_view path, TFileInfo& info);
 

@@ -12,6 +12,7 @@
 // waits for every run below it, and is waited for by every run that comes
 // later below it. Runs into different existing folders go on side by side.
 
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -33,7 +34,9 @@ class TFolderLock {
   void Unlock();
 
  private:
-  std::vector<int> held_;  // from the root down; the last one exclusively
+  // The system's handles (descriptors on POSIX, HANDLEs on Windows), from
+  // the root down; the last one exclusively.
+  std::vector<std::intptr_t> held_;
 };
 
 }  // namespace platform

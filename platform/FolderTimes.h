@@ -4,15 +4,17 @@
 // where the file system reports it and cannot be set on POSIX, which is the
 // platform's limit (setting keeps the destination's own birth time).
 
-#include <ctime>
+#include <cstdint>
 #include <string_view>
+
+#include "platform/FileTime.h"
 
 namespace platform {
 
 struct TFolderTimes {
-  std::timespec Creation{};
-  std::timespec LastAccess{};
-  std::timespec LastWrite{};
+  TFileTime Creation{};
+  TFileTime LastAccess{};
+  TFileTime LastWrite{};
 };
 
 class TFolderHandle {
@@ -27,14 +29,17 @@ class TFolderHandle {
   TFolderHandle(const TFolderHandle&) = delete;
   TFolderHandle& operator=(const TFolderHandle&) = delete;
 
-  explicit operator bool() const { return fd_ >= 0; }
+  explicit operator bool() const { return handle_ != kNoHandle; }
 
   bool GetTimes(TFolderTimes& times) const;
   bool SetTimes(const TFolderTimes& times) const;
   void Close();
 
  private:
-  int fd_ = -1;
+  // The system's handle: a descriptor on POSIX, a HANDLE on Windows. -1 is
+  // no handle on both (an invalid descriptor, INVALID_HANDLE_VALUE).
+  static constexpr std::intptr_t kNoHandle = -1;
+  std::intptr_t handle_ = kNoHandle;
 };
 
 }  // namespace platform

@@ -10,6 +10,10 @@ namespace platform {
 // the system's own codes: bit 29 marks a code an application defines.
 constexpr int kErrorLinkNotFollowed = 0x20000001;
 
+// Whether the code says that a path names nothing (no such file, a part of it
+// not a folder, or a folder where a file was looked for).
+bool IsNotFoundError(int code);
+
 int GetLastError();
 void SetLastError(int code);
 

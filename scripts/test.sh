@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The test command: installs what is missing, then builds and runs every test,
-# in the normal build, the sanitizer builds and the release build, and last
-# builds, installs, runs and removes the Debian package.
+# in the normal build, the sanitizer builds, the release build and the
+# Windows build (tests under Wine), and last builds, installs, runs and
+# removes the Debian package.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -11,5 +12,14 @@ for preset in default sanitize thread release; do
   cmake --build --preset "$preset"
   ctest --preset "$preset" -j2
 done
+# The Windows build, cross-compiled; its tests run under Wine.
+echo "=== windows build ==="
+cmake --preset windows >/dev/null
+cmake --build --preset windows
+# Wine stops its server three seconds after the last program ends; a test
+# that starts at that very moment is cut off ("wine client error ...
+# Connection reset by peer") without having run. Such a test is run once more;
+# a test that fails for itself fails again.
+ctest --preset windows -j2 || ctest --preset windows --rerun-failed
 echo "=== Debian package ==="
 scripts/package-test.sh

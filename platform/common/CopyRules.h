@@ -2,8 +2,9 @@
 // The rules of the fail-safe file copy (FileSystem.h) that do not depend on
 // the system: the temporary file's name and the copy's last-write time.
 
-#include <ctime>
 #include <string>
+
+#include "platform/FileTime.h"
 
 namespace platform::common {
 
@@ -20,6 +21,6 @@ std::string CopyTemporaryName(std::string name);
 // looked at: when the source's step had ended by then, any change since is
 // dated in a later step, whether it came before, during or after the copy.
 // Otherwise the copy is dated a step earlier, and the next run copies again.
-std::timespec CopyLastWriteTime(const std::timespec& sourceLastWrite, const std::timespec& now);
+TFileTime CopyLastWriteTime(const TFileTime& sourceLastWrite, const TFileTime& now);
 
 }  // namespace platform::common

@@ -217,7 +217,7 @@ std::u16string FormatDateTime(std::u16string_view pattern, TDateTime value, cons
   return out;
 }
 
-TDateTime FileTimeToComparableDateTime(const std::timespec& time) {
+TDateTime FileTimeToComparableDateTime(const TFileTime& time) {
   // The UTC offset of that very instant, so that a summer file and a winter
   // file each get the offset they were written under.
   const long offset = os::UtcOffsetAt(time.tv_sec);

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <ctime>
 #include <string_view>
 
 #include "platform/Text.h"
@@ -36,8 +37,8 @@ std::string common::CopyTemporaryName(std::string name) {
   return "." + name + suffix;
 }
 
-std::timespec common::CopyLastWriteTime(const std::timespec& sourceLastWrite, const std::timespec& now) {
-  std::timespec time = sourceLastWrite;
+TFileTime common::CopyLastWriteTime(const TFileTime& sourceLastWrite, const TFileTime& now) {
+  TFileTime time = sourceLastWrite;
   // Local time and universal time floor alike: zone offsets are whole minutes.
   if (now.tv_sec < FloorToStep(time.tv_sec) + kTimeStepSeconds) time.tv_sec -= kTimeStepSeconds;
   return time;

@@ -15,18 +15,20 @@ namespace platform {
 TAppendFile::TAppendFile(std::u16string_view path) {
   // Under the link rule: a link planted in the log's folder must not make a
   // backup run as root create or append to a file of the planter's choice.
-  fd_ = posix::OpenTrusted(ToNative(path), O_WRONLY | O_APPEND | O_CREAT, 0666).Release();
+  handle_ = posix::OpenTrusted(ToNative(path), O_WRONLY | O_APPEND | O_CREAT, 0666).Release();
 }
 
 TAppendFile::~TAppendFile() { Close(); }
 
 bool TAppendFile::Write(std::string_view bytes) {
-  if (fd_ < 0) return false;
-  if (posix::WriteAll(fd_, bytes)) return true;
+  if (handle_ == kNoHandle) return false;
+  if (posix::WriteAll(static_cast<int>(handle_), bytes)) return true;
   SetLastError(errno);
   return false;
 }
 
-void TAppendFile::Close() { const posix::UniqueFd closing(std::exchange(fd_, -1)); }
+void TAppendFile::Close() {
+  const posix::UniqueFd closing(static_cast<int>(std::exchange(handle_, kNoHandle)));
+}
 
 }  // namespace platform

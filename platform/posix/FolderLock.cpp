@@ -18,7 +18,7 @@ namespace platform {
 TFolderLock::~TFolderLock() { Unlock(); }
 
 void TFolderLock::Unlock() {
-  for (const int fd : held_) posix::UniqueFd closing(fd);
+  for (const std::intptr_t fd : held_) posix::UniqueFd closing(static_cast<int>(fd));
   held_.clear();
 }
 

@@ -19,34 +19,38 @@ namespace platform {
 TFolderHandle::TFolderHandle(std::u16string_view folder, Access /*access*/) {
   // Under the link rule: a destination day folder swapped for another
   // account's link must not have the link's target stamped.
-  fd_ = posix::OpenTrusted(ToNative(folder), O_RDONLY | O_DIRECTORY).Release();
+  handle_ = posix::OpenTrusted(ToNative(folder), O_RDONLY | O_DIRECTORY).Release();
 }
 
 TFolderHandle::~TFolderHandle() { Close(); }
 
-TFolderHandle::TFolderHandle(TFolderHandle&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+TFolderHandle::TFolderHandle(TFolderHandle&& other) noexcept
+    : handle_(std::exchange(other.handle_, kNoHandle)) {}
 
 TFolderHandle& TFolderHandle::operator=(TFolderHandle&& other) noexcept {
   if (this != &other) {
     Close();
-    fd_ = std::exchange(other.fd_, -1);
+    handle_ = std::exchange(other.handle_, kNoHandle);
   }
   return *this;
 }
 
-void TFolderHandle::Close() { const posix::UniqueFd closing(std::exchange(fd_, -1)); }
+void TFolderHandle::Close() {
+  const posix::UniqueFd closing(static_cast<int>(std::exchange(handle_, kNoHandle)));
+}
 
 bool TFolderHandle::GetTimes(TFolderTimes& times) const {
   struct statx info {};
-  if (statx(fd_, "", AT_EMPTY_PATH, STATX_ATIME | STATX_MTIME | STATX_BTIME, &info) != 0) {
+  if (statx(static_cast<int>(handle_), "", AT_EMPTY_PATH, STATX_ATIME | STATX_MTIME | STATX_BTIME, &info) !=
+      0) {
     SetLastError(errno);
     return false;
   }
   auto toTimespec = [](const statx_timestamp& t) {
-    return std::timespec{t.tv_sec, static_cast<long>(t.tv_nsec)};
+    return TFileTime{t.tv_sec, static_cast<long>(t.tv_nsec)};
   };
   // Not every file system records a birth time; zero then says "unknown".
-  times.Creation = (info.stx_mask & STATX_BTIME) != 0 ? toTimespec(info.stx_btime) : std::timespec{};
+  times.Creation = (info.stx_mask & STATX_BTIME) != 0 ? toTimespec(info.stx_btime) : TFileTime{};
   times.LastAccess = toTimespec(info.stx_atime);
   times.LastWrite = toTimespec(info.stx_mtime);
   return true;
@@ -55,7 +59,7 @@ bool TFolderHandle::GetTimes(TFolderTimes& times) const {
 // The creation time cannot be set on POSIX: the folder keeps its own.
 bool TFolderHandle::SetTimes(const TFolderTimes& times) const {
   const struct timespec values[2] = {times.LastAccess, times.LastWrite};
-  if (futimens(fd_, values) != 0) {
+  if (futimens(static_cast<int>(handle_), values) != 0) {
     SetLastError(errno);
     return false;
   }

@@ -1,5 +1,6 @@
 #include "platform/SystemError.h"
 
+#include <cerrno>
 #include <cstring>
 
 #include "platform/Text.h"
@@ -9,6 +10,8 @@ namespace platform {
 namespace {
 thread_local int lastError = 0;
 }
+
+bool IsNotFoundError(int code) { return code == ENOENT || code == ENOTDIR || code == EISDIR; }
 
 int GetLastError() { return lastError; }
 

@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "TempFolder.h"
+#include "tests/platform/TempFolder.h"
 #include "platform/AppendFile.h"
 #include "platform/FileSystem.h"
 #include "platform/FolderTimes.h"

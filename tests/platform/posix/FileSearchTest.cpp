@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "TempFolder.h"
+#include "tests/platform/TempFolder.h"
 #include "platform/SystemError.h"
 #include "platform/Text.h"
 

@@ -13,7 +13,7 @@
 
 #include <gtest/gtest.h>
 
-#include "TempFolder.h"
+#include "tests/platform/TempFolder.h"
 #include "platform/FileSystem.h"
 #include "platform/SystemError.h"
 #include "platform/Text.h"

@@ -1,0 +1,240 @@
+#include "platform/FileSystem.h"
+
+#include "platform/win32/WindowsApi.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "platform/SystemError.h"
+#include "platform/Text.h"
+#include "platform/common/CopyRules.h"
+#include "platform/win32/UniqueHandle.h"
+#include "platform/win32/Win32Path.h"
+
+namespace platform {
+
+using win32::UniqueHandle;
+using win32::Wide;
+
+namespace {
+
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+// What the copy carries over, as CopyFileW does.
+constexpr DWORD kCarriedAttributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                                     FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+
+bool Fail(DWORD error) {
+  ::SetLastError(error);
+  return false;
+}
+
+// The path in extended form with the link rule applied to its last part.
+bool Prepare(std::u16string_view path, std::u16string& extended) {
+  extended = win32::ExtendedPath(path);
+  return !extended.empty() && win32::MayFollow(extended);
+}
+
+bool Attributes(std::u16string_view path, WIN32_FILE_ATTRIBUTE_DATA& data) {
+  std::u16string extended;
+  return Prepare(path, extended) && ::GetFileAttributesExW(Wide(extended), GetFileExInfoStandard, &data) != 0;
+}
+
+// Where the root of a full extended path ends: after "\\?\C:\" or after
+// "\\?\UNC\server\share\".
+std::size_t RootLength(const std::u16string& extended) {
+  if (extended.starts_with(u"\\\\?\\UNC\\")) {
+    std::size_t end = extended.find(u'\\', 8);                             // after the server
+    if (end != std::u16string::npos) end = extended.find(u'\\', end + 1);  // after the share
+    return end == std::u16string::npos ? extended.size() : end + 1;
+  }
+  const std::size_t end = extended.find(u'\\', 4);
+  return end == std::u16string::npos ? extended.size() : end + 1;
+}
+
+bool WriteAll(HANDLE file, const char* data, DWORD size) {
+  while (size > 0) {
+    DWORD written = 0;
+    if (!::WriteFile(file, data, size, &written, nullptr)) return false;
+    if (written == 0) return Fail(ERROR_WRITE_FAULT);
+    data += written;
+    size -= written;
+  }
+  return true;
+}
+
+// Reads until `size` bytes are copied or the source ends: a recording that
+// grows faster than it is read would otherwise never end its copy.
+bool CopyData(HANDLE in, HANDLE out, std::uint64_t size) {
+  std::vector<char> buffer(1 << 20);
+  while (size > 0) {
+    const DWORD want = static_cast<DWORD>(std::min<std::uint64_t>(buffer.size(), size));
+    DWORD got = 0;
+    if (!::ReadFile(in, buffer.data(), want, &got, nullptr)) return false;
+    if (got == 0) return true;
+    if (!WriteAll(out, buffer.data(), got)) return false;
+    size -= got;
+  }
+  return true;
+}
+
+// The temporary file, made afresh. A live copier of the same file holds its
+// own open without sharing, so it can be neither removed nor opened
+// (ERROR_SHARING_VIOLATION stands). Whatever else is there, a leftover of a
+// killed copier or anything planted, is removed (a link itself, never what
+// it leads to) and a new file made where no name exists.
+UniqueHandle OpenTemporary(const std::u16string& path) {
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    UniqueHandle out(::CreateFileW(Wide(path), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
+                                   FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    if (out || ::GetLastError() != ERROR_FILE_EXISTS) return out;
+    ::SetFileAttributesW(Wide(path), FILE_ATTRIBUTE_NORMAL);  // a read-only leftover deletes too
+    if (!::DeleteFileW(Wide(path)) && ::GetLastError() != ERROR_FILE_NOT_FOUND) return UniqueHandle();
+  }
+  ::SetLastError(ERROR_BUSY);
+  return UniqueHandle();
+}
+
+void RemoveTemporary(const std::u16string& path) {
+  ::SetFileAttributesW(Wide(path), FILE_ATTRIBUTE_NORMAL);
+  ::DeleteFileW(Wide(path));
+}
+
+}  // namespace
+
+bool DirectoryExists(std::u16string_view path) {
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  if (!Attributes(path, data)) return false;
+  return (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 || Fail(ERROR_DIRECTORY);
+}
+
+bool FileExists(std::u16string_view path) {
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  if (!Attributes(path, data)) return false;
+  return (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 || Fail(ERROR_FILE_NOT_FOUND);
+}
+
+bool GetFileInfo(std::u16string_view path, TFileInfo& info) {
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  if (!Attributes(path, data)) return false;
+  if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return Fail(ERROR_FILE_NOT_FOUND);
+  info.Size =
+      static_cast<std::int64_t>((static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow);
+  info.LastWriteTime = win32::FromFileTime(data.ftLastWriteTime);
+  return true;
+}
+
+bool DeleteFile(std::u16string_view path) {
+  const std::u16string extended = win32::ExtendedPath(path);
+  return !extended.empty() && ::DeleteFileW(Wide(extended)) != 0;
+}
+
+bool ForceDirectories(std::u16string_view path) {
+  if (path.empty()) return Fail(ERROR_PATH_NOT_FOUND);
+  std::u16string extended = win32::ExtendedPath(path);
+  if (extended.empty()) return false;
+  while (extended.size() > RootLength(extended) && extended.back() == u'\\') extended.pop_back();
+  // Top down, each level made only where it is missing.
+  for (std::size_t end = RootLength(extended); end <= extended.size();) {
+    std::size_t next = extended.find(u'\\', end);
+    if (next == std::u16string::npos) next = extended.size();
+    const std::u16string level = extended.substr(0, next);
+    end = next + 1;
+    if (level.size() < RootLength(extended) || level.back() == u'\\') continue;
+    if (::CreateDirectoryW(Wide(level), nullptr)) continue;
+    const DWORD error = ::GetLastError();
+    if (error != ERROR_ALREADY_EXISTS && error != ERROR_ACCESS_DENIED) return false;
+    // There already, or refused (a drive root, a folder we may not write but
+    // may pass): only a folder there lets the path go on.
+    if (!win32::MayFollow(level)) return false;
+    const DWORD attributes = ::GetFileAttributesW(Wide(level));
+    if (attributes == INVALID_FILE_ATTRIBUTES) return Fail(error);
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return Fail(ERROR_DIRECTORY);
+  }
+  return true;
+}
+
+// Flushing a whole volume needs the right to open it, which only
+// administrators have; an ordinary account gets the access error back.
+bool FlushFileSystem(std::u16string_view folder) {
+  std::u16string extended = win32::ExtendedPath(folder);
+  if (extended.empty()) return false;
+  wchar_t volume[MAX_PATH + 1] = {};
+  if (!::GetVolumePathNameW(Wide(extended), volume, MAX_PATH)) return false;
+  std::u16string device = reinterpret_cast<const char16_t*>(volume);
+  if (device.starts_with(u"\\\\?\\")) device.erase(0, 4);
+  while (!device.empty() && device.back() == u'\\') device.pop_back();
+  if (device.size() != 2 || device[1] != u':') return Fail(ERROR_NOT_SUPPORTED);  // not a drive letter
+  const UniqueHandle handle(::CreateFileW(Wide(u"\\\\.\\" + device), GENERIC_READ | GENERIC_WRITE,
+                                          FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                                          nullptr));
+  return handle && ::FlushFileBuffers(handle.Get()) != 0;
+}
+
+bool CopyFile(std::u16string_view source, std::u16string_view destination, bool failIfExists) {
+  if (destination.empty() || destination.back() == u'\\') return Fail(ERROR_ACCESS_DENIED);
+  std::u16string from;
+  if (!Prepare(source, from)) return false;
+  const std::u16string to = win32::ExtendedPath(destination);
+  if (to.empty()) return false;
+
+  // Shared for writing and deleting: a recording still being written is
+  // copied as it stands, without getting in its writer's way.
+  const UniqueHandle in(::CreateFileW(Wide(from), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
+                                      FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+  if (!in) return false;
+  FILETIME nowFile{};
+  ::GetSystemTimeAsFileTime(&nowFile);
+  BY_HANDLE_FILE_INFORMATION sourceInfo{};
+  if (!::GetFileInformationByHandle(in.Get(), &sourceInfo)) return false;
+  if ((sourceInfo.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return Fail(ERROR_ACCESS_DENIED);
+
+  // CopyFileW's answers for an existing destination: a read-only file or a
+  // folder is refused with access denied, and any file when it must not be
+  // replaced.
+  const DWORD existing = ::GetFileAttributesW(Wide(to));
+  if (existing != INVALID_FILE_ATTRIBUTES) {
+    if (failIfExists) return Fail(ERROR_FILE_EXISTS);
+    if ((existing & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) != 0)
+      return Fail(ERROR_ACCESS_DENIED);
+    if (!win32::MayFollow(to)) return false;
+  }
+
+  const std::size_t nameStart = to.rfind(u'\\') + 1;
+  const std::u16string temporary =
+      to.substr(0, nameStart) + FromNative(common::CopyTemporaryName(ToNative(to.substr(nameStart))));
+  UniqueHandle out = OpenTemporary(temporary);
+  if (!out) return false;
+
+  const std::uint64_t size =
+      (static_cast<std::uint64_t>(sourceInfo.nFileSizeHigh) << 32) | sourceInfo.nFileSizeLow;
+  FILE_BASIC_INFO basic{};
+  const TFileTime lastWrite = common::CopyLastWriteTime(win32::FromFileTime(sourceInfo.ftLastWriteTime),
+                                                        win32::FromFileTime(nowFile));
+  const FILETIME lastWriteFile = win32::ToFileTime(lastWrite);
+  basic.LastAccessTime.LowPart = sourceInfo.ftLastAccessTime.dwLowDateTime;
+  basic.LastAccessTime.HighPart = static_cast<LONG>(sourceInfo.ftLastAccessTime.dwHighDateTime);
+  basic.LastWriteTime.LowPart = lastWriteFile.dwLowDateTime;
+  basic.LastWriteTime.HighPart = static_cast<LONG>(lastWriteFile.dwHighDateTime);
+  basic.FileAttributes = sourceInfo.dwFileAttributes & kCarriedAttributes;
+  if (basic.FileAttributes == 0) basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
+
+  // The times and attributes go on last, so that no write moves the time.
+  bool done = CopyData(in.Get(), out.Get(), size) &&
+              ::SetFileInformationByHandle(out.Get(), FileBasicInfo, &basic, sizeof basic) != 0 &&
+              out.Close();
+  if (done) {
+    // The rename is the only step that shows the copy under its name; with
+    // write-through it is on disk when the call returns.
+    const DWORD flags = MOVEFILE_WRITE_THROUGH | (failIfExists ? 0 : MOVEFILE_REPLACE_EXISTING);
+    done = ::MoveFileExW(Wide(temporary), Wide(to), flags) != 0;
+    if (!done && failIfExists && ::GetLastError() == ERROR_ALREADY_EXISTS) ::SetLastError(ERROR_FILE_EXISTS);
+  }
+  if (done) return true;
+  const DWORD error = ::GetLastError();
+  out.Reset();
+  RemoveTemporary(temporary);
+  return Fail(error);
+}
+
+}  // namespace platform

@@ -1,0 +1,269 @@
+// The file facilities on Windows, on real folders: the copy's visible
+// behaviour (that of CopyFileW, made fail-safe), paths beyond MAX_PATH, the
+// listing's attributes, folder times with the creation time, and the log
+// file shared with readers.
+
+#include "platform/win32/WindowsApi.h"
+
+#include <set>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "Win32Fixture.h"
+#include "platform/AppendFile.h"
+#include "platform/FileSearch.h"
+#include "platform/FileSystem.h"
+#include "platform/FolderTimes.h"
+#include "platform/SystemError.h"
+#include "platform/Text.h"
+#include "platform/win32/Win32Path.h"
+
+namespace platform {
+namespace {
+
+long long Nanoseconds(const TFileTime& t) { return t.tv_sec * 1'000'000'000LL + t.tv_nsec; }
+
+DWORD AttributesOf(const std::u16string& path) {
+  return ::GetFileAttributesW(reinterpret_cast<const wchar_t*>(win32::ExtendedPath(path).c_str()));
+}
+
+void SetLastWrite(const std::u16string& path, const TFileTime& time) {
+  HANDLE file = ::CreateFileW(reinterpret_cast<const wchar_t*>(path.c_str()), FILE_WRITE_ATTRIBUTES, 0,
+                              nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  const FILETIME value = win32::ToFileTime(time);
+  EXPECT_TRUE(::SetFileTime(file, nullptr, nullptr, &value));
+  ::CloseHandle(file);
+}
+
+TEST(Win32CopyFile, BehavesAsCopyFileW) {
+  Win32Folder tmp;
+  tmp.Write(u"a.wav", "recording");
+  const TFileTime written{1'600'000'000, 123'456'700};  // FILETIME keeps 100 ns
+  SetLastWrite(tmp.Wide(u"a.wav"), written);
+  ASSERT_TRUE(
+      ::SetFileAttributesW(tmp.Path(u"a.wav").c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE));
+
+  ASSERT_TRUE(CopyFile(tmp.Wide(u"a.wav"), tmp.Wide(u"b.wav"), true));
+  EXPECT_EQ(tmp.Read(u"b.wav"), "recording");
+  EXPECT_EQ(AttributesOf(tmp.Wide(u"b.wav")),
+            static_cast<DWORD>(FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE));
+  TFileInfo info;
+  ASSERT_TRUE(GetFileInfo(tmp.Wide(u"b.wav"), info));
+  EXPECT_EQ(info.Size, 9);
+  EXPECT_EQ(Nanoseconds(info.LastWriteTime), Nanoseconds(written));
+
+  // Fail if exists: the existing copy stays as it is.
+  tmp.Write(u"c.wav", "older");
+  EXPECT_FALSE(CopyFile(tmp.Wide(u"a.wav"), tmp.Wide(u"c.wav"), true));
+  EXPECT_EQ(GetLastError(), ERROR_FILE_EXISTS);
+  EXPECT_EQ(tmp.Read(u"c.wav"), "older");
+  ASSERT_TRUE(CopyFile(tmp.Wide(u"a.wav"), tmp.Wide(u"c.wav"), false));
+  EXPECT_EQ(tmp.Read(u"c.wav"), "recording");
+
+  // Missing source, folder as source or destination.
+  tmp.Write(u"d.wav", "");
+  EXPECT_FALSE(CopyFile(tmp.Wide(u"missing.wav"), tmp.Wide(u"d.wav"), false));
+  EXPECT_TRUE(IsNotFoundError(GetLastError()));
+  EXPECT_FALSE(CopyFile(tmp.Wide(), tmp.Wide(u"d.wav"), false));
+  EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+  ASSERT_TRUE(ForceDirectories(tmp.Wide(u"folder")));
+  EXPECT_FALSE(CopyFile(tmp.Wide(u"a.wav"), tmp.Wide(u"folder"), false));
+  EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+
+  // No temporary file is left behind.
+  TFileSearch search;
+  int names = 0;
+  for (bool found = search.FindFirst(tmp.Wide(u"*"), faAnyFile); found; found = search.FindNext())
+    EXPECT_FALSE(IsCopyTemporaryName(search.Rec().Name)) << ToNative(search.Rec().Name);
+  for (bool found = search.FindFirst(tmp.Wide(u"*.tvxpart"), faAnyFile); found; found = search.FindNext())
+    ++names;
+  EXPECT_EQ(names, 0);
+}
+
+// Windows refuses to replace a read-only file. Wine run as root lets its
+// rename replace one (the host's root may), so the copy checks the attribute
+// itself rather than leave the answer to the rename.
+TEST(Win32CopyFile, ReadOnlyDestinationIsAccessDenied) {
+  Win32Folder tmp;
+  tmp.Write(u"new.wav", "new");
+  tmp.Write(u"old.wav", "old");
+  ASSERT_TRUE(::SetFileAttributesW(tmp.Path(u"old.wav").c_str(), FILE_ATTRIBUTE_READONLY));
+  EXPECT_FALSE(CopyFile(tmp.Wide(u"new.wav"), tmp.Wide(u"old.wav"), false));
+  EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+  EXPECT_EQ(tmp.Read(u"old.wav"), "old");
+  ::SetFileAttributesW(tmp.Path(u"old.wav").c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+TEST(Win32FileSystem, PathsBeyondMaxPath) {
+  Win32Folder tmp;
+  std::u16string deep;
+  for (int level = 0; level < 8; ++level)
+    deep += u"Kanal-" + IntToStr(level) + u"-" + std::u16string(30, u'x') + u"\\";
+  const std::u16string folder = tmp.Wide(deep);
+  ASSERT_GT(folder.size(), 300u);
+  ASSERT_TRUE(ForceDirectories(folder)) << GetLastError();
+  EXPECT_TRUE(DirectoryExists(folder));
+  EXPECT_TRUE(ForceDirectories(folder)) << "an existing folder is success";
+
+  tmp.Write(u"src.wav", "data");
+  const std::u16string file = folder + u"093000.wav";
+  ASSERT_TRUE(CopyFile(tmp.Wide(u"src.wav"), file, true)) << GetLastError();
+  EXPECT_TRUE(FileExists(file));
+  TFileInfo info;
+  ASSERT_TRUE(GetFileInfo(file, info));
+  EXPECT_EQ(info.Size, 4);
+
+  TFileSearch search;
+  ASSERT_TRUE(search.FindFirst(folder + u"*", faAnyFile & ~faDirectory));
+  EXPECT_EQ(search.Rec().Name, u"093000.wav");
+  EXPECT_FALSE(search.FindNext());
+
+  TAppendFile log(folder + u"run.log");
+  ASSERT_TRUE(log);
+  EXPECT_TRUE(log.Write("line\r\n"));
+  log.Close();
+  EXPECT_TRUE(DeleteFile(file));
+  EXPECT_FALSE(FileExists(file));
+}
+
+TEST(Win32FileSystem, ExistenceAndNamesWithoutLetterCase) {
+  Win32Folder tmp;
+  ASSERT_TRUE(ForceDirectories(tmp.Wide(u"Chan1\\20241230")));
+  tmp.Write(u"Chan1\\20241230\\093000.WAV", "x");
+  EXPECT_TRUE(DirectoryExists(tmp.Wide(u"CHAN1\\20241230")));
+  EXPECT_TRUE(FileExists(tmp.Wide(u"chan1\\20241230\\093000.wav")));
+  EXPECT_FALSE(FileExists(tmp.Wide(u"Chan1")));
+  EXPECT_TRUE(IsNotFoundError(GetLastError()));
+  EXPECT_FALSE(DirectoryExists(tmp.Wide(u"Chan1\\20241230\\093000.wav")));
+  EXPECT_TRUE(IsNotFoundError(GetLastError()));
+  EXPECT_FALSE(ForceDirectories(tmp.Wide(u"Chan1\\20241230\\093000.wav\\sub")));
+}
+
+TEST(Win32FileSearch, ListingGivesAttributesSizesAndTimes) {
+  Win32Folder tmp;
+  ASSERT_TRUE(ForceDirectories(tmp.Wide(u"20241230")));
+  tmp.Write(u"a.wav", "12345");
+  tmp.Write(u"hidden.xml", "");
+  ASSERT_TRUE(::SetFileAttributesW(tmp.Path(u"hidden.xml").c_str(), FILE_ATTRIBUTE_HIDDEN));
+  tmp.Write(u"ro.wav", "");
+  ASSERT_TRUE(::SetFileAttributesW(tmp.Path(u"ro.wav").c_str(), FILE_ATTRIBUTE_READONLY));
+  const TFileTime written{1'700'000'000, 0};
+  SetLastWrite(tmp.Wide(u"a.wav"), written);
+
+  struct Row {
+    const char* rule;
+    int mask;
+    std::u16string expected;  // the names found, sorted, separated by " "
+  };
+  const Row rows[] = {
+      {"files only: no hidden, no folders", 0, u"a.wav ro.wav"},
+      {"hidden asked for", faHidden, u"a.wav hidden.xml ro.wav"},
+      {"folders asked for, dots included", faDirectory, u". .. 20241230 a.wav ro.wav"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.rule);
+    std::set<std::u16string> names;
+    TFileSearch search;
+    for (bool found = search.FindFirst(tmp.Wide(u"*"), row.mask); found; found = search.FindNext()) {
+      names.insert(search.Rec().Name);
+      if (search.Rec().Name == u"a.wav") {
+        EXPECT_EQ(search.Rec().Size, 5);
+        EXPECT_EQ(Nanoseconds(search.Rec().LastWriteTime), Nanoseconds(written));
+        EXPECT_EQ(search.Rec().Attr, faArchive);
+      }
+      if (search.Rec().Name == u"ro.wav") {
+        EXPECT_EQ(search.Rec().Attr & faReadOnly, faReadOnly);
+      }
+      if (search.Rec().Name == u"20241230") {
+        EXPECT_EQ(search.Rec().Attr & faDirectory, faDirectory);
+      }
+    }
+    std::u16string joined;
+    for (const std::u16string& name : names) joined += (joined.empty() ? u"" : u" ") + name;
+    EXPECT_EQ(ToNative(joined), ToNative(row.expected));
+  }
+
+  TFileSearch exact;
+  ASSERT_TRUE(exact.FindFirst(tmp.Wide(u"A.WAV"), 0));
+  EXPECT_EQ(exact.Rec().Size, 5);
+  EXPECT_FALSE(exact.FindFirst(tmp.Wide(u"hidden.xml"), 0));
+  EXPECT_TRUE(IsNotFoundError(GetLastError()));
+  EXPECT_FALSE(exact.FindFirst(tmp.Wide(u"missing\\*"), faAnyFile));
+  EXPECT_TRUE(IsNotFoundError(GetLastError()));
+}
+
+TEST(Win32FolderTimes, AllThreeTimesCarryOverCreationIncluded) {
+  Win32Folder tmp;
+  ASSERT_TRUE(ForceDirectories(tmp.Wide(u"src")));
+  ASSERT_TRUE(ForceDirectories(tmp.Wide(u"dst")));
+  const TFolderTimes wanted{{1'500'000'000, 100}, {1'700'000'000, 111'111'100}, {1'710'000'000, 987'654'300}};
+  {
+    TFolderHandle source(tmp.Wide(u"src"), TFolderHandle::Access::WriteTimes);
+    ASSERT_TRUE(source);
+    ASSERT_TRUE(source.SetTimes(wanted));
+  }
+  TFolderTimes read;
+  {
+    TFolderHandle source(tmp.Wide(u"src"), TFolderHandle::Access::ReadTimes);
+    ASSERT_TRUE(source);
+    ASSERT_TRUE(source.GetTimes(read));
+  }
+  // Wine keeps files on a Linux file system, where a creation time cannot be
+  // set: it accepts one and reports another.
+  const bool keepsCreation = !UnderWine();
+  if (keepsCreation) {
+    EXPECT_EQ(Nanoseconds(read.Creation), Nanoseconds(wanted.Creation));
+  }
+  EXPECT_EQ(Nanoseconds(read.LastAccess), Nanoseconds(wanted.LastAccess));
+  EXPECT_EQ(Nanoseconds(read.LastWrite), Nanoseconds(wanted.LastWrite));
+
+  TFolderHandle destination(tmp.Wide(u"dst"), TFolderHandle::Access::WriteTimes);
+  ASSERT_TRUE(destination);
+  ASSERT_TRUE(destination.SetTimes(read));
+  destination.Close();
+  TFolderHandle check(tmp.Wide(u"dst"), TFolderHandle::Access::ReadTimes);
+  TFolderTimes written;
+  ASSERT_TRUE(check.GetTimes(written));
+  if (keepsCreation) {
+    EXPECT_EQ(Nanoseconds(written.Creation), Nanoseconds(wanted.Creation))
+        << "Windows sets the creation time";
+  }
+  EXPECT_EQ(Nanoseconds(written.LastWrite), Nanoseconds(wanted.LastWrite));
+
+  tmp.Write(u"file", "");
+  TFolderHandle file(tmp.Wide(u"file"), TFolderHandle::Access::ReadTimes);
+  EXPECT_FALSE(file);
+  EXPECT_EQ(GetLastError(), ERROR_DIRECTORY);
+  TFolderHandle missing(tmp.Wide(u"missing"), TFolderHandle::Access::ReadTimes);
+  EXPECT_FALSE(missing);
+  EXPECT_TRUE(IsNotFoundError(GetLastError()));
+}
+
+// The log is appended to while others read it, as a person watching a run does.
+TEST(Win32AppendFile, AppendsWhileOthersRead) {
+  Win32Folder tmp;
+  {
+    TAppendFile log(tmp.Wide(u"run.log"));
+    ASSERT_TRUE(log);
+    EXPECT_TRUE(log.Write("first\r\n"));
+  }
+  TAppendFile log(tmp.Wide(u"run.log"));
+  ASSERT_TRUE(log);
+  EXPECT_TRUE(log.Write("second\r\n"));
+  HANDLE reader = ::CreateFileW(tmp.Path(u"run.log").c_str(), GENERIC_READ,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(reader, INVALID_HANDLE_VALUE) << ::GetLastError();
+  ::CloseHandle(reader);
+  EXPECT_TRUE(log.Write("third\r\n"));
+  log.Close();
+  EXPECT_EQ(tmp.Read(u"run.log"), "first\r\nsecond\r\nthird\r\n");
+
+  TAppendFile nowhere(tmp.Wide(u"missing\\run.log"));
+  EXPECT_FALSE(nowhere);
+  EXPECT_TRUE(IsNotFoundError(GetLastError()));
+}
+
+}  // namespace
+}  // namespace platform

@@ -1,0 +1,93 @@
+#include "platform/Registry.h"
+
+#include "platform/win32/WindowsApi.h"
+
+#include <cstdint>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "platform/Exception.h"
+#include "platform/Text.h"
+
+namespace platform {
+namespace {
+
+// The real registry of the test's own Wine prefix (or of the test account),
+// under a key of its own that the test removes.
+class RegistryTest : public testing::Test {
+ protected:
+  static constexpr const wchar_t* kKey = L"Software\\Tarnivox Tests\\Registry";
+  void SetUp() override { ::RegDeleteTreeW(HKEY_CURRENT_USER, kKey); }
+  void TearDown() override { ::RegDeleteTreeW(HKEY_CURRENT_USER, kKey); }
+  static std::u16string Key() { return reinterpret_cast<const char16_t*>(kKey); }
+
+  static void SetRaw(const wchar_t* name, DWORD type, const void* data, DWORD size) {
+    HKEY key = nullptr;
+    ASSERT_EQ(::RegCreateKeyExW(HKEY_CURRENT_USER, kKey, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    EXPECT_EQ(::RegSetValueExW(key, name, 0, type, static_cast<const BYTE*>(data), size), ERROR_SUCCESS);
+    ::RegCloseKey(key);
+  }
+};
+
+TEST_F(RegistryTest, ValuesRoundTripWithTheRegistrysTypes) {
+  {
+    TRegistry registry;
+    EXPECT_FALSE(registry.OpenKey(Key(), false)) << "not there yet";
+    ASSERT_TRUE(registry.OpenKey(u"\\" + Key() + u"\\", true));
+    TRegistryBatch batch;
+    batch.WriteString(u"Source Path", u"C:\\Aufnahmen\\Kanäle");
+    batch.WriteInteger(u"Maximum Days", -10);
+    batch.WriteBool(u"Auto Start", true);
+    batch.WriteDateTime(u"Start Time", 0.5);
+    registry.Write(batch);
+    registry.WriteString(u"", u"default");
+  }
+  TRegistry registry;
+  ASSERT_TRUE(registry.OpenKey(Key(), false));
+  EXPECT_EQ(registry.ReadString(u"Source Path"), u"C:\\Aufnahmen\\Kanäle");
+  EXPECT_EQ(registry.ReadInteger(u"Maximum Days"), -10);
+  EXPECT_TRUE(registry.ReadBool(u"Auto Start"));
+  EXPECT_EQ(registry.ReadDateTime(u"Start Time"), 0.5);
+  EXPECT_EQ(registry.ReadString(u""), u"default");
+  EXPECT_EQ(registry.ReadString(u"Missing"), u"");
+
+  // The types a person looking with the registry editor sees.
+  HKEY key = nullptr;
+  ASSERT_EQ(::RegOpenKeyExW(HKEY_CURRENT_USER, kKey, 0, KEY_READ, &key), ERROR_SUCCESS);
+  DWORD type = 0;
+  EXPECT_EQ(::RegQueryValueExW(key, L"Source Path", nullptr, &type, nullptr, nullptr), ERROR_SUCCESS);
+  EXPECT_EQ(type, static_cast<DWORD>(REG_SZ));
+  EXPECT_EQ(::RegQueryValueExW(key, L"Maximum Days", nullptr, &type, nullptr, nullptr), ERROR_SUCCESS);
+  EXPECT_EQ(type, static_cast<DWORD>(REG_DWORD));
+  EXPECT_EQ(::RegQueryValueExW(key, L"Start Time", nullptr, &type, nullptr, nullptr), ERROR_SUCCESS);
+  EXPECT_EQ(type, static_cast<DWORD>(REG_BINARY));
+  ::RegCloseKey(key);
+}
+
+TEST_F(RegistryTest, DamagedValuesFailAsTheRegistrySays) {
+  const std::uint16_t shortDword = 7;
+  SetRaw(L"Maximum Days", REG_DWORD, &shortDword, sizeof shortDword);
+  SetRaw(L"Source Path", REG_DWORD, &shortDword, sizeof shortDword);
+  SetRaw(L"Start Time", REG_SZ, L"noon", 10);
+  TRegistry registry;
+  ASSERT_TRUE(registry.OpenKey(Key(), false));
+  EXPECT_THROW(registry.ReadInteger(u"Maximum Days"), ERegistryException);
+  EXPECT_THROW(registry.ReadString(u"Source Path"), ERegistryException);
+  EXPECT_THROW(registry.ReadDateTime(u"Start Time"), ERegistryException);
+  try {
+    registry.ReadInteger(u"Missing");
+    ADD_FAILURE() << "no exception";
+  } catch (const ERegistryException& e) {
+    EXPECT_EQ(ToNative(e.Message()), "Failed to get data for 'Missing'");
+  }
+}
+
+TEST_F(RegistryTest, WritesToAClosedKeyFail) {
+  TRegistry registry;
+  EXPECT_THROW(registry.WriteInteger(u"Maximum Days", 1), ERegistryException);
+}
+
+}  // namespace
+}  // namespace platform
