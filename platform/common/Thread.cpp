@@ -4,7 +4,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
-#include <cstdint>
 #include <deque>
 #include <future>
 #include <memory>
@@ -78,10 +77,19 @@ int gFreeingThreads = 0;  // started self-freeing threads not yet deleted
 
 std::atomic<int> gPending{0};  // gQueue's size, for polling without the lock
 std::atomic<int> gServing{0};  // depth of CheckSynchronize on the main thread
-// Bumped after every call that ran: workers that gave up spinning sleep on it
-// rather than on their own Request, which may be gone by the time the main
-// thread would notify it.
-std::atomic<std::uint32_t> gServed{0};
+
+// Workers that gave up spinning sleep on this one condition rather than on
+// their own Request, which may be gone by the time the main thread would
+// notify it. Not std::atomic::wait: where the C++ library has no futex (the
+// mingw-w64 one among them) it checks the value outside its lock and notifies
+// without taking it, and a notify between the two is lost for good; under
+// Wine a worker slept for ever every few thousand calls.
+std::mutex gDoneMutex;
+std::condition_variable gDoneWake;
+// Workers asleep on gDoneWake. A call's end takes gDoneMutex only when this
+// is non-zero, so a busy hand-over, whose workers are still spinning, pays
+// nothing for it.
+std::atomic<int> gDoneSleepers{0};
 
 bool OnMainThread() { return gMainThread.load() == std::this_thread::get_id(); }
 
@@ -108,13 +116,14 @@ void Publish(Request& request) {
 }
 
 void AwaitDone(const Request& request) {
-  const auto done = [&] { return request.done.load(std::memory_order_acquire); };
-  if (SpinFor(kWorkerSpin, done)) return;
-  for (;;) {
-    const std::uint32_t seen = gServed.load(std::memory_order_acquire);
-    if (done()) return;
-    gServed.wait(seen, std::memory_order_acquire);
-  }
+  if (SpinFor(kWorkerSpin, [&] { return request.done.load(std::memory_order_acquire); })) return;
+  std::unique_lock lock(gDoneMutex);
+  // Counted before `done` is looked at, and RunRequest stores `done` before it
+  // reads the count (both sequentially consistent): either it sees this
+  // sleeper and notifies under the lock, or this check sees the call done.
+  gDoneSleepers.fetch_add(1);
+  gDoneWake.wait(lock, [&] { return request.done.load(); });
+  gDoneSleepers.fetch_sub(1);
 }
 
 void RunRequest(Request& request) {
@@ -123,10 +132,12 @@ void RunRequest(Request& request) {
   } catch (...) {
     request.error = std::current_exception();
   }
-  request.done.store(true, std::memory_order_release);
+  request.done.store(true);
   // From here on the request may be gone: touch only what is ours.
-  gServed.fetch_add(1, std::memory_order_release);
-  gServed.notify_all();
+  if (gDoneSleepers.load() != 0) {
+    std::lock_guard lock(gDoneMutex);
+    gDoneWake.notify_all();
+  }
 }
 
 Request* PopRequest() {

@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <numeric>
@@ -190,9 +191,11 @@ INSTANTIATE_TEST_SUITE_P(Body, EndOfRunTest, ::testing::Bool(),
 
 TEST_F(ThreadTest, FreeOnTerminateDeletesTheObjectOnTheWorkerAfterOnTerminate) {
   EventLog log;
-  std::atomic<bool> gate{false};
-  auto thread = std::make_unique<TTestThread>([&](TTestThread&) {
-    gate.wait(false);
+  // A future, not std::atomic::wait, which loses wake-ups in the mingw-w64
+  // library (see the hand-over).
+  std::promise<void> gate;
+  auto thread = std::make_unique<TTestThread>([&, opened = gate.get_future().share()](TTestThread&) {
+    opened.wait();
     log.Add("execute");
   });
   thread->FreeOnTerminate = true;
@@ -201,8 +204,7 @@ TEST_F(ThreadTest, FreeOnTerminateDeletesTheObjectOnTheWorkerAfterOnTerminate) {
   thread.release()->Start();  // from here the thread owns itself
 
   EXPECT_FALSE(TThread::WaitForFreedThreads(20));
-  gate = true;
-  gate.notify_all();
+  gate.set_value();
   // No pumping: waiting on the main thread runs OnTerminate itself.
   ASSERT_TRUE(TThread::WaitForFreedThreads(30000));
   EXPECT_EQ(log.Events(), (std::vector<std::string>{"execute@worker", "terminate@main", "destroy@worker"}));
