@@ -14,21 +14,28 @@ namespace platform {
 namespace {
 
 // The real registry of the test's own Wine prefix (or of the test account),
-// under a key of its own that the test removes.
+// under a key of its own that the test removes. The key is the process's own:
+// ctest runs each case as a process of its own, several at once, and a
+// shared key would be removed under a case that is still using it.
 class RegistryTest : public testing::Test {
  protected:
-  static constexpr const wchar_t* kKey = L"Software\\Tarnivox Tests\\Registry";
-  void SetUp() override { ::RegDeleteTreeW(HKEY_CURRENT_USER, kKey); }
-  void TearDown() override { ::RegDeleteTreeW(HKEY_CURRENT_USER, kKey); }
-  static std::u16string Key() { return reinterpret_cast<const char16_t*>(kKey); }
+  void SetUp() override {
+    key_ = L"Software\\Tarnivox Tests\\Registry-" + std::to_wstring(::GetCurrentProcessId());
+    ::RegDeleteTreeW(HKEY_CURRENT_USER, key_.c_str());
+  }
+  void TearDown() override { ::RegDeleteTreeW(HKEY_CURRENT_USER, key_.c_str()); }
+  std::u16string Key() const { return reinterpret_cast<const char16_t*>(key_.c_str()); }
 
-  static void SetRaw(const wchar_t* name, DWORD type, const void* data, DWORD size) {
+  void SetRaw(const wchar_t* name, DWORD type, const void* data, DWORD size) const {
     HKEY key = nullptr;
-    ASSERT_EQ(::RegCreateKeyExW(HKEY_CURRENT_USER, kKey, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr),
-              ERROR_SUCCESS);
+    ASSERT_EQ(
+        ::RegCreateKeyExW(HKEY_CURRENT_USER, key_.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr),
+        ERROR_SUCCESS);
     EXPECT_EQ(::RegSetValueExW(key, name, 0, type, static_cast<const BYTE*>(data), size), ERROR_SUCCESS);
     ::RegCloseKey(key);
   }
+
+  std::wstring key_;
 };
 
 TEST_F(RegistryTest, ValuesRoundTripWithTheRegistrysTypes) {
@@ -55,7 +62,7 @@ TEST_F(RegistryTest, ValuesRoundTripWithTheRegistrysTypes) {
 
   // The types a person looking with the registry editor sees.
   HKEY key = nullptr;
-  ASSERT_EQ(::RegOpenKeyExW(HKEY_CURRENT_USER, kKey, 0, KEY_READ, &key), ERROR_SUCCESS);
+  ASSERT_EQ(::RegOpenKeyExW(HKEY_CURRENT_USER, key_.c_str(), 0, KEY_READ, &key), ERROR_SUCCESS);
   DWORD type = 0;
   EXPECT_EQ(::RegQueryValueExW(key, L"Source Path", nullptr, &type, nullptr, nullptr), ERROR_SUCCESS);
   EXPECT_EQ(type, static_cast<DWORD>(REG_SZ));

@@ -3,6 +3,7 @@
 // the test, removed when the test passes and kept for a look when it fails.
 // Paths are native: backslashes, a drive letter.
 
+#include "platform/win32/UniqueHandle.h"
 #include "platform/win32/WindowsApi.h"
 
 #include <filesystem>
@@ -19,19 +20,28 @@ inline bool UnderWine() {
 
 class Win32Folder {
  public:
+  // A folder of its own even where an earlier run kept one: Wine numbers
+  // processes afresh with each server, so the same test meets its own process
+  // id again, and the name alone cannot tell the runs apart.
   Win32Folder() {
     const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-    const std::string name = std::string("tvx-") + info->test_suite_name() + "." + info->name() + "-" +
-                             std::to_string(::GetCurrentProcessId());
-    root_ = std::filesystem::temp_directory_path() / name;
-    std::filesystem::remove_all(root_);
-    std::filesystem::create_directories(root_);
-  }
-  ~Win32Folder() {
-    if (!testing::Test::HasFailure()) {
-      std::error_code ignored;
-      std::filesystem::remove_all(LongForm(root_), ignored);
+    const std::wstring base = (std::filesystem::temp_directory_path() /
+                               (std::string("tvx-") + info->test_suite_name() + "." + info->name() + "-" +
+                                std::to_string(::GetCurrentProcessId())))
+                                  .wstring();
+    for (int attempt = 0;; ++attempt) {
+      root_ = attempt == 0 ? base : base + L"-" + std::to_wstring(attempt);
+      if (::CreateDirectoryW(root_.c_str(), nullptr)) break;
+      if (::GetLastError() != ERROR_ALREADY_EXISTS || attempt == 1000) {
+        ADD_FAILURE() << "cannot make " << root_;
+        break;
+      }
     }
+  }
+  // std::filesystem::remove_all stops at a read-only file and at a path
+  // beyond MAX_PATH, both of which the tests make.
+  ~Win32Folder() {
+    if (!testing::Test::HasFailure()) RemoveTree(LongForm(root_).wstring());
   }
   Win32Folder(const Win32Folder&) = delete;
   Win32Folder& operator=(const Win32Folder&) = delete;
@@ -58,5 +68,24 @@ class Win32Folder {
   }
 
  private:
+  static void RemoveTree(const std::wstring& path) {
+    const DWORD attributes = ::GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return;
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) && !(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+      WIN32_FIND_DATAW entry;
+      const platform::win32::UniqueFindHandle search(::FindFirstFileW((path + L"\\*").c_str(), &entry));
+      for (bool found = bool(search); found; found = ::FindNextFileW(search.Get(), &entry)) {
+        const std::wstring name = entry.cFileName;
+        if (name != L"." && name != L"..") RemoveTree(path + L"\\" + name);
+      }
+    }
+    ::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
+      ::RemoveDirectoryW(path.c_str());
+    } else {
+      ::DeleteFileW(path.c_str());
+    }
+  }
+
   std::filesystem::path root_;
 };
