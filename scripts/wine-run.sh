@@ -13,14 +13,25 @@ export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
 # A console program needs no display; without this Wine may still try one.
 unset DISPLAY WAYLAND_DISPLAY
+mkdir -p "$(dirname "$prefix")"
+exec 9>"$prefix.lock"
+flock 9
 if [ ! -f "$prefix/system.reg" ]; then
-  mkdir -p "$(dirname "$prefix")"
-  exec 9>"$prefix.lock"
-  flock 9
-  if [ ! -f "$prefix/system.reg" ]; then
-    wine wineboot --init >/dev/null 2>&1
-    wineserver --wait
-  fi
-  exec 9>&-
+  wine wineboot --init </dev/null >/dev/null 2>&1 9>&-
+  wineserver --wait
 fi
+# The server, and the background programs the first program of a server
+# starts (services, explorer, device hosts), keep the output they were started
+# with open until the server ends. Started by a test, they hold that test's
+# output pipe, and ctest counts the test as running until the server ends:
+# in a long run, the whole run, and past its timeout. So the server is started
+# here, with its first program, away from any test's output. It stays up 30 s
+# after the last program (Debian's default is to stop at once), so that the
+# tests of one run all meet the same server and none starts while it is
+# stopping, which cuts the starting program off without a word.
+# Neither may inherit the lock either, or it would be held as long as they run.
+if wineserver -p30 </dev/null >/dev/null 2>&1 9>&-; then
+  wine cmd.exe /c exit </dev/null >/dev/null 2>&1 9>&- || true
+fi
+exec 9>&-
 exec wine "$@"
