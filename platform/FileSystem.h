@@ -9,6 +9,7 @@
 // kErrorLinkNotFollowed; an existence test then answers false.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -56,6 +57,48 @@ bool FlushFileSystem(std::u16string_view folder);
 // one step earlier, so that the next run copies it again; a change during or
 // after a copy that began later falls into a later step by itself.
 bool CopyFile(std::u16string_view source, std::u16string_view destination, bool failIfExists);
+
+// CopyFile in two steps, so that the slow part of many copies can run ahead
+// of the moment each is named, on other threads. PrepareCopy does everything
+// up to the final naming, under every rule above: the data, mode bits and
+// time are written complete into the unnamed or hidden temporary file, and
+// the refusals that can be known then are made then. CommitCopy gives the
+// copy its destination's name: a new one by a step that refuses an existing
+// destination atomically, a replacing one after the existing destination is
+// looked at again (it may have changed since). A prepared copy never shows
+// under the destination's name before CommitCopy, and destroying it discards
+// it: an unnamed file vanishes, a hidden temporary file is removed. After a
+// failed CommitCopy nothing is left either.
+//
+// The two steps may run on different threads, one after the other; each
+// reports its failure through the last error of the thread that ran it.
+class TPreparedCopy {
+ public:
+  TPreparedCopy();
+  ~TPreparedCopy();
+  TPreparedCopy(TPreparedCopy&& other) noexcept;
+  TPreparedCopy& operator=(TPreparedCopy&& other) noexcept;
+  TPreparedCopy(const TPreparedCopy&) = delete;
+  TPreparedCopy& operator=(const TPreparedCopy&) = delete;
+
+  // Whether a copy waits for CommitCopy.
+  explicit operator bool() const;
+
+  struct State;  // per system
+
+ private:
+  friend bool PrepareCopy(std::u16string_view, std::u16string_view, bool, TPreparedCopy&);
+  friend bool CommitCopy(TPreparedCopy&);
+  std::unique_ptr<State> state_;
+};
+
+// Discards what `prepared` held first. False with the reason when the copy
+// cannot be made, as CopyFile would fail.
+bool PrepareCopy(std::u16string_view source, std::u16string_view destination, bool failIfExists,
+                 TPreparedCopy& prepared);
+// False with the reason when the copy cannot be named (EINVAL when nothing is
+// prepared); the prepared copy is then discarded.
+bool CommitCopy(TPreparedCopy& prepared);
 
 // Whether a name is one of CopyFile's temporary files (a killed copy may leave
 // one); such names begin with "." so that folder walks pass over them.
