@@ -1,0 +1,118 @@
+// The threads that look at a day folder's next entries and prepare their
+// copies while the walk is busy with an earlier one.
+
+#include "engine/LookAhead.h"
+
+#include <utility>
+
+#include "platform/SystemError.h"
+
+namespace {
+
+// Enough threads to keep a slow destination's calls under way for several
+// files at once, few enough not to crowd two cores when the disk is fast. The
+// depth bounds how far the looks run ahead of the walk, and so the memory,
+// open files and disk space held; a deeper look-ahead only helps while the
+// threads cannot keep up with the walk anyway.
+constexpr int kThreads = 3;
+constexpr std::size_t kDepth = 16;
+
+}  // namespace
+
+TLookAhead::TLookAhead(bool destinationMayExist, const std::atomic<bool>& cancelRequested)
+    : destinationMayExist_(destinationMayExist), cancelRequested_(cancelRequested), slots_(kDepth) {
+  threads_.reserve(kThreads);
+  for (int i = 0; i < kThreads; ++i) threads_.emplace_back([this] { Serve(); });
+}
+
+TLookAhead::~TLookAhead() {
+  {
+    const std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  work_.notify_all();
+  for (std::thread& thread : threads_) thread.join();
+  // The slots go now, with every copy still prepared in them.
+}
+
+bool TLookAhead::Full() const {
+  const std::lock_guard lock(mutex_);
+  return end_ - front_ == slots_.size();
+}
+
+bool TLookAhead::Empty() const {
+  const std::lock_guard lock(mutex_);
+  return end_ == front_;
+}
+
+void TLookAhead::Push(std::u16string name, bool isXml, std::u16string sourceFile,
+                      std::u16string destinationFile) {
+  bool wake = false;
+  {
+    const std::lock_guard lock(mutex_);
+    TLookAheadEntry& entry = slots_[end_ % slots_.size()].Entry;
+    // What the slot found for an earlier entry stays until a thread takes it
+    // up again: closing a named copy's last handle is a call to the
+    // destination, which the walk need not wait for.
+    entry.Name = std::move(name);
+    entry.IsXml = isXml;
+    entry.SourceFile = std::move(sourceFile);
+    entry.DestinationFile = std::move(destinationFile);
+    ++end_;
+    wake = idle_ > 0;
+  }
+  if (wake) work_.notify_one();
+}
+
+TLookAheadEntry& TLookAhead::Front() {
+  std::unique_lock lock(mutex_);
+  TSlot& slot = slots_[front_ % slots_.size()];
+  done_.wait(lock, [&] { return slot.Done; });
+  if (slot.Failure) std::rethrow_exception(std::exchange(slot.Failure, nullptr));
+  return slot.Entry;
+}
+
+void TLookAhead::Pop() {
+  const std::lock_guard lock(mutex_);
+  slots_[front_ % slots_.size()].Done = false;
+  ++front_;
+}
+
+void TLookAhead::Serve() {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    if (stopping_) return;
+    if (next_ == end_) {
+      ++idle_;
+      work_.wait(lock);
+      --idle_;
+      continue;
+    }
+    const std::uint64_t position = next_++;
+    TSlot& slot = slots_[position % slots_.size()];
+    lock.unlock();
+    try {
+      LookAt(slot.Entry);
+    } catch (...) {
+      slot.Failure = std::current_exception();
+    }
+    lock.lock();
+    slot.Done = true;
+    if (position == front_) done_.notify_one();
+  }
+}
+
+void TLookAhead::LookAt(TLookAheadEntry& entry) const {
+  entry.Copy = platform::TPreparedCopy();
+  entry.PrepareError = 0;
+  entry.Comparison = 0;
+  if (cancelRequested_.load()) return;
+  entry.Looks = LookAtFiles(entry.SourceFile, entry.DestinationFile, destinationMayExist_);
+  entry.Comparison = CompareLooks(entry.Looks);
+  if (entry.Comparison != -1 && entry.Comparison != -2) return;
+  // A destination just found missing is not looked at again: the copy then
+  // only refuses one that turned up meanwhile, instead of replacing a file
+  // no comparison has seen.
+  if (!platform::PrepareCopy(entry.SourceFile, entry.DestinationFile, entry.Comparison == -1, entry.Copy))
+    entry.PrepareError = platform::GetLastError();
+}
