@@ -100,7 +100,11 @@ bool OpenTemporary(int folder, const std::string& name, UniqueFd& fd) {
 // negative: a recording that grows faster than it is read would otherwise
 // never end its copy.
 bool CopyByReadWrite(int in, int out, off_t remaining) {
-  std::vector<char> buffer(1 << 20);
+  // No larger than the file: a megabyte cleared for every small recording
+  // cost more than copying it.
+  constexpr off_t kBufferBytes = 1 << 20;
+  std::vector<char> buffer(
+      static_cast<std::size_t>(remaining > 0 ? std::min(remaining, kBufferBytes) : kBufferBytes));
   while (remaining != 0) {
     const std::size_t want =
         remaining < 0 ? buffer.size() : std::min(buffer.size(), static_cast<std::size_t>(remaining));
@@ -251,6 +255,10 @@ enum class Outcome { kDone, kFailed, kUnavailable };
 // for the named route, which gives the final answer).
 Outcome WriteUnnamed(TPreparedCopy::State& copy) {
   const int folder = copy.folder.Get();
+  // The unnamed file first: a network file system makes none, and refuses at
+  // once, where a look at the temporary name would cost it a round trip.
+  UniqueFd out(::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+  if (!out || !ClosesWithoutLateErrors(out.Get())) return Outcome::kUnavailable;
   // A temporary file of the named route belongs to a copier of the same file:
   // a live one, whose lock must be respected, or a killed one, whose leftover
   // is taken over and so cleared away.
@@ -258,8 +266,6 @@ Outcome WriteUnnamed(TPreparedCopy::State& copy) {
   if (::fstatat(folder, copy.temporary.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT) {
     return Outcome::kUnavailable;
   }
-  UniqueFd out(::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
-  if (!out || !ClosesWithoutLateErrors(out.Get())) return Outcome::kUnavailable;
   if (!WriteCopy(copy.source.Get(), out.Get(), copy.sourceInfo, copy.lookedAt))
     return Outcome::kFailed;  // no name given: nothing to remove
   copy.file = std::move(out);
@@ -450,11 +456,6 @@ bool CommitCopy(TPreparedCopy& prepared) {
   }
   copy.pending = false;
   return true;
-}
-
-bool CopyFile(std::u16string_view source, std::u16string_view destination, bool failIfExists) {
-  TPreparedCopy prepared;
-  return PrepareCopy(source, destination, failIfExists, prepared) && CommitCopy(prepared);
 }
 
 }  // namespace platform
