@@ -32,7 +32,6 @@ TLookAhead::~TLookAhead() {
   }
   work_.notify_all();
   for (std::thread& thread : threads_) thread.join();
-  // The slots go now, with every copy still prepared in them.
 }
 
 bool TLookAhead::Full() const {
@@ -80,8 +79,7 @@ void TLookAhead::Pop() {
 
 void TLookAhead::Serve() {
   std::unique_lock lock(mutex_);
-  for (;;) {
-    if (stopping_) return;
+  while (!stopping_) {
     if (next_ == end_) {
       ++idle_;
       work_.wait(lock);
@@ -99,6 +97,20 @@ void TLookAhead::Serve() {
     lock.lock();
     slot.Done = true;
     if (position == front_) done_.notify_one();
+  }
+
+  // What the slots still hold goes with the threads, on all of them at once
+  // once none looks at an entry any more: closing a named copy's last handle,
+  // or removing a dropped copy's temporary file, is a call to the
+  // destination each.
+  ++stopped_;
+  work_.notify_all();
+  work_.wait(lock, [&] { return stopped_ == threads_.size(); });
+  while (cleared_ < slots_.size()) {
+    TSlot& slot = slots_[cleared_++];
+    lock.unlock();
+    slot.Entry.Copy = platform::TPreparedCopy();
+    lock.lock();
   }
 }
 

@@ -80,5 +80,7 @@ class TLookAhead {
   std::uint64_t end_ = 0;
   int idle_ = 0;
   bool stopping_ = false;
+  std::size_t stopped_ = 0;  // threads that have stopped looking
+  std::size_t cleared_ = 0;  // slots emptied as the threads end
   std::vector<std::thread> threads_;
 };
