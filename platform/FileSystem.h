@@ -58,6 +58,8 @@ bool FlushFileSystem(std::u16string_view folder);
 // after a copy that began later falls into a later step by itself.
 bool CopyFile(std::u16string_view source, std::u16string_view destination, bool failIfExists);
 
+class TFolder;
+
 // CopyFile in two steps, so that the slow part of many copies can run ahead
 // of the moment each is named, on other threads. PrepareCopy does everything
 // up to the final naming, under every rule above: the data, mode bits and
@@ -88,6 +90,8 @@ class TPreparedCopy {
 
  private:
   friend bool PrepareCopy(std::u16string_view, std::u16string_view, bool, TPreparedCopy&);
+  friend bool PrepareCopy(const TFolder&, std::u16string_view, const TFolder&, std::u16string_view, bool,
+                          TPreparedCopy&);
   friend bool CommitCopy(TPreparedCopy&);
   std::unique_ptr<State> state_;
 };
@@ -99,6 +103,38 @@ bool PrepareCopy(std::u16string_view source, std::u16string_view destination, bo
 // False with the reason when the copy cannot be named (EINVAL when nothing is
 // prepared); the prepared copy is then discarded.
 bool CommitCopy(TPreparedCopy& prepared);
+
+// A folder opened once, under the link rule, for the calls below that name a
+// file in it: they then reach the file without its folder's path being
+// looked up again, for which a network file system pays a round trip at each
+// level. Where the folder could not be opened, or the name is not a plain
+// name, they act on the joined path as the calls above do, with the same
+// results. Any number of threads may use one folder at once.
+class TFolder {
+ public:
+  TFolder();
+  explicit TFolder(std::u16string_view path);  // sets the last error when it cannot be opened
+  ~TFolder();
+  TFolder(TFolder&& other) noexcept;
+  TFolder& operator=(TFolder&& other) noexcept;
+  TFolder(const TFolder&) = delete;
+  TFolder& operator=(const TFolder&) = delete;
+
+  explicit operator bool() const;  // opened, and so a folder
+
+  struct State;  // per system
+
+ private:
+  friend bool GetFileInfo(const TFolder&, std::u16string_view, TFileInfo&);
+  friend bool PrepareCopy(const TFolder&, std::u16string_view, const TFolder&, std::u16string_view, bool,
+                          TPreparedCopy&);
+  std::unique_ptr<State> state_;
+};
+
+bool GetFileInfo(const TFolder& folder, std::u16string_view name, TFileInfo& info);
+bool PrepareCopy(const TFolder& sourceFolder, std::u16string_view sourceName,
+                 const TFolder& destinationFolder, std::u16string_view destinationName, bool failIfExists,
+                 TPreparedCopy& prepared);
 
 // Whether a name is one of CopyFile's temporary files (a killed copy may leave
 // one); such names begin with "." so that folder walks pass over them.

@@ -241,6 +241,11 @@ struct TPreparedCopy::State {
   }
 };
 
+struct TFolder::State {
+  std::string path;  // native, as given
+  UniqueFd fd;       // O_PATH
+};
+
 namespace {
 
 enum class Outcome { kDone, kFailed, kUnavailable };
@@ -398,43 +403,71 @@ TPreparedCopy::TPreparedCopy(TPreparedCopy&& other) noexcept = default;
 TPreparedCopy& TPreparedCopy::operator=(TPreparedCopy&& other) noexcept = default;
 TPreparedCopy::operator bool() const { return state_ && state_->pending; }
 
+namespace {
+
+// Non-blocking, so that a fifo among the sources cannot hang the run; only
+// regular files are copied, and for them the flag changes nothing.
+constexpr int kSourceFlags = O_RDONLY | O_NONBLOCK;
+
+// Takes the opened source, and the clock the copy is dated by, for the copy.
+bool TakeSource(UniqueFd source, TPreparedCopy::State& copy) {
+  copy.source = std::move(source);
+  if (!copy.source) return false;
+  ::clock_gettime(CLOCK_REALTIME_COARSE, &copy.lookedAt);
+  if (::fstat(copy.source.Get(), &copy.sourceInfo) != 0) return Fail(errno);
+  if (S_ISDIR(copy.sourceInfo.st_mode)) return Fail(EISDIR);
+  if (!S_ISREG(copy.sourceInfo.st_mode)) return Fail(EINVAL);
+  return true;
+}
+
+// The data written, with the destination's folder open: all but the name.
+bool PrepareInFolder(TPreparedCopy::State& copy, bool failIfExists) {
+  copy.replace = !failIfExists;
+  copy.temporary = common::CopyTemporaryName(copy.name);
+  // A copy that must not replace anything needs no look at the destination
+  // beforehand: the link or rename that names it refuses an existing one by
+  // itself, and atomically. A replacing copy is refused before any data are
+  // written when it can be.
+  if (!failIfExists) return MayReplace(copy.folder.Get(), copy.name) && WriteTemporary(copy);
+  switch (WriteUnnamed(copy)) {
+    case Outcome::kDone: return true;
+    case Outcome::kFailed: return false;
+    case Outcome::kUnavailable: break;
+  }
+  return RewriteNamed(copy);
+}
+
+// The folder's descriptor and the name's bytes, when the name is a plain
+// name in an opened folder; otherwise the calls act on the joined path.
+const TFolder::State* OpenedFolder(const std::unique_ptr<TFolder::State>& folder) {
+  return folder && folder->fd ? folder.get() : nullptr;
+}
+
+bool IsPlainName(const std::string& name) {
+  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
+}
+
+std::string JoinedPath(const std::unique_ptr<TFolder::State>& folder, const std::string& name) {
+  std::string path = folder ? folder->path : std::string();
+  if (!path.empty() && path.back() != '/') path += '/';
+  return path + name;
+}
+
+}  // namespace
+
 bool PrepareCopy(std::u16string_view source, std::u16string_view destination, bool failIfExists,
                  TPreparedCopy& prepared) {
   prepared = TPreparedCopy();
   const std::string to = ToNative(destination);
   if (to.empty() || to.back() == '/') return Fail(EISDIR);
   auto copy = std::make_unique<TPreparedCopy::State>();
-  copy->replace = !failIfExists;
-
-  // Non-blocking, so that a fifo among the sources cannot hang the run; only
-  // regular files are copied, and for them the flag changes nothing.
-  copy->source = posix::OpenTrusted(ToNative(source), O_RDONLY | O_NONBLOCK);
-  if (!copy->source) return false;
-  ::clock_gettime(CLOCK_REALTIME_COARSE, &copy->lookedAt);
-  if (::fstat(copy->source.Get(), &copy->sourceInfo) != 0) return Fail(errno);
-  if (S_ISDIR(copy->sourceInfo.st_mode)) return Fail(EISDIR);
-  if (!S_ISREG(copy->sourceInfo.st_mode)) return Fail(EINVAL);
-
+  if (!TakeSource(posix::OpenTrusted(ToNative(source), kSourceFlags), *copy)) return false;
+  // Every name below is taken in this one folder, opened under the link rule:
+  // nothing is written through a link planted on the way.
   copy->folder = posix::OpenParentTrusted(to, copy->name);
-  if (!copy->folder) return false;
-  copy->temporary = common::CopyTemporaryName(copy->name);
-
-  // A copy that must not replace anything needs no look at the destination
-  // beforehand: the link or rename that names it refuses an existing one by
-  // itself, and atomically. A replacing copy is refused before any data are
-  // written when it can be.
-  bool done = false;
-  if (failIfExists) {
-    switch (WriteUnnamed(*copy)) {
-      case Outcome::kDone: done = true; break;
-      case Outcome::kFailed: return false;
-      case Outcome::kUnavailable: done = RewriteNamed(*copy); break;
-    }
-  } else {
-    done = MayReplace(copy->folder.Get(), copy->name) && WriteTemporary(*copy);
-  }
-  if (done) prepared.state_ = std::move(copy);
-  return done;
+  if (!copy->folder || !PrepareInFolder(*copy, failIfExists)) return false;
+  prepared.state_ = std::move(copy);
+  return true;
 }
 
 bool CommitCopy(TPreparedCopy& prepared) {
@@ -455,6 +488,58 @@ bool CommitCopy(TPreparedCopy& prepared) {
     return false;
   }
   copy.pending = false;
+  return true;
+}
+
+TFolder::TFolder() = default;
+TFolder::~TFolder() = default;
+TFolder::TFolder(TFolder&& other) noexcept = default;
+TFolder& TFolder::operator=(TFolder&& other) noexcept = default;
+TFolder::operator bool() const { return OpenedFolder(state_) != nullptr; }
+
+TFolder::TFolder(std::u16string_view path) : state_(std::make_unique<State>()) {
+  state_->path = ToNative(path);
+  state_->fd = posix::OpenTrusted(state_->path, O_PATH | O_DIRECTORY);
+}
+
+bool GetFileInfo(const TFolder& folder, std::u16string_view name, TFileInfo& info) {
+  const std::string native = ToNative(name);
+  const TFolder::State* opened = OpenedFolder(folder.state_);
+  if (opened == nullptr || !IsPlainName(native))
+    return GetFileInfo(FromNative(JoinedPath(folder.state_, native)), info);
+  // One look at the name itself; only a link costs the walk that judges it.
+  struct stat st {};
+  if (::fstatat(opened->fd.Get(), native.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return Fail(errno);
+  if (S_ISLNK(st.st_mode)) {
+    const UniqueFd target = posix::OpenTrustedAt(opened->fd.Get(), native, O_PATH);
+    if (!target) return false;
+    if (::fstat(target.Get(), &st) != 0) return Fail(errno);
+  }
+  if (S_ISDIR(st.st_mode)) return Fail(EISDIR);
+  info.Size = static_cast<std::int64_t>(st.st_size);
+  info.LastWriteTime = st.st_mtim;
+  return true;
+}
+
+bool PrepareCopy(const TFolder& sourceFolder, std::u16string_view sourceName,
+                 const TFolder& destinationFolder, std::u16string_view destinationName, bool failIfExists,
+                 TPreparedCopy& prepared) {
+  const std::string from = ToNative(sourceName);
+  const std::string to = ToNative(destinationName);
+  const TFolder::State* source = OpenedFolder(sourceFolder.state_);
+  const TFolder::State* destination = OpenedFolder(destinationFolder.state_);
+  if (source == nullptr || destination == nullptr || !IsPlainName(from) || !IsPlainName(to)) {
+    return PrepareCopy(FromNative(JoinedPath(sourceFolder.state_, from)),
+                       FromNative(JoinedPath(destinationFolder.state_, to)), failIfExists, prepared);
+  }
+  prepared = TPreparedCopy();
+  auto copy = std::make_unique<TPreparedCopy::State>();
+  if (!TakeSource(posix::OpenTrustedAt(source->fd.Get(), from, kSourceFlags), *copy)) return false;
+  copy->folder.Reset(::fcntl(destination->fd.Get(), F_DUPFD_CLOEXEC, 0));
+  if (!copy->folder) return Fail(errno);
+  copy->name = to;
+  if (!PrepareInFolder(*copy, failIfExists)) return false;
+  prepared.state_ = std::move(copy);
   return true;
 }
 

@@ -60,6 +60,47 @@ TEST(FileSystem, GetFileInfoGivesSizeAndTimeOfFilesOnly) {
   EXPECT_EQ(GetLastError(), ENOENT);
 }
 
+// What a look through an opened folder finds is what a look at the path
+// finds, links and failures included; a folder that could not be opened is
+// looked through by path.
+TEST(FileSystem, LookThroughAnOpenedFolderFindsWhatThePathFinds) {
+  TempFolder tmp;
+  tmp.MakeFolder("day");
+  tmp.Write("day/rec.wav", std::string(300, 'a'));
+  tmp.SetTimes("day/rec.wav", {1, 0}, {1720000000, 5});
+  tmp.MakeFolder("day/sub");
+  tmp.Write("day/sub/deeper.wav", "b");
+  ASSERT_EQ(mkfifo(tmp.Path("day/fifo").c_str(), 0644), 0);
+  ASSERT_EQ(symlink("rec.wav", tmp.Path("day/own-link").c_str()), 0);
+  ASSERT_EQ(symlink("sub", tmp.Path("day/own-link-to-folder").c_str()), 0);
+  ASSERT_EQ(symlink("nowhere", tmp.Path("day/dangling").c_str()), 0);
+  const bool asRoot = geteuid() == 0;
+  if (asRoot) {
+    ASSERT_EQ(symlink("rec.wav", tmp.Path("day/strangers-link").c_str()), 0);
+    ASSERT_EQ(lchown(tmp.Path("day/strangers-link").c_str(), 12345, static_cast<gid_t>(-1)), 0);
+  }
+  tmp.Write("not-a-folder", "c");
+
+  for (const char* folder : {"day", "missing", "not-a-folder"}) {
+    const TFolder opened(tmp.Wide(folder));
+    EXPECT_EQ(static_cast<bool>(opened), std::string(folder) == "day") << folder;
+    for (const char* name : {"rec.wav", "sub", "fifo", "own-link", "own-link-to-folder", "dangling",
+                             "strangers-link", "missing", "sub/deeper.wav", "", "..", "."}) {
+      SCOPED_TRACE(std::string(folder) + " / " + name);
+      TFileInfo byPath;
+      TFileInfo byFolder;
+      SetLastError(0);
+      const bool foundByPath = GetFileInfo(tmp.Wide(std::string(folder) + "/" + name), byPath);
+      const int pathError = GetLastError();
+      SetLastError(0);
+      EXPECT_EQ(GetFileInfo(opened, FromNative(name), byFolder), foundByPath);
+      EXPECT_EQ(GetLastError(), pathError);
+      EXPECT_EQ(byFolder.Size, byPath.Size);
+      EXPECT_EQ(Nanoseconds(byFolder.LastWriteTime), Nanoseconds(byPath.LastWriteTime));
+    }
+  }
+}
+
 TEST(FileSystem, DeleteFileRemovesFilesNotFolders) {
   TempFolder tmp;
   tmp.Write("file", "x");
