@@ -8,12 +8,13 @@
 #include "platform/SystemError.h"
 #include "platform/Text.h"
 
-TFileLooks LookAtFiles(const std::u16string& sourceFile, const std::u16string& destinationFile,
-                       bool destinationMayExist) {
+TFileLooks LookAtFiles(const platform::TFolder& sourceFolder, const platform::TFolder& destinationFolder,
+                       std::u16string_view name, bool destinationMayExist) {
   TFileLooks looks;
-  looks.SourceExists = platform::GetFileInfo(sourceFile, looks.Source);
+  looks.SourceExists = platform::GetFileInfo(sourceFolder, name, looks.Source);
   looks.SourceError = looks.SourceExists ? 0 : platform::GetLastError();
-  looks.DestinationExists = destinationMayExist && platform::GetFileInfo(destinationFile, looks.Destination);
+  looks.DestinationExists =
+      destinationMayExist && platform::GetFileInfo(destinationFolder, name, looks.Destination);
   return looks;
 }
 
@@ -53,7 +54,10 @@ std::u16string SizeNote(const TFileLooks& looks) {
 }
 
 int TCopyFilesThread::CompareFiles(const std::u16string& sourceFile, const std::u16string& destinationFile) {
-  const TFileLooks looks = LookAtFiles(sourceFile, destinationFile, true);
+  TFileLooks looks;
+  looks.SourceExists = platform::GetFileInfo(sourceFile, looks.Source);
+  looks.SourceError = looks.SourceExists ? 0 : platform::GetLastError();
+  looks.DestinationExists = platform::GetFileInfo(destinationFile, looks.Destination);
   const int comparison = CompareLooks(looks);
   if (comparison == 0) {
     const std::u16string note = SizeNote(looks);

@@ -15,10 +15,10 @@ struct TFileLooks {
   platform::TFileInfo Destination;
 };
 
-// One look at each path; none at a destination that cannot exist (its folder
-// was only just made). Safe on any thread.
-TFileLooks LookAtFiles(const std::u16string& sourceFile, const std::u16string& destinationFile,
-                       bool destinationMayExist);
+// One look at the file of that name in each folder; none at a destination
+// that cannot exist (its folder was only just made). Safe on any thread.
+TFileLooks LookAtFiles(const platform::TFolder& sourceFolder, const platform::TFolder& destinationFolder,
+                       std::u16string_view name, bool destinationMayExist);
 
 // The result of TCopyFilesThread::CompareFiles for what the looks found.
 int CompareLooks(const TFileLooks& looks);

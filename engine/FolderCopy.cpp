@@ -81,19 +81,20 @@ bool TCopyFilesThread::CopyFolder(const std::u16string& folderPath, const std::u
         // No copy can have been made before the first entry that is not XML,
         // so the XML entries up to it are passed over; that entry makes the
         // destination folder. Where the folder is new, no destination file
-        // need be looked at.
+        // need be looked at. Opening the folder tells whether it is there.
         if (isXml) continue;
-        bool made = false;
-        if (!platform::DirectoryExists(destinationFolder)) {
+        platform::TFolder destination(destinationFolder);
+        const bool made = !destination;
+        if (made) {
           if (!platform::ForceDirectories(destinationFolder)) {
             ++DirErrors;
             WriteLog(u"* Cannot create " + LogName(destinationFolder), false, false);
             return false;
           }
-          made = true;
+          destination = platform::TFolder(destinationFolder);
         }
         existingDestinationFolder = destinationFolder;
-        ahead.emplace(!made, CancelRequested);
+        ahead.emplace(platform::TFolder(dayFolderPath), std::move(destination), !made, CancelRequested);
       }
       ahead->Push(*name, isXml, dayFolderPath + *name, destinationFolder + *name);
     }
@@ -139,6 +140,8 @@ bool TCopyFilesThread::CopyFolder(const std::u16string& folderPath, const std::u
     ahead->Pop();
   }
 
+  // Before the folder's times are set: nothing may change in it after that.
+  ahead.reset();
   search.Close();
   CopyFolderTimes(dayFolderPath, anyTookPart ? destinationFolder : std::u16string());
   return true;

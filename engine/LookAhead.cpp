@@ -19,8 +19,13 @@ constexpr std::size_t kDepth = 16;
 
 }  // namespace
 
-TLookAhead::TLookAhead(bool destinationMayExist, const std::atomic<bool>& cancelRequested)
-    : destinationMayExist_(destinationMayExist), cancelRequested_(cancelRequested), slots_(kDepth) {
+TLookAhead::TLookAhead(platform::TFolder sourceFolder, platform::TFolder destinationFolder,
+                       bool destinationMayExist, const std::atomic<bool>& cancelRequested)
+    : sourceFolder_(std::move(sourceFolder)),
+      destinationFolder_(std::move(destinationFolder)),
+      destinationMayExist_(destinationMayExist),
+      cancelRequested_(cancelRequested),
+      slots_(kDepth) {
   threads_.reserve(kThreads);
   for (int i = 0; i < kThreads; ++i) threads_.emplace_back([this] { Serve(); });
 }
@@ -119,12 +124,13 @@ void TLookAhead::LookAt(TLookAheadEntry& entry) const {
   entry.PrepareError = 0;
   entry.Comparison = 0;
   if (cancelRequested_.load()) return;
-  entry.Looks = LookAtFiles(entry.SourceFile, entry.DestinationFile, destinationMayExist_);
+  entry.Looks = LookAtFiles(sourceFolder_, destinationFolder_, entry.Name, destinationMayExist_);
   entry.Comparison = CompareLooks(entry.Looks);
   if (entry.Comparison != -1 && entry.Comparison != -2) return;
   // A destination just found missing is not looked at again: the copy then
   // only refuses one that turned up meanwhile, instead of replacing a file
   // no comparison has seen.
-  if (!platform::PrepareCopy(entry.SourceFile, entry.DestinationFile, entry.Comparison == -1, entry.Copy))
+  if (!platform::PrepareCopy(sourceFolder_, entry.Name, destinationFolder_, entry.Name,
+                             entry.Comparison == -1, entry.Copy))
     entry.PrepareError = platform::GetLastError();
 }
