@@ -1,6 +1,7 @@
 // The copy of one day folder: which entries take part, and copying or
 // skipping each of them.
 
+#include <cerrno>
 #include <optional>
 
 #include "engine/LookAhead.h"
@@ -80,12 +81,13 @@ bool TCopyFilesThread::CopyFolder(const std::u16string& folderPath, const std::u
       if (!ahead) {
         // No copy can have been made before the first entry that is not XML,
         // so the XML entries up to it are passed over; that entry makes the
-        // destination folder. Where the folder is new, no destination file
-        // need be looked at. Opening the folder tells whether it is there.
+        // destination folder. Opening the folder tells whether it is there;
+        // in one that was not, no destination file need be looked at.
         if (isXml) continue;
         platform::TFolder destination(destinationFolder);
-        const bool made = !destination;
-        if (made) {
+        bool made = false;
+        if (!destination) {
+          made = platform::GetLastError() == ENOENT;
           if (!platform::ForceDirectories(destinationFolder)) {
             ++DirErrors;
             WriteLog(u"* Cannot create " + LogName(destinationFolder), false, false);
