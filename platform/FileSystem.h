@@ -120,17 +120,23 @@ class TFolder {
   TFolder(const TFolder&) = delete;
   TFolder& operator=(const TFolder&) = delete;
 
+  // Opens the folder, first making it and every missing folder above it as
+  // ForceDirectories does; `made` tells whether the folder itself was made.
+  static TFolder Force(std::u16string_view path, bool& made);
+
   explicit operator bool() const;  // opened, and so a folder
 
   struct State;  // per system
 
  private:
+  friend bool FlushFileSystem(const TFolder&);
   friend bool GetFileInfo(const TFolder&, std::u16string_view, TFileInfo&);
   friend bool PrepareCopy(const TFolder&, std::u16string_view, const TFolder&, std::u16string_view, bool,
                           TPreparedCopy&);
   std::unique_ptr<State> state_;
 };
 
+bool FlushFileSystem(const TFolder& folder);
 bool GetFileInfo(const TFolder& folder, std::u16string_view name, TFileInfo& info);
 bool PrepareCopy(const TFolder& sourceFolder, std::u16string_view sourceName,
                  const TFolder& destinationFolder, std::u16string_view destinationName, bool failIfExists,

@@ -366,29 +366,46 @@ bool DeleteFile(std::u16string_view path) {
   return ::unlinkat(folder.Get(), name.c_str(), 0) == 0 || Fail(errno);
 }
 
+namespace {
+
 // Level by level from the top, each level opened under the link rule before
 // the next is made in it, so that no folder is ever made through a link
-// another account planted.
-bool ForceDirectories(std::u16string_view path) {
-  const std::string native = ToNative(path);
-  if (native.empty()) return Fail(ENOENT);
+// another account planted. Gives the folder opened (O_PATH), and whether its
+// own level was made here.
+UniqueFd ForceLevels(const std::string& native, bool& made) {
+  made = false;
+  if (native.empty()) {
+    SetLastError(ENOENT);
+    return UniqueFd();
+  }
   UniqueFd folder(::open(native.front() == '/' ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
-  if (!folder) return Fail(errno);
-  for (std::size_t start = 0; start < native.size();) {
+  if (!folder) SetLastError(errno);
+  for (std::size_t start = 0; folder && start < native.size();) {
     std::size_t end = native.find('/', start);
     if (end == std::string::npos) end = native.size();
     const std::string level = native.substr(start, end - start);
     start = end + 1;
     if (level.empty()) continue;  // the root, or a doubled separator
     UniqueFd next = posix::OpenTrustedAt(folder.Get(), level, O_PATH | O_DIRECTORY);
+    made = false;
     if (!next && GetLastError() == ENOENT) {
-      if (::mkdirat(folder.Get(), level.c_str(), 0777) != 0 && errno != EEXIST) return Fail(errno);
+      made = ::mkdirat(folder.Get(), level.c_str(), 0777) == 0;
+      if (!made && errno != EEXIST) {
+        SetLastError(errno);
+        return UniqueFd();
+      }
       next = posix::OpenTrustedAt(folder.Get(), level, O_PATH | O_DIRECTORY);
     }
-    if (!next) return false;
     folder = std::move(next);
   }
-  return true;
+  return folder;
+}
+
+}  // namespace
+
+bool ForceDirectories(std::u16string_view path) {
+  bool made = false;
+  return static_cast<bool>(ForceLevels(ToNative(path), made));
 }
 
 bool FlushFileSystem(std::u16string_view folder) {
@@ -500,6 +517,22 @@ TFolder::operator bool() const { return OpenedFolder(state_) != nullptr; }
 TFolder::TFolder(std::u16string_view path) : state_(std::make_unique<State>()) {
   state_->path = ToNative(path);
   state_->fd = posix::OpenTrusted(state_->path, O_PATH | O_DIRECTORY);
+}
+
+TFolder TFolder::Force(std::u16string_view path, bool& made) {
+  TFolder folder;
+  folder.state_ = std::make_unique<State>();
+  folder.state_->path = ToNative(path);
+  folder.state_->fd = ForceLevels(folder.state_->path, made);
+  return folder;
+}
+
+bool FlushFileSystem(const TFolder& folder) {
+  const TFolder::State* opened = OpenedFolder(folder.state_);
+  if (opened == nullptr) return FlushFileSystem(FromNative(JoinedPath(folder.state_, "")));
+  const UniqueFd fd(::openat(opened->fd.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!fd) return Fail(errno);
+  return ::syncfs(fd.Get()) == 0 || Fail(errno);
 }
 
 bool GetFileInfo(const TFolder& folder, std::u16string_view name, TFileInfo& info) {

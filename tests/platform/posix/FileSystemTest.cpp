@@ -143,6 +143,37 @@ TEST(FileSystem, ForceDirectoriesFailsOnAFileInTheWay) {
   EXPECT_EQ(tmp.Read("CH1"), "a file where a folder belongs");
 }
 
+// The folder comes back opened, telling whether it had to be made; what
+// stops ForceDirectories stops it alike.
+TEST(FileSystem, ForcedFolderIsOpenedAndToldWhetherItWasMade) {
+  TempFolder tmp;
+  tmp.Write("file", "in the way");
+  struct Row {
+    const char* path;
+    bool opened;
+    bool made;
+  };
+  const Row rows[] = {{"CH1/20240312", true, true},
+                      {"CH1/20240312", true, false},
+                      {"CH1/20240313/", true, true},
+                      {"file/20240312", false, false}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.path);
+    bool made = !row.made;
+    const TFolder folder = TFolder::Force(tmp.Wide(row.path), made);
+    EXPECT_EQ(static_cast<bool>(folder), row.opened);
+    EXPECT_EQ(made, row.made);
+    if (row.opened) {
+      tmp.Write(std::string(row.path) + "/probe", "x");
+      TFileInfo info;
+      EXPECT_TRUE(GetFileInfo(folder, u"probe", info));
+      EXPECT_TRUE(FlushFileSystem(folder));
+    } else {
+      EXPECT_EQ(GetLastError(), ENOTDIR);
+    }
+  }
+}
+
 TEST(FileSystem, ForceDirectoriesReportsMissingPermission) {
   TempFolder tmp;
   tmp.MakeFolder("locked");
