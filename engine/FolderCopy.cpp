@@ -1,7 +1,6 @@
 // The copy of one day folder: which entries take part, and copying or
 // skipping each of them.
 
-#include <cerrno>
 #include <optional>
 
 #include "engine/LookAhead.h"
@@ -50,7 +49,8 @@ bool TCopyFilesThread::CopyFolder(const std::u16string& folderPath, const std::u
 
   int copiesMadeHere = 0;
   bool anyTookPart = false;
-  std::u16string existingDestinationFolder;  // once known to exist
+  const platform::TFolder source(dayFolderPath);
+  platform::TFolder destination;  // once made or found
   // The copies of a day folder reach the disk before the walk leaves it, on
   // every way out: after a power loss a copy must not be left empty or short
   // while it carries its source's time, since every later run would skip it.
@@ -58,11 +58,11 @@ bool TCopyFilesThread::CopyFolder(const std::u16string& folderPath, const std::u
   // speed.
   struct TDurableOnExit {
     const int& Copies;
-    const std::u16string& Folder;
+    const platform::TFolder& Folder;
     ~TDurableOnExit() {
       if (Copies > 0) platform::FlushFileSystem(Folder);
     }
-  } durable{copiesMadeHere, existingDestinationFolder};
+  } durable{copiesMadeHere, destination};
   // Runs once the destination folder exists; gone, with every copy it still
   // holds unnamed, before the flush.
   std::optional<TLookAhead> ahead;
@@ -81,22 +81,17 @@ bool TCopyFilesThread::CopyFolder(const std::u16string& folderPath, const std::u
       if (!ahead) {
         // No copy can have been made before the first entry that is not XML,
         // so the XML entries up to it are passed over; that entry makes the
-        // destination folder. Opening the folder tells whether it is there;
-        // in one that was not, no destination file need be looked at.
+        // destination folder. In a folder that was not there, no destination
+        // file need be looked at.
         if (isXml) continue;
-        platform::TFolder destination(destinationFolder);
         bool made = false;
+        destination = platform::TFolder::Force(destinationFolder, made);
         if (!destination) {
-          made = platform::GetLastError() == ENOENT;
-          if (!platform::ForceDirectories(destinationFolder)) {
-            ++DirErrors;
-            WriteLog(u"* Cannot create " + LogName(destinationFolder), false, false);
-            return false;
-          }
-          destination = platform::TFolder(destinationFolder);
+          ++DirErrors;
+          WriteLog(u"* Cannot create " + LogName(destinationFolder), false, false);
+          return false;
         }
-        existingDestinationFolder = destinationFolder;
-        ahead.emplace(platform::TFolder(dayFolderPath), std::move(destination), !made, CancelRequested);
+        ahead.emplace(source, destination, !made, CancelRequested);
       }
       ahead->Push(*name, isXml, dayFolderPath + *name, destinationFolder + *name);
     }

@@ -19,10 +19,10 @@ constexpr std::size_t kDepth = 16;
 
 }  // namespace
 
-TLookAhead::TLookAhead(platform::TFolder sourceFolder, platform::TFolder destinationFolder,
+TLookAhead::TLookAhead(const platform::TFolder& sourceFolder, const platform::TFolder& destinationFolder,
                        bool destinationMayExist, const std::atomic<bool>& cancelRequested)
-    : sourceFolder_(std::move(sourceFolder)),
-      destinationFolder_(std::move(destinationFolder)),
+    : sourceFolder_(sourceFolder),
+      destinationFolder_(destinationFolder),
       destinationMayExist_(destinationMayExist),
       cancelRequested_(cancelRequested),
       slots_(kDepth) {

@@ -46,8 +46,8 @@ class TLookAhead {
   // destinationMayExist: false when the destination folder was only just
   // made, so no destination is looked at. A stop request makes the threads
   // skip what is left: the walk, which sees it too, uses none of it.
-  TLookAhead(platform::TFolder sourceFolder, platform::TFolder destinationFolder, bool destinationMayExist,
-             const std::atomic<bool>& cancelRequested);
+  TLookAhead(const platform::TFolder& sourceFolder, const platform::TFolder& destinationFolder,
+             bool destinationMayExist, const std::atomic<bool>& cancelRequested);
   ~TLookAhead();
   TLookAhead(const TLookAhead&) = delete;
   TLookAhead& operator=(const TLookAhead&) = delete;
@@ -70,8 +70,8 @@ class TLookAhead {
   void Serve();
   void LookAt(TLookAheadEntry& entry) const;
 
-  const platform::TFolder sourceFolder_;
-  const platform::TFolder destinationFolder_;
+  const platform::TFolder& sourceFolder_;
+  const platform::TFolder& destinationFolder_;
   const bool destinationMayExist_;
   const std::atomic<bool>& cancelRequested_;
   std::vector<TSlot> slots_;  // a ring, in listing order from front_
