@@ -9,12 +9,19 @@
 
 namespace {
 
-// Enough threads to keep a slow destination's calls under way for several
-// files at once, few enough not to crowd two cores when the disk is fast. The
-// depth bounds how far the looks run ahead of the walk, and so the memory,
-// open files and disk space held; a deeper look-ahead only helps while the
-// threads cannot keep up with the walk anyway.
-constexpr int kThreads = 3;
+// Measured with every call to the destination delayed by 1 ms (2640 small
+// recordings in 88 day folders, bench/backup_bench.sh's "slow"; whole runs,
+// with the program's 1 s of start and close): a run that finds every copy up
+// to date took 10.5 s with one thread, 6.1 s with two, 4.5 s with three,
+// 4.0 s with four and 3.0 s with six, since the looks of several files are
+// under way at once. A first copy took some 35 s from two threads on,
+// whatever the number: its walk names one copy after the other, and each
+// name costs the destination several round trips. On a fast local disk the
+// number made no difference. More threads would weigh more on a file server
+// that others share. The depth need only keep every thread busy while the
+// walk waits on one entry; it bounds the memory, open files and disk space
+// held ahead.
+constexpr int kThreads = 4;
 constexpr std::size_t kDepth = 16;
 
 }  // namespace
