@@ -1,11 +1,22 @@
 // Whether a file must be copied: by last-write time in two-second steps; the
 // sizes only add a note when the times are the same.
 
-#include "engine/TCopyFiles.h"
+#include "engine/FileCompare.h"
 
-#include "platform/FileSystem.h"
+#include "engine/TCopyFiles.h"
+#include "platform/DateTime.h"
 #include "platform/SystemError.h"
 #include "platform/Text.h"
+
+TFileLooks LookAtFiles(const platform::TFolder& sourceFolder, const platform::TFolder& destinationFolder,
+                       std::u16string_view name, bool destinationMayExist) {
+  TFileLooks looks;
+  looks.SourceExists = platform::GetFileInfo(sourceFolder, name, looks.Source);
+  looks.SourceError = looks.SourceExists ? 0 : platform::GetLastError();
+  looks.DestinationExists =
+      destinationMayExist && platform::GetFileInfo(destinationFolder, name, looks.Destination);
+  return looks;
+}
 
 // Results: -1 only the source exists as a file; -2 the source is newer;
 // 1 only the destination exists, or it is newer; 0 neither exists, or both
@@ -16,31 +27,41 @@
 // A source that is there but cannot be looked at (no access, a link that
 // another account owns) counts as new: its copy then fails with the reason
 // in the log, where a skip would report a file never backed up as done.
-int TCopyFilesThread::CompareFiles(const std::u16string& sourceFile, const std::u16string& destinationFile) {
-  platform::TFileInfo source;
-  platform::TFileInfo destination;
-  const bool sourceExists = platform::GetFileInfo(sourceFile, source);
-  const int sourceError = platform::GetLastError();
-  const bool destinationExists = platform::GetFileInfo(destinationFile, destination);
-  if (!sourceExists) {
-    if (!platform::IsNotFoundError(sourceError)) return -1;
-    return destinationExists ? 1 : 0;
+int CompareLooks(const TFileLooks& looks) {
+  if (!looks.SourceExists) {
+    if (!platform::IsNotFoundError(looks.SourceError)) return -1;
+    return looks.DestinationExists ? 1 : 0;
   }
-  if (!destinationExists) return -1;
+  if (!looks.DestinationExists) return -1;
 
   // Floored to even seconds in local time, as the copies of file systems
   // with two-second time stamps keep them.
-  const platform::TDateTime sourceTime = platform::FileTimeToComparableDateTime(source.LastWriteTime);
+  const platform::TDateTime sourceTime = platform::FileTimeToComparableDateTime(looks.Source.LastWriteTime);
   const platform::TDateTime destinationTime =
-      platform::FileTimeToComparableDateTime(destination.LastWriteTime);
+      platform::FileTimeToComparableDateTime(looks.Destination.LastWriteTime);
   if (sourceTime > destinationTime) return -2;
   if (sourceTime < destinationTime) return 1;
-
-  if (source.Size != destination.Size) {
-    const std::u16string_view note = source.Size < destination.Size ? u" FILE1_SMALLER " : u" FILE1_LARGER ";
-    WriteLog(u"    " + platform::IntToStr(source.Size) + std::u16string(note) +
-                 platform::IntToStr(destination.Size),
-             false, false);
-  }
   return 0;
+}
+
+std::u16string SizeNote(const TFileLooks& looks) {
+  if (!looks.SourceExists || !looks.DestinationExists || looks.Source.Size == looks.Destination.Size)
+    return {};
+  const std::u16string_view note =
+      looks.Source.Size < looks.Destination.Size ? u" FILE1_SMALLER " : u" FILE1_LARGER ";
+  return u"    " + platform::IntToStr(looks.Source.Size) + std::u16string(note) +
+         platform::IntToStr(looks.Destination.Size);
+}
+
+int TCopyFilesThread::CompareFiles(const std::u16string& sourceFile, const std::u16string& destinationFile) {
+  TFileLooks looks;
+  looks.SourceExists = platform::GetFileInfo(sourceFile, looks.Source);
+  looks.SourceError = looks.SourceExists ? 0 : platform::GetLastError();
+  looks.DestinationExists = platform::GetFileInfo(destinationFile, looks.Destination);
+  const int comparison = CompareLooks(looks);
+  if (comparison == 0) {
+    const std::u16string note = SizeNote(looks);
+    if (!note.empty()) WriteLog(note, false, false);
+  }
+  return comparison;
 }

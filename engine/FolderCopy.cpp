@@ -1,8 +1,10 @@
 // The copy of one day folder: which entries take part, and copying or
 // skipping each of them.
 
-#include "engine/TCopyFiles.h"
+#include <optional>
 
+#include "engine/LookAhead.h"
+#include "engine/TCopyFiles.h"
 #include "platform/FileSearch.h"
 #include "platform/FileSystem.h"
 #include "platform/Path.h"
@@ -23,15 +25,32 @@ bool IsXmlEntry(std::u16string_view name) {
 
 bool TCopyFilesThread::CopyFolder(const std::u16string& folderPath, const std::u16string& dayName) {
   const std::u16string dayFolderPath = platform::IncludeTrailingPathDelimiter(folderPath + dayName);
+  // Every entry of a day folder has this one destination folder.
+  const std::u16string destinationFolder = DestRoot + dayFolderPath.substr(SourceRoot.size());
 
   platform::TFileSearch search;
   if (!search.FindFirst(dayFolderPath + u"*", platform::faAnyFile)) return true;
+  bool listed = false;  // the listing has been read to its end
+
+  // Whether an entry takes part; an XML entry then still needs a copy made
+  // before it in the same day folder, which only the walk knows.
+  auto takesPart = [&](const platform::TSearchRec& rec, bool& isXml) {
+    const std::u16string& name = rec.Name;
+    if ((rec.Attr & platform::faAnyFile) == 0) return false;
+    if (!name.empty() && name.front() == u'.') return false;
+    isXml = IsXmlEntry(name);
+    if (isXml) return true;
+    const std::u16string_view timeKey = std::u16string_view(name).substr(0, kTimeKeyLength);
+    if (name.size() < kTimeKeyLength) return false;
+    if (dayName == StartDateText && timeKey < StartTimeText) return false;
+    if (dayName == EndDateText && timeKey > EndTimeText) return false;
+    return true;
+  };
 
   int copiesMadeHere = 0;
-  std::u16string lastDestinationFolder;
-  // Every entry of a day folder has the same destination folder; once it is
-  // known to exist, asking the file system again for each file is wasted.
-  std::u16string existingDestinationFolder;
+  bool anyTookPart = false;
+  const platform::TFolder source(dayFolderPath);
+  platform::TFolder destination;  // once made or found
   // The copies of a day folder reach the disk before the walk leaves it, on
   // every way out: after a power loss a copy must not be left empty or short
   // while it carries its source's time, since every later run would skip it.
@@ -39,74 +58,88 @@ bool TCopyFilesThread::CopyFolder(const std::u16string& folderPath, const std::u
   // speed.
   struct TDurableOnExit {
     const int& Copies;
-    const std::u16string& Folder;
+    const platform::TFolder& Folder;
     ~TDurableOnExit() {
       if (Copies > 0) platform::FlushFileSystem(Folder);
     }
-  } durable{copiesMadeHere, existingDestinationFolder};
+  } durable{copiesMadeHere, destination};
+  // Runs once the destination folder exists; gone, with every copy it still
+  // holds unnamed, before the flush.
+  std::optional<TLookAhead> ahead;
 
-  do {
-    if (CancelRequested.load()) return false;
+  for (;;) {
+    // The listing is read on as far as the look-ahead holds.
+    while (!listed && !(ahead && ahead->Full())) {
+      if (CancelRequested.load()) return false;
+      bool isXml = false;
+      std::optional<std::u16string> name;
+      if (takesPart(search.Rec(), isXml)) name = search.Rec().Name;
+      listed = !search.FindNext();
+      if (!name) continue;
+      anyTookPart = true;
 
-    const platform::TSearchRec& rec = search.Rec();
-    const std::u16string& name = rec.Name;
-    if ((rec.Attr & platform::faAnyFile) == 0) continue;
-    if (!name.empty() && name.front() == u'.') continue;
-
-    const std::u16string_view timeKey = std::u16string_view(name).substr(0, kTimeKeyLength);
-    const bool isXml = IsXmlEntry(name);
-    if (!isXml) {
-      if (name.size() < kTimeKeyLength) continue;
-      if (dayName == StartDateText && timeKey < StartTimeText) continue;
-      if (dayName == EndDateText && timeKey > EndTimeText) continue;
-    }
-
-    const std::u16string sourceFile = dayFolderPath + name;
-    const std::u16string destinationFile = DestRoot + sourceFile.substr(SourceRoot.size());
-    const std::u16string destinationFolder = platform::ExtractFolderPart(destinationFile);
-    lastDestinationFolder = destinationFolder;
-
-    if (CancelRequested.load()) return false;
-    if (isXml && copiesMadeHere == 0) continue;
-
-    if (destinationFolder != existingDestinationFolder) {
-      if (!platform::DirectoryExists(destinationFolder) && !platform::ForceDirectories(destinationFolder)) {
-        ++DirErrors;
-        WriteLog(u"* Cannot create " + LogName(destinationFolder), false, false);
-        return false;
+      if (!ahead) {
+        // No copy can have been made before the first entry that is not XML,
+        // so the XML entries up to it are passed over; that entry makes the
+        // destination folder. In a folder that was not there, no destination
+        // file need be looked at.
+        if (isXml) continue;
+        bool made = false;
+        destination = platform::TFolder::Force(destinationFolder, made);
+        if (!destination) {
+          ++DirErrors;
+          WriteLog(u"* Cannot create " + LogName(destinationFolder), false, false);
+          return false;
+        }
+        ahead.emplace(source, destination, !made, CancelRequested);
       }
-      existingDestinationFolder = destinationFolder;
+      ahead->Push(*name, isXml, dayFolderPath + *name, destinationFolder + *name);
+    }
+    if (!ahead || ahead->Empty()) break;
+
+    TLookAheadEntry& entry = ahead->Front();
+    if (CancelRequested.load()) return false;
+    if (entry.IsXml && copiesMadeHere == 0) {
+      entry.Copy = platform::TPreparedCopy();  // prepared in case a copy came first
+      ahead->Pop();
+      continue;
     }
 
-    NoteDestFolders(destinationFile);
-    const int comparison = CompareFiles(sourceFile, destinationFile);
-    if (comparison == -1 || comparison == -2) {
-      StatusText = u"Copying: " + sourceFile;
-      // A destination just found missing is not looked at again: the copy
-      // then only refuses one that turned up meanwhile, instead of replacing
-      // a file no comparison has seen.
-      if (platform::CopyFile(sourceFile, destinationFile, comparison == -1)) {
-        WriteLog((comparison == -1 ? u"NEW     " : u"NEWER   ") + LogName(name), true, false);
+    NoteDestFolders(entry.DestinationFile);
+    if (entry.Comparison == 0) {
+      const std::u16string note = SizeNote(entry.Looks);
+      if (!note.empty()) WriteLog(note, false, false);
+    }
+    if (entry.Comparison == -1 || entry.Comparison == -2) {
+      StatusText = u"Copying: " + entry.SourceFile;
+      // Named only now, in listing order, so that the destination shows the
+      // copies a walk without look-ahead would have made by this point.
+      const bool prepared = static_cast<bool>(entry.Copy);
+      if (prepared && platform::CommitCopy(entry.Copy)) {
+        WriteLog((entry.Comparison == -1 ? u"NEW     " : u"NEWER   ") + LogName(entry.Name), true, false);
         ++FilesCopied;
         ++copiesMadeHere;
         ShowStatusInMainThread();
       } else {
-        const int error = platform::GetLastError();
-        StatusText = u"Error: " + sourceFile;
-        WriteLog(u"* Error copying " + LogName(sourceFile), true, false);
+        const int error = prepared ? platform::GetLastError() : entry.PrepareError;
+        StatusText = u"Error: " + entry.SourceFile;
+        WriteLog(u"* Error copying " + LogName(entry.SourceFile), true, false);
         ++FileErrors;
         ShowStatusInMainThread();
         WriteLog(platform::SysErrorMessage(error), true, false);
       }
     } else {
-      StatusText = u"Skipping: " + sourceFile;
+      StatusText = u"Skipping: " + entry.SourceFile;
       ShowStatusInMainThread();
-      WriteLog(u"Skipped " + LogName(name), true, false);
+      WriteLog(u"Skipped " + LogName(entry.Name), true, false);
       ++FilesSkipped;
     }
-  } while (search.FindNext());
+    ahead->Pop();
+  }
 
+  // Before the folder's times are set: nothing may change in it after that.
+  ahead.reset();
   search.Close();
-  CopyFolderTimes(dayFolderPath, lastDestinationFolder);
+  CopyFolderTimes(dayFolderPath, anyTookPart ? destinationFolder : std::u16string());
   return true;
 }

@@ -9,6 +9,7 @@
 // kErrorLinkNotFollowed; an existence test then answers false.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -56,6 +57,90 @@ bool FlushFileSystem(std::u16string_view folder);
 // one step earlier, so that the next run copies it again; a change during or
 // after a copy that began later falls into a later step by itself.
 bool CopyFile(std::u16string_view source, std::u16string_view destination, bool failIfExists);
+
+class TFolder;
+
+// CopyFile in two steps, so that the slow part of many copies can run ahead
+// of the moment each is named, on other threads. PrepareCopy does everything
+// up to the final naming, under every rule above: the data, mode bits and
+// time are written complete into the unnamed or hidden temporary file, and
+// the refusals that can be known then are made then. CommitCopy gives the
+// copy its destination's name: a new one by a step that refuses an existing
+// destination atomically, a replacing one after the existing destination is
+// looked at again (it may have changed since). A prepared copy never shows
+// under the destination's name before CommitCopy, and destroying it discards
+// it: an unnamed file vanishes, a hidden temporary file is removed. After a
+// failed CommitCopy nothing is left either.
+//
+// The two steps may run on different threads, one after the other; each
+// reports its failure through the last error of the thread that ran it.
+class TPreparedCopy {
+ public:
+  TPreparedCopy();
+  ~TPreparedCopy();
+  TPreparedCopy(TPreparedCopy&& other) noexcept;
+  TPreparedCopy& operator=(TPreparedCopy&& other) noexcept;
+  TPreparedCopy(const TPreparedCopy&) = delete;
+  TPreparedCopy& operator=(const TPreparedCopy&) = delete;
+
+  // Whether a copy waits for CommitCopy.
+  explicit operator bool() const;
+
+  struct State;  // per system
+
+ private:
+  friend bool PrepareCopy(std::u16string_view, std::u16string_view, bool, TPreparedCopy&);
+  friend bool PrepareCopy(const TFolder&, std::u16string_view, const TFolder&, std::u16string_view, bool,
+                          TPreparedCopy&);
+  friend bool CommitCopy(TPreparedCopy&);
+  std::unique_ptr<State> state_;
+};
+
+// Discards what `prepared` held first. False with the reason when the copy
+// cannot be made, as CopyFile would fail.
+bool PrepareCopy(std::u16string_view source, std::u16string_view destination, bool failIfExists,
+                 TPreparedCopy& prepared);
+// False with the reason when the copy cannot be named (EINVAL when nothing is
+// prepared); the prepared copy is then discarded.
+bool CommitCopy(TPreparedCopy& prepared);
+
+// A folder opened once, under the link rule, for the calls below that name a
+// file in it: they then reach the file without its folder's path being
+// looked up again, for which a network file system pays a round trip at each
+// level. Where the folder could not be opened, or the name is not a plain
+// name, they act on the joined path as the calls above do, with the same
+// results. Any number of threads may use one folder at once.
+class TFolder {
+ public:
+  TFolder();
+  explicit TFolder(std::u16string_view path);  // sets the last error when it cannot be opened
+  ~TFolder();
+  TFolder(TFolder&& other) noexcept;
+  TFolder& operator=(TFolder&& other) noexcept;
+  TFolder(const TFolder&) = delete;
+  TFolder& operator=(const TFolder&) = delete;
+
+  // Opens the folder, first making it and every missing folder above it as
+  // ForceDirectories does; `made` tells whether the folder itself was made.
+  static TFolder Force(std::u16string_view path, bool& made);
+
+  explicit operator bool() const;  // opened, and so a folder
+
+  struct State;  // per system
+
+ private:
+  friend bool FlushFileSystem(const TFolder&);
+  friend bool GetFileInfo(const TFolder&, std::u16string_view, TFileInfo&);
+  friend bool PrepareCopy(const TFolder&, std::u16string_view, const TFolder&, std::u16string_view, bool,
+                          TPreparedCopy&);
+  std::unique_ptr<State> state_;
+};
+
+bool FlushFileSystem(const TFolder& folder);
+bool GetFileInfo(const TFolder& folder, std::u16string_view name, TFileInfo& info);
+bool PrepareCopy(const TFolder& sourceFolder, std::u16string_view sourceName,
+                 const TFolder& destinationFolder, std::u16string_view destinationName, bool failIfExists,
+                 TPreparedCopy& prepared);
 
 // Whether a name is one of CopyFile's temporary files (a killed copy may leave
 // one); such names begin with "." so that folder walks pass over them.

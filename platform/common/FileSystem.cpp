@@ -44,6 +44,11 @@ TFileTime common::CopyLastWriteTime(const TFileTime& sourceLastWrite, const TFil
   return time;
 }
 
+bool CopyFile(std::u16string_view source, std::u16string_view destination, bool failIfExists) {
+  TPreparedCopy prepared;
+  return PrepareCopy(source, destination, failIfExists, prepared) && CommitCopy(prepared);
+}
+
 bool IsCopyTemporaryName(std::u16string_view name) {
   return name.starts_with(u'.') && name.ends_with(kTemporarySuffix);
 }

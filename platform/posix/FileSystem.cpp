@@ -100,7 +100,11 @@ bool OpenTemporary(int folder, const std::string& name, UniqueFd& fd) {
 // negative: a recording that grows faster than it is read would otherwise
 // never end its copy.
 bool CopyByReadWrite(int in, int out, off_t remaining) {
-  std::vector<char> buffer(1 << 20);
+  // No larger than the file: a megabyte cleared for every small recording
+  // cost more than copying it.
+  constexpr off_t kBufferBytes = 1 << 20;
+  std::vector<char> buffer(
+      static_cast<std::size_t>(remaining > 0 ? std::min(remaining, kBufferBytes) : kBufferBytes));
   while (remaining != 0) {
     const std::size_t want =
         remaining < 0 ? buffer.size() : std::min(buffer.size(), static_cast<std::size_t>(remaining));
@@ -192,44 +196,6 @@ bool ClosesWithoutLateErrors(int fd) {
   }
 }
 
-enum class Outcome { kDone, kFailed, kUnavailable };
-
-// A copy to a destination that must not exist yet: the data go to a file
-// without a name in the destination's folder, which is linked to the
-// destination's name once complete. Like the temporary file and rename it
-// never shows a partial file, and a killed copy leaves nothing behind; it
-// costs the folder one new entry instead of a temporary one and a rename, and
-// needs no lock, since no other copier can reach the file. kUnavailable
-// where the route does not apply (the source is then read again by the
-// caller, whose named route gives the final answer).
-Outcome CopyToUnnamed(int in, const struct stat& sourceInfo, const std::timespec& lookedAt, int folder,
-                      const std::string& name, const std::string& temporary) {
-  // A temporary file of the named route belongs to a copier of the same file:
-  // a live one, whose lock must be respected, or a killed one, whose leftover
-  // is taken over and so cleared away.
-  struct stat existing {};
-  if (::fstatat(folder, temporary.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT) {
-    return Outcome::kUnavailable;
-  }
-  UniqueFd out(::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
-  if (!out || !ClosesWithoutLateErrors(out.Get())) return Outcome::kUnavailable;
-  if (!WriteCopy(in, out.Get(), sourceInfo, lookedAt))
-    return Outcome::kFailed;  // no name given: nothing to remove
-
-  char outPath[40];
-  std::snprintf(outPath, sizeof outPath, "/proc/self/fd/%d", out.Get());
-  if (::linkat(AT_FDCWD, outPath, folder, name.c_str(), AT_SYMLINK_FOLLOW) != 0) {
-    if (errno != EEXIST) return Outcome::kUnavailable;  // e.g. no /proc
-    FailIfPresent(folder, name, EEXIST);
-    return Outcome::kFailed;
-  }
-  if (out.Close()) return Outcome::kDone;
-  const int error = errno;
-  ::unlinkat(folder, name.c_str(), 0);
-  Fail(error);
-  return Outcome::kFailed;
-}
-
 // What an existing destination allows a replacing copy: nothing when it is a
 // folder, a link this account may not follow, or read-only (the rename would
 // replace a read-only file regardless of its mode, and for root even a write
@@ -245,6 +211,129 @@ bool MayReplace(int folder, const std::string& name) {
   }
   if (S_ISDIR(info.st_mode)) return Fail(EISDIR);
   return (info.st_mode & S_IWUSR) != 0 || Fail(EACCES);
+}
+
+}  // namespace
+
+// What a prepared copy holds until it is named or discarded. Every name is
+// taken in the one destination folder opened under the link rule, so nothing
+// is written through a link planted on the way.
+struct TPreparedCopy::State {
+  UniqueFd folder;
+  std::string name;       // the destination's
+  std::string temporary;  // the hidden temporary file's, beside it
+  bool replace = false;   // an existing destination may be replaced
+  // Named: the data wait under the temporary name, and `file`, which keeps
+  // the lock on it, must stay open until the rename has taken the file away
+  // from that name (or another copier could take it over and empty it).
+  // Otherwise `file` is the unnamed file, and the source stays open, to be
+  // read again should the unnamed file turn out not to be linkable.
+  bool named = false;
+  UniqueFd file;
+  UniqueFd source;
+  struct stat sourceInfo {};
+  std::timespec lookedAt{};
+  bool pending = true;  // not named yet
+
+  ~State() {
+    // Still locked by us, so this is no other copier's file.
+    if (pending && named) ::unlinkat(folder.Get(), temporary.c_str(), 0);
+  }
+};
+
+struct TFolder::State {
+  std::string path;  // native, as given
+  UniqueFd fd;       // O_PATH
+};
+
+namespace {
+
+enum class Outcome { kDone, kFailed, kUnavailable };
+
+// A copy to a destination that must not exist yet: the data go to a file
+// without a name in the destination's folder, which is linked to the
+// destination's name once complete. Like the temporary file and rename it
+// never shows a partial file, and a dropped or killed copy leaves nothing
+// behind; it costs the folder one new entry instead of a temporary one and a
+// rename, and needs no lock, since no other copier can reach the file.
+// kUnavailable where the route does not apply (the source is then read again
+// for the named route, which gives the final answer).
+Outcome WriteUnnamed(TPreparedCopy::State& copy) {
+  const int folder = copy.folder.Get();
+  // The unnamed file first: a network file system makes none, and refuses at
+  // once, where a look at the temporary name would cost it a round trip.
+  UniqueFd out(::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+  if (!out || !ClosesWithoutLateErrors(out.Get())) return Outcome::kUnavailable;
+  // A temporary file of the named route belongs to a copier of the same file:
+  // a live one, whose lock must be respected, or a killed one, whose leftover
+  // is taken over and so cleared away.
+  struct stat existing {};
+  if (::fstatat(folder, copy.temporary.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT) {
+    return Outcome::kUnavailable;
+  }
+  if (!WriteCopy(copy.source.Get(), out.Get(), copy.sourceInfo, copy.lookedAt))
+    return Outcome::kFailed;  // no name given: nothing to remove
+  copy.file = std::move(out);
+  return Outcome::kDone;
+}
+
+Outcome LinkUnnamed(TPreparedCopy::State& copy) {
+  const int folder = copy.folder.Get();
+  char outPath[40];
+  std::snprintf(outPath, sizeof outPath, "/proc/self/fd/%d", copy.file.Get());
+  if (::linkat(AT_FDCWD, outPath, folder, copy.name.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+    if (errno != EEXIST) return Outcome::kUnavailable;  // e.g. no /proc
+    FailIfPresent(folder, copy.name, EEXIST);
+    return Outcome::kFailed;
+  }
+  if (copy.file.Close()) return Outcome::kDone;
+  const int error = errno;
+  ::unlinkat(folder, copy.name.c_str(), 0);
+  Fail(error);
+  return Outcome::kFailed;
+}
+
+// The data, complete and closed, in the locked hidden temporary file.
+bool WriteTemporary(TPreparedCopy::State& copy) {
+  const int folder = copy.folder.Get();
+  UniqueFd out;
+  if (!OpenTemporary(folder, copy.temporary, out)) {
+    // An existing destination is the better reason, as it was before the
+    // temporary file was tried.
+    return copy.replace ? false : FailIfPresent(folder, copy.name, GetLastError());
+  }
+  bool done = WriteCopy(copy.source.Get(), out.Get(), copy.sourceInfo, copy.lookedAt);
+  // The close reports late write errors, so it comes before the copy counts
+  // as complete; a second handle keeps the lock meanwhile.
+  UniqueFd lockHolder;
+  if (done) {
+    lockHolder.Reset(::dup(out.Get()));
+    done = (lockHolder || Fail(errno)) && (out.Close() || Fail(errno));
+  }
+  if (!done) {
+    const int error = GetLastError();
+    ::unlinkat(folder, copy.temporary.c_str(), 0);  // still locked by us, so no other copier's file
+    return Fail(error);
+  }
+  copy.file = std::move(lockHolder);
+  copy.named = true;
+  copy.source.Reset();  // read for good
+  return true;
+}
+
+// Renames the finished temporary file to the destination's name. An existing
+// destination is looked at again: it may have changed since the copy was
+// prepared.
+bool NameTemporary(const TPreparedCopy::State& copy) {
+  const int folder = copy.folder.Get();
+  return (!copy.replace || MayReplace(folder, copy.name)) &&
+         PutInPlace(folder, copy.temporary, copy.name, copy.replace);
+}
+
+// The named route for a copy whose unnamed file cannot be used.
+bool RewriteNamed(TPreparedCopy::State& copy) {
+  copy.file.Reset();
+  return (::lseek(copy.source.Get(), 0, SEEK_SET) == 0 || Fail(errno)) && WriteTemporary(copy);
 }
 
 }  // namespace
@@ -277,29 +366,46 @@ bool DeleteFile(std::u16string_view path) {
   return ::unlinkat(folder.Get(), name.c_str(), 0) == 0 || Fail(errno);
 }
 
+namespace {
+
 // Level by level from the top, each level opened under the link rule before
 // the next is made in it, so that no folder is ever made through a link
-// another account planted.
-bool ForceDirectories(std::u16string_view path) {
-  const std::string native = ToNative(path);
-  if (native.empty()) return Fail(ENOENT);
+// another account planted. Gives the folder opened (O_PATH), and whether its
+// own level was made here.
+UniqueFd ForceLevels(const std::string& native, bool& made) {
+  made = false;
+  if (native.empty()) {
+    SetLastError(ENOENT);
+    return UniqueFd();
+  }
   UniqueFd folder(::open(native.front() == '/' ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
-  if (!folder) return Fail(errno);
-  for (std::size_t start = 0; start < native.size();) {
+  if (!folder) SetLastError(errno);
+  for (std::size_t start = 0; folder && start < native.size();) {
     std::size_t end = native.find('/', start);
     if (end == std::string::npos) end = native.size();
     const std::string level = native.substr(start, end - start);
     start = end + 1;
     if (level.empty()) continue;  // the root, or a doubled separator
     UniqueFd next = posix::OpenTrustedAt(folder.Get(), level, O_PATH | O_DIRECTORY);
+    made = false;
     if (!next && GetLastError() == ENOENT) {
-      if (::mkdirat(folder.Get(), level.c_str(), 0777) != 0 && errno != EEXIST) return Fail(errno);
+      made = ::mkdirat(folder.Get(), level.c_str(), 0777) == 0;
+      if (!made && errno != EEXIST) {
+        SetLastError(errno);
+        return UniqueFd();
+      }
       next = posix::OpenTrustedAt(folder.Get(), level, O_PATH | O_DIRECTORY);
     }
-    if (!next) return false;
     folder = std::move(next);
   }
-  return true;
+  return folder;
+}
+
+}  // namespace
+
+bool ForceDirectories(std::u16string_view path) {
+  bool made = false;
+  return static_cast<bool>(ForceLevels(ToNative(path), made));
 }
 
 bool FlushFileSystem(std::u16string_view folder) {
@@ -308,63 +414,166 @@ bool FlushFileSystem(std::u16string_view folder) {
   return ::syncfs(fd.Get()) == 0 || Fail(errno);
 }
 
-bool CopyFile(std::u16string_view source, std::u16string_view destination, bool failIfExists) {
-  const std::string to = ToNative(destination);
-  if (to.empty() || to.back() == '/') return Fail(EISDIR);
+TPreparedCopy::TPreparedCopy() = default;
+TPreparedCopy::~TPreparedCopy() = default;
+TPreparedCopy::TPreparedCopy(TPreparedCopy&& other) noexcept = default;
+TPreparedCopy& TPreparedCopy::operator=(TPreparedCopy&& other) noexcept = default;
+TPreparedCopy::operator bool() const { return state_ && state_->pending; }
 
-  // Non-blocking, so that a fifo among the sources cannot hang the run; only
-  // regular files are copied, and for them the flag changes nothing.
-  UniqueFd in = posix::OpenTrusted(ToNative(source), O_RDONLY | O_NONBLOCK);
-  if (!in) return false;
-  std::timespec lookedAt{};
-  ::clock_gettime(CLOCK_REALTIME_COARSE, &lookedAt);
-  struct stat sourceInfo {};
-  if (::fstat(in.Get(), &sourceInfo) != 0) return Fail(errno);
-  if (S_ISDIR(sourceInfo.st_mode)) return Fail(EISDIR);
-  if (!S_ISREG(sourceInfo.st_mode)) return Fail(EINVAL);
+namespace {
 
-  // Every name below is taken in this one folder, opened under the link rule:
-  // nothing is written through a link planted on the way.
-  std::string name;
-  const UniqueFd folder = posix::OpenParentTrusted(to, name);
-  if (!folder) return false;
-  const std::string temporary = common::CopyTemporaryName(name);
+// Non-blocking, so that a fifo among the sources cannot hang the run; only
+// regular files are copied, and for them the flag changes nothing.
+constexpr int kSourceFlags = O_RDONLY | O_NONBLOCK;
 
+// Takes the opened source, and the clock the copy is dated by, for the copy.
+bool TakeSource(UniqueFd source, TPreparedCopy::State& copy) {
+  copy.source = std::move(source);
+  if (!copy.source) return false;
+  ::clock_gettime(CLOCK_REALTIME_COARSE, &copy.lookedAt);
+  if (::fstat(copy.source.Get(), &copy.sourceInfo) != 0) return Fail(errno);
+  if (S_ISDIR(copy.sourceInfo.st_mode)) return Fail(EISDIR);
+  if (!S_ISREG(copy.sourceInfo.st_mode)) return Fail(EINVAL);
+  return true;
+}
+
+// The data written, with the destination's folder open: all but the name.
+bool PrepareInFolder(TPreparedCopy::State& copy, bool failIfExists) {
+  copy.replace = !failIfExists;
+  copy.temporary = common::CopyTemporaryName(copy.name);
   // A copy that must not replace anything needs no look at the destination
   // beforehand: the link or rename that names it refuses an existing one by
-  // itself, and atomically.
-  if (failIfExists) {
-    switch (CopyToUnnamed(in.Get(), sourceInfo, lookedAt, folder.Get(), name, temporary)) {
-      case Outcome::kDone: return true;
-      case Outcome::kFailed: return false;
-      case Outcome::kUnavailable:
-        if (::lseek(in.Get(), 0, SEEK_SET) != 0) return Fail(errno);
-        break;
+  // itself, and atomically. A replacing copy is refused before any data are
+  // written when it can be.
+  if (!failIfExists) return MayReplace(copy.folder.Get(), copy.name) && WriteTemporary(copy);
+  switch (WriteUnnamed(copy)) {
+    case Outcome::kDone: return true;
+    case Outcome::kFailed: return false;
+    case Outcome::kUnavailable: break;
+  }
+  return RewriteNamed(copy);
+}
+
+// The folder's descriptor and the name's bytes, when the name is a plain
+// name in an opened folder; otherwise the calls act on the joined path.
+const TFolder::State* OpenedFolder(const std::unique_ptr<TFolder::State>& folder) {
+  return folder && folder->fd ? folder.get() : nullptr;
+}
+
+bool IsPlainName(const std::string& name) {
+  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
+}
+
+std::string JoinedPath(const std::unique_ptr<TFolder::State>& folder, const std::string& name) {
+  std::string path = folder ? folder->path : std::string();
+  if (!path.empty() && path.back() != '/') path += '/';
+  return path + name;
+}
+
+}  // namespace
+
+bool PrepareCopy(std::u16string_view source, std::u16string_view destination, bool failIfExists,
+                 TPreparedCopy& prepared) {
+  prepared = TPreparedCopy();
+  const std::string to = ToNative(destination);
+  if (to.empty() || to.back() == '/') return Fail(EISDIR);
+  auto copy = std::make_unique<TPreparedCopy::State>();
+  if (!TakeSource(posix::OpenTrusted(ToNative(source), kSourceFlags), *copy)) return false;
+  // Every name below is taken in this one folder, opened under the link rule:
+  // nothing is written through a link planted on the way.
+  copy->folder = posix::OpenParentTrusted(to, copy->name);
+  if (!copy->folder || !PrepareInFolder(*copy, failIfExists)) return false;
+  prepared.state_ = std::move(copy);
+  return true;
+}
+
+bool CommitCopy(TPreparedCopy& prepared) {
+  if (!prepared) return Fail(EINVAL);
+  TPreparedCopy::State& copy = *prepared.state_;
+  bool done = false;
+  if (copy.named) {
+    done = NameTemporary(copy);
+  } else {
+    switch (LinkUnnamed(copy)) {
+      case Outcome::kDone: done = true; break;
+      case Outcome::kFailed: break;
+      case Outcome::kUnavailable: done = RewriteNamed(copy) && NameTemporary(copy); break;
     }
-  } else if (!MayReplace(folder.Get(), name)) {
+  }
+  if (!done) {
+    prepared = TPreparedCopy();
     return false;
   }
+  copy.pending = false;
+  return true;
+}
 
-  UniqueFd out;
-  if (!OpenTemporary(folder.Get(), temporary, out)) {
-    // An existing destination is the better reason, as it was before the
-    // temporary file was tried.
-    return failIfExists ? FailIfPresent(folder.Get(), name, GetLastError()) : false;
-  }
+TFolder::TFolder() = default;
+TFolder::~TFolder() = default;
+TFolder::TFolder(TFolder&& other) noexcept = default;
+TFolder& TFolder::operator=(TFolder&& other) noexcept = default;
+TFolder::operator bool() const { return OpenedFolder(state_) != nullptr; }
 
-  bool done = WriteCopy(in.Get(), out.Get(), sourceInfo, lookedAt);
-  // The lock must outlive the close (which reports late write errors) until
-  // the rename has taken the file away from the temporary name.
-  UniqueFd lockHolder;
-  if (done) {
-    lockHolder.Reset(::dup(out.Get()));
-    done = (lockHolder || Fail(errno)) && (out.Close() || Fail(errno)) &&
-           PutInPlace(folder.Get(), temporary, name, !failIfExists);
-    if (done) return true;
+TFolder::TFolder(std::u16string_view path) : state_(std::make_unique<State>()) {
+  state_->path = ToNative(path);
+  state_->fd = posix::OpenTrusted(state_->path, O_PATH | O_DIRECTORY);
+}
+
+TFolder TFolder::Force(std::u16string_view path, bool& made) {
+  TFolder folder;
+  folder.state_ = std::make_unique<State>();
+  folder.state_->path = ToNative(path);
+  folder.state_->fd = ForceLevels(folder.state_->path, made);
+  return folder;
+}
+
+bool FlushFileSystem(const TFolder& folder) {
+  const TFolder::State* opened = OpenedFolder(folder.state_);
+  if (opened == nullptr) return FlushFileSystem(FromNative(JoinedPath(folder.state_, "")));
+  const UniqueFd fd(::openat(opened->fd.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!fd) return Fail(errno);
+  return ::syncfs(fd.Get()) == 0 || Fail(errno);
+}
+
+bool GetFileInfo(const TFolder& folder, std::u16string_view name, TFileInfo& info) {
+  const std::string native = ToNative(name);
+  const TFolder::State* opened = OpenedFolder(folder.state_);
+  if (opened == nullptr || !IsPlainName(native))
+    return GetFileInfo(FromNative(JoinedPath(folder.state_, native)), info);
+  // One look at the name itself; only a link costs the walk that judges it.
+  struct stat st {};
+  if (::fstatat(opened->fd.Get(), native.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return Fail(errno);
+  if (S_ISLNK(st.st_mode)) {
+    const UniqueFd target = posix::OpenTrustedAt(opened->fd.Get(), native, O_PATH);
+    if (!target) return false;
+    if (::fstat(target.Get(), &st) != 0) return Fail(errno);
   }
-  const int error = GetLastError();
-  ::unlinkat(folder.Get(), temporary.c_str(), 0);  // still locked by us, so no other copier's file
-  return Fail(error);
+  if (S_ISDIR(st.st_mode)) return Fail(EISDIR);
+  info.Size = static_cast<std::int64_t>(st.st_size);
+  info.LastWriteTime = st.st_mtim;
+  return true;
+}
+
+bool PrepareCopy(const TFolder& sourceFolder, std::u16string_view sourceName,
+                 const TFolder& destinationFolder, std::u16string_view destinationName, bool failIfExists,
+                 TPreparedCopy& prepared) {
+  const std::string from = ToNative(sourceName);
+  const std::string to = ToNative(destinationName);
+  const TFolder::State* source = OpenedFolder(sourceFolder.state_);
+  const TFolder::State* destination = OpenedFolder(destinationFolder.state_);
+  if (source == nullptr || destination == nullptr || !IsPlainName(from) || !IsPlainName(to)) {
+    return PrepareCopy(FromNative(JoinedPath(sourceFolder.state_, from)),
+                       FromNative(JoinedPath(destinationFolder.state_, to)), failIfExists, prepared);
+  }
+  prepared = TPreparedCopy();
+  auto copy = std::make_unique<TPreparedCopy::State>();
+  if (!TakeSource(posix::OpenTrustedAt(source->fd.Get(), from, kSourceFlags), *copy)) return false;
+  copy->folder.Reset(::fcntl(destination->fd.Get(), F_DUPFD_CLOEXEC, 0));
+  if (!copy->folder) return Fail(errno);
+  copy->name = to;
+  if (!PrepareInFolder(*copy, failIfExists)) return false;
+  prepared.state_ = std::move(copy);
+  return true;
 }
 
 }  // namespace platform

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "platform/SystemError.h"
@@ -100,7 +101,46 @@ void RemoveTemporary(const std::u16string& path) {
   ::DeleteFileW(Wide(path));
 }
 
+// CopyFileW's answers for an existing destination: a read-only file or a
+// folder is refused with access denied, and any file when it must not be
+// replaced.
+bool MayWriteOver(const std::u16string& to, bool failIfExists) {
+  const DWORD existing = ::GetFileAttributesW(Wide(to));
+  if (existing == INVALID_FILE_ATTRIBUTES) return true;
+  if (failIfExists) return Fail(ERROR_FILE_EXISTS);
+  if ((existing & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) != 0)
+    return Fail(ERROR_ACCESS_DENIED);
+  return win32::MayFollow(to);
+}
+
+// A folder's path with a name in it.
+std::u16string Joined(const std::u16string& folder, std::u16string_view name) {
+  std::u16string path = folder;
+  if (!path.empty() && path.back() != u'\\' && path.back() != u'/') path += u'\\';
+  return path.append(name);
+}
+
 }  // namespace
+
+// The finished temporary file, closed, waiting for its name. Its handle is
+// not kept: the times and attributes go on last, when it is closed.
+struct TPreparedCopy::State {
+  std::u16string temporary;  // extended paths
+  std::u16string destination;
+  bool replace = false;
+  bool pending = true;  // not named yet
+
+  ~State() {
+    if (pending) RemoveTemporary(temporary);
+  }
+};
+
+// Windows gives no cheaper way to many names in one folder than their full
+// paths, so a folder is its path, and whether it is there.
+struct TFolder::State {
+  std::u16string path;
+  bool isFolder = false;
+};
 
 bool DirectoryExists(std::u16string_view path) {
   WIN32_FILE_ATTRIBUTE_DATA data{};
@@ -171,7 +211,9 @@ bool FlushFileSystem(std::u16string_view folder) {
   return handle && ::FlushFileBuffers(handle.Get()) != 0;
 }
 
-bool CopyFile(std::u16string_view source, std::u16string_view destination, bool failIfExists) {
+bool PrepareCopy(std::u16string_view source, std::u16string_view destination, bool failIfExists,
+                 TPreparedCopy& prepared) {
+  prepared = TPreparedCopy();
   if (destination.empty() || destination.back() == u'\\') return Fail(ERROR_ACCESS_DENIED);
   std::u16string from;
   if (!Prepare(source, from)) return false;
@@ -189,16 +231,7 @@ bool CopyFile(std::u16string_view source, std::u16string_view destination, bool 
   if (!::GetFileInformationByHandle(in.Get(), &sourceInfo)) return false;
   if ((sourceInfo.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return Fail(ERROR_ACCESS_DENIED);
 
-  // CopyFileW's answers for an existing destination: a read-only file or a
-  // folder is refused with access denied, and any file when it must not be
-  // replaced.
-  const DWORD existing = ::GetFileAttributesW(Wide(to));
-  if (existing != INVALID_FILE_ATTRIBUTES) {
-    if (failIfExists) return Fail(ERROR_FILE_EXISTS);
-    if ((existing & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) != 0)
-      return Fail(ERROR_ACCESS_DENIED);
-    if (!win32::MayFollow(to)) return false;
-  }
+  if (!MayWriteOver(to, failIfExists)) return false;
 
   const std::size_t nameStart = to.rfind(u'\\') + 1;
   const std::u16string temporary =
@@ -223,18 +256,83 @@ bool CopyFile(std::u16string_view source, std::u16string_view destination, bool 
   bool done = CopyData(in.Get(), out.Get(), size) &&
               ::SetFileInformationByHandle(out.Get(), FileBasicInfo, &basic, sizeof basic) != 0 &&
               out.Close();
-  if (done) {
-    // The rename is the only step that shows the copy under its name; with
-    // write-through it is on disk when the call returns.
-    const DWORD flags = MOVEFILE_WRITE_THROUGH | (failIfExists ? 0 : MOVEFILE_REPLACE_EXISTING);
-    done = ::MoveFileExW(Wide(temporary), Wide(to), flags) != 0;
-    if (!done && failIfExists && ::GetLastError() == ERROR_ALREADY_EXISTS) ::SetLastError(ERROR_FILE_EXISTS);
+  if (!done) {
+    const DWORD error = ::GetLastError();
+    out.Reset();
+    RemoveTemporary(temporary);
+    return Fail(error);
   }
-  if (done) return true;
-  const DWORD error = ::GetLastError();
-  out.Reset();
-  RemoveTemporary(temporary);
-  return Fail(error);
+  auto copy = std::make_unique<TPreparedCopy::State>();
+  copy->temporary = temporary;
+  copy->destination = to;
+  copy->replace = !failIfExists;
+  prepared.state_ = std::move(copy);
+  return true;
+}
+
+bool CommitCopy(TPreparedCopy& prepared) {
+  if (!prepared) return Fail(ERROR_INVALID_PARAMETER);
+  TPreparedCopy::State& copy = *prepared.state_;
+  // An existing destination is looked at again: it may have changed since
+  // the copy was prepared. The rename is the only step that shows the copy
+  // under its name; with write-through it is on disk when the call returns.
+  bool done = !copy.replace || MayWriteOver(copy.destination, false);
+  if (done) {
+    const DWORD flags = MOVEFILE_WRITE_THROUGH | (copy.replace ? MOVEFILE_REPLACE_EXISTING : 0);
+    done = ::MoveFileExW(Wide(copy.temporary), Wide(copy.destination), flags) != 0;
+    if (!done && !copy.replace && ::GetLastError() == ERROR_ALREADY_EXISTS) ::SetLastError(ERROR_FILE_EXISTS);
+  }
+  if (!done) {
+    const DWORD error = ::GetLastError();
+    prepared = TPreparedCopy();
+    return Fail(error);
+  }
+  copy.pending = false;
+  return true;
+}
+
+TPreparedCopy::TPreparedCopy() = default;
+TPreparedCopy::~TPreparedCopy() = default;
+TPreparedCopy::TPreparedCopy(TPreparedCopy&& other) noexcept = default;
+TPreparedCopy& TPreparedCopy::operator=(TPreparedCopy&& other) noexcept = default;
+TPreparedCopy::operator bool() const { return state_ && state_->pending; }
+
+TFolder::TFolder() = default;
+TFolder::~TFolder() = default;
+TFolder::TFolder(TFolder&& other) noexcept = default;
+TFolder& TFolder::operator=(TFolder&& other) noexcept = default;
+TFolder::operator bool() const { return state_ && state_->isFolder; }
+
+TFolder::TFolder(std::u16string_view path) : state_(std::make_unique<State>()) {
+  state_->path = path;
+  state_->isFolder = DirectoryExists(path);
+}
+
+TFolder TFolder::Force(std::u16string_view path, bool& made) {
+  TFolder folder(path);
+  made = false;
+  if (folder) return folder;
+  const bool missing = IsNotFoundError(platform::GetLastError());
+  folder.state_->isFolder = ForceDirectories(path);
+  made = folder.state_->isFolder && missing;
+  return folder;
+}
+
+bool FlushFileSystem(const TFolder& folder) {
+  return FlushFileSystem(folder.state_ ? folder.state_->path : std::u16string());
+}
+
+bool GetFileInfo(const TFolder& folder, std::u16string_view name, TFileInfo& info) {
+  return GetFileInfo(Joined(folder.state_ ? folder.state_->path : std::u16string(), name), info);
+}
+
+bool PrepareCopy(const TFolder& sourceFolder, std::u16string_view sourceName,
+                 const TFolder& destinationFolder, std::u16string_view destinationName, bool failIfExists,
+                 TPreparedCopy& prepared) {
+  return PrepareCopy(
+      Joined(sourceFolder.state_ ? sourceFolder.state_->path : std::u16string(), sourceName),
+      Joined(destinationFolder.state_ ? destinationFolder.state_->path : std::u16string(), destinationName),
+      failIfExists, prepared);
 }
 
 }  // namespace platform

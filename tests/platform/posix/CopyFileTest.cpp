@@ -7,8 +7,10 @@
 #include <cerrno>
 #include <csignal>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <set>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -244,6 +246,91 @@ TEST(CopyFile, CopyOfAFileStillInItsTimeStepIsDatedAStepEarlier) {
   timespec stepEarlier = source;
   stepEarlier.tv_sec -= 2;
   EXPECT_EQ(Nanoseconds(MtimeOf(tmp.Path("dst/growing.wav"))), Nanoseconds(stepEarlier));
+}
+
+}  // namespace
+
+namespace {
+
+// Prepared on another thread and committed or dropped on this one, as the
+// backup's look-ahead does: nothing shows under the destination's name before
+// the commit, and a dropped copy leaves nothing at all.
+TEST(PreparedCopy, ShowsNothingUntilCommittedAndLeavesNothingWhenDropped) {
+  for (bool hadCopy : {false, true}) {
+    SCOPED_TRACE(hadCopy ? "replacing: a hidden temporary file" : "new destination: an unnamed file");
+    TempFolder tmp;
+    tmp.MakeFolder("dst");
+    tmp.Write("rec.wav", "new data");
+    if (hadCopy) tmp.Write("dst/rec.wav", "old copy");
+    const std::set<std::string> before = Names(tmp.Path("dst"));
+
+    for (bool commit : {false, true}) {
+      SCOPED_TRACE(commit ? "committed" : "dropped");
+      TPreparedCopy prepared;
+      bool ok = false;
+      std::thread([&] {
+        ok = PrepareCopy(tmp.Wide("rec.wav"), tmp.Wide("dst/rec.wav"), !hadCopy, prepared);
+      }).join();
+      ASSERT_TRUE(ok);
+      ASSERT_TRUE(prepared);
+      EXPECT_EQ(tmp.Exists("dst/rec.wav"), hadCopy);
+      if (hadCopy) {
+        EXPECT_EQ(tmp.Read("dst/rec.wav"), "old copy");
+      }
+      if (commit) {
+        ASSERT_TRUE(CommitCopy(prepared)) << GetLastError();
+        EXPECT_FALSE(prepared) << "nothing left to commit";
+        EXPECT_EQ(tmp.Read("dst/rec.wav"), "new data");
+        EXPECT_EQ(Names(tmp.Path("dst")), std::set<std::string>{"rec.wav"});
+      } else {
+        prepared = TPreparedCopy();
+        EXPECT_EQ(Names(tmp.Path("dst")), before);
+      }
+    }
+  }
+}
+
+// Time passes between the two steps: the commit judges the destination as it
+// is then, and a refused commit leaves no temporary file behind.
+TEST(PreparedCopy, CommitRefusesWhatChangedSinceItWasPrepared) {
+  struct Row {
+    const char* rule;
+    bool hadCopy;
+    std::function<void(TempFolder&)> meanwhile;
+    int error;
+  };
+  const Row rows[] = {
+      {"a new destination that turned up is not replaced", false,
+       [](TempFolder& tmp) { tmp.Write("dst/rec.wav", "someone else's"); }, EEXIST},
+      {"a folder that turned up is not replaced", false,
+       [](TempFolder& tmp) { tmp.MakeFolder("dst/rec.wav"); }, EISDIR},
+      {"a destination made read-only is not replaced", true,
+       [](TempFolder& tmp) { ASSERT_EQ(chmod(tmp.Path("dst/rec.wav").c_str(), 0444), 0); }, EACCES},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.rule);
+    TempFolder tmp;
+    tmp.MakeFolder("dst");
+    tmp.Write("rec.wav", "new data");
+    if (row.hadCopy) tmp.Write("dst/rec.wav", "someone else's");
+    TPreparedCopy prepared;
+    ASSERT_TRUE(PrepareCopy(tmp.Wide("rec.wav"), tmp.Wide("dst/rec.wav"), !row.hadCopy, prepared));
+    row.meanwhile(tmp);
+
+    SetLastError(0);
+    EXPECT_FALSE(CommitCopy(prepared));
+    EXPECT_EQ(GetLastError(), row.error);
+    EXPECT_FALSE(prepared);
+    EXPECT_EQ(Names(tmp.Path("dst")), std::set<std::string>{"rec.wav"});
+    if (row.error != EISDIR) {
+      EXPECT_EQ(tmp.Read("dst/rec.wav"), "someone else's");
+    }
+  }
+
+  SetLastError(0);
+  TPreparedCopy nothing;
+  EXPECT_FALSE(CommitCopy(nothing));
+  EXPECT_EQ(GetLastError(), EINVAL);
 }
 
 }  // namespace

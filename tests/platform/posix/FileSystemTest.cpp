@@ -60,6 +60,47 @@ TEST(FileSystem, GetFileInfoGivesSizeAndTimeOfFilesOnly) {
   EXPECT_EQ(GetLastError(), ENOENT);
 }
 
+// What a look through an opened folder finds is what a look at the path
+// finds, links and failures included; a folder that could not be opened is
+// looked through by path.
+TEST(FileSystem, LookThroughAnOpenedFolderFindsWhatThePathFinds) {
+  TempFolder tmp;
+  tmp.MakeFolder("day");
+  tmp.Write("day/rec.wav", std::string(300, 'a'));
+  tmp.SetTimes("day/rec.wav", {1, 0}, {1720000000, 5});
+  tmp.MakeFolder("day/sub");
+  tmp.Write("day/sub/deeper.wav", "b");
+  ASSERT_EQ(mkfifo(tmp.Path("day/fifo").c_str(), 0644), 0);
+  ASSERT_EQ(symlink("rec.wav", tmp.Path("day/own-link").c_str()), 0);
+  ASSERT_EQ(symlink("sub", tmp.Path("day/own-link-to-folder").c_str()), 0);
+  ASSERT_EQ(symlink("nowhere", tmp.Path("day/dangling").c_str()), 0);
+  const bool asRoot = geteuid() == 0;
+  if (asRoot) {
+    ASSERT_EQ(symlink("rec.wav", tmp.Path("day/strangers-link").c_str()), 0);
+    ASSERT_EQ(lchown(tmp.Path("day/strangers-link").c_str(), 12345, static_cast<gid_t>(-1)), 0);
+  }
+  tmp.Write("not-a-folder", "c");
+
+  for (const char* folder : {"day", "missing", "not-a-folder"}) {
+    const TFolder opened(tmp.Wide(folder));
+    EXPECT_EQ(static_cast<bool>(opened), std::string(folder) == "day") << folder;
+    for (const char* name : {"rec.wav", "sub", "fifo", "own-link", "own-link-to-folder", "dangling",
+                             "strangers-link", "missing", "sub/deeper.wav", "", "..", "."}) {
+      SCOPED_TRACE(std::string(folder) + " / " + name);
+      TFileInfo byPath;
+      TFileInfo byFolder;
+      SetLastError(0);
+      const bool foundByPath = GetFileInfo(tmp.Wide(std::string(folder) + "/" + name), byPath);
+      const int pathError = GetLastError();
+      SetLastError(0);
+      EXPECT_EQ(GetFileInfo(opened, FromNative(name), byFolder), foundByPath);
+      EXPECT_EQ(GetLastError(), pathError);
+      EXPECT_EQ(byFolder.Size, byPath.Size);
+      EXPECT_EQ(Nanoseconds(byFolder.LastWriteTime), Nanoseconds(byPath.LastWriteTime));
+    }
+  }
+}
+
 TEST(FileSystem, DeleteFileRemovesFilesNotFolders) {
   TempFolder tmp;
   tmp.Write("file", "x");
@@ -100,6 +141,37 @@ TEST(FileSystem, ForceDirectoriesFailsOnAFileInTheWay) {
   EXPECT_EQ(GetLastError(), ENOTDIR);
   EXPECT_FALSE(ForceDirectories(u""));
   EXPECT_EQ(tmp.Read("CH1"), "a file where a folder belongs");
+}
+
+// The folder comes back opened, telling whether it had to be made; what
+// stops ForceDirectories stops it alike.
+TEST(FileSystem, ForcedFolderIsOpenedAndToldWhetherItWasMade) {
+  TempFolder tmp;
+  tmp.Write("file", "in the way");
+  struct Row {
+    const char* path;
+    bool opened;
+    bool made;
+  };
+  const Row rows[] = {{"CH1/20240312", true, true},
+                      {"CH1/20240312", true, false},
+                      {"CH1/20240313/", true, true},
+                      {"file/20240312", false, false}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.path);
+    bool made = !row.made;
+    const TFolder folder = TFolder::Force(tmp.Wide(row.path), made);
+    EXPECT_EQ(static_cast<bool>(folder), row.opened);
+    EXPECT_EQ(made, row.made);
+    if (row.opened) {
+      tmp.Write(std::string(row.path) + "/probe", "x");
+      TFileInfo info;
+      EXPECT_TRUE(GetFileInfo(folder, u"probe", info));
+      EXPECT_TRUE(FlushFileSystem(folder));
+    } else {
+      EXPECT_EQ(GetLastError(), ENOTDIR);
+    }
+  }
 }
 
 TEST(FileSystem, ForceDirectoriesReportsMissingPermission) {

@@ -48,6 +48,15 @@ bool CopyNewer(const TempFolder& tmp) {
   return CopyFile(tmp.Wide("src/x.wav"), tmp.Wide("dst/x.wav"), false);
 }
 
+// The same through folders opened once, as the backup's walk copies.
+bool CopyThroughFolders(const TempFolder& tmp, const std::string& destinationFolder, const std::string& name,
+                        bool failIfExists) {
+  TPreparedCopy prepared;
+  return PrepareCopy(TFolder(tmp.Wide("src")), u"x.wav", TFolder(tmp.Wide(destinationFolder)),
+                     FromNative(name), failIfExists, prepared) &&
+         CommitCopy(prepared);
+}
+
 TEST_P(LinkRule, NothingPlantedRedirectsAWrite) {
   if (::geteuid() != 0 || Stranger() == 0)
     GTEST_SKIP() << "links owned by another account need root and 'nobody'";
@@ -99,6 +108,17 @@ INSTANTIATE_TEST_SUITE_P(
                     Link(tmp, "elsewhere/victim", "dst/x.wav", stranger);
                   },
                   CopyNewer, false, kErrorLinkNotFollowed},
+        PlantCase{"strangers_link_at_the_destination_name_in_an_opened_folder",
+                  [](const TempFolder& tmp, uid_t stranger) {
+                    ASSERT_EQ(::unlink(tmp.Path("dst/x.wav").c_str()), 0);
+                    Link(tmp, "elsewhere/victim", "dst/x.wav", stranger);
+                  },
+                  [](const TempFolder& tmp) { return CopyThroughFolders(tmp, "dst", "x.wav", false); }, false,
+                  kErrorLinkNotFollowed},
+        PlantCase{"strangers_link_instead_of_the_opened_destination_folder",
+                  [](const TempFolder& tmp, uid_t stranger) { Link(tmp, "elsewhere", "dst/day", stranger); },
+                  [](const TempFolder& tmp) { return CopyThroughFolders(tmp, "dst/day", "victim", true); },
+                  false, kErrorLinkNotFollowed},
         PlantCase{"strangers_link_on_the_way_to_the_destination",
                   [](const TempFolder& tmp, uid_t stranger) { Link(tmp, "elsewhere", "dst/day", stranger); },
                   [](const TempFolder& tmp) {

@@ -96,6 +96,49 @@ TEST(Win32CopyFile, ReadOnlyDestinationIsAccessDenied) {
   ::SetFileAttributesW(tmp.Path(u"old.wav").c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
+// The copy in two steps, through a folder as the backup's walk makes it:
+// nothing under the destination's name before the commit, nothing at all
+// after a drop, and a new destination that turned up meanwhile kept.
+TEST(Win32CopyFile, PreparedCopyShowsOnlyWhenCommitted) {
+  Win32Folder tmp;
+  ASSERT_TRUE(ForceDirectories(tmp.Wide(u"src")));
+  tmp.Write(u"src\\a.wav", "recording");
+  bool made = false;
+  const TFolder source(tmp.Wide(u"src"));
+  const TFolder destination = TFolder::Force(tmp.Wide(u"dst"), made);
+  ASSERT_TRUE(source);
+  ASSERT_TRUE(destination);
+  EXPECT_TRUE(made);
+  auto names = [&] {
+    std::set<std::string> found;
+    TFileSearch search;
+    for (bool more = search.FindFirst(tmp.Wide(u"dst\\*"), faAnyFile); more; more = search.FindNext())
+      if (search.Rec().Name != u"." && search.Rec().Name != u"..") found.insert(ToNative(search.Rec().Name));
+    return found;
+  };
+
+  TPreparedCopy prepared;
+  ASSERT_TRUE(PrepareCopy(source, u"a.wav", destination, u"a.wav", true, prepared)) << GetLastError();
+  TFileInfo info;
+  EXPECT_FALSE(GetFileInfo(destination, u"a.wav", info));
+  prepared = TPreparedCopy();
+  EXPECT_EQ(names(), std::set<std::string>{});
+
+  ASSERT_TRUE(PrepareCopy(source, u"a.wav", destination, u"a.wav", true, prepared));
+  tmp.Write(u"dst\\a.wav", "someone else's");
+  EXPECT_FALSE(CommitCopy(prepared));
+  EXPECT_EQ(GetLastError(), ERROR_FILE_EXISTS);
+  EXPECT_EQ(tmp.Read(u"dst\\a.wav"), "someone else's");
+  EXPECT_EQ(names(), std::set<std::string>{"a.wav"});
+
+  ASSERT_TRUE(PrepareCopy(source, u"a.wav", destination, u"a.wav", false, prepared));
+  ASSERT_TRUE(CommitCopy(prepared)) << GetLastError();
+  EXPECT_EQ(tmp.Read(u"dst\\a.wav"), "recording");
+  EXPECT_EQ(names(), std::set<std::string>{"a.wav"});
+  ASSERT_TRUE(GetFileInfo(destination, u"a.wav", info));
+  EXPECT_EQ(info.Size, 9);
+}
+
 TEST(Win32FileSystem, PathsBeyondMaxPath) {
   Win32Folder tmp;
   std::u16string deep;

@@ -1,0 +1,143 @@
+// The threads that look at a day folder's next entries and prepare their
+// copies while the walk is busy with an earlier one.
+
+#include "engine/LookAhead.h"
+
+#include <utility>
+
+#include "platform/SystemError.h"
+
+namespace {
+
+// Measured with every call to the destination delayed by 1 ms (2640 small
+// recordings in 88 day folders, bench/backup_bench.sh's "slow"; whole runs,
+// with the program's 1 s of start and close): a run that finds every copy up
+// to date took 10.5 s with one thread, 6.1 s with two, 4.5 s with three,
+// 4.0 s with four and 3.0 s with six, since the looks of several files are
+// under way at once. A first copy took some 35 s from two threads on,
+// whatever the number: its walk names one copy after the other, and each
+// name costs the destination several round trips. On a fast local disk the
+// number made no difference. More threads would weigh more on a file server
+// that others share. The depth need only keep every thread busy while the
+// walk waits on one entry; it bounds the memory, open files and disk space
+// held ahead.
+constexpr int kThreads = 4;
+constexpr std::size_t kDepth = 16;
+
+}  // namespace
+
+TLookAhead::TLookAhead(const platform::TFolder& sourceFolder, const platform::TFolder& destinationFolder,
+                       bool destinationMayExist, const std::atomic<bool>& cancelRequested)
+    : sourceFolder_(sourceFolder),
+      destinationFolder_(destinationFolder),
+      destinationMayExist_(destinationMayExist),
+      cancelRequested_(cancelRequested),
+      slots_(kDepth) {
+  threads_.reserve(kThreads);
+  for (int i = 0; i < kThreads; ++i) threads_.emplace_back([this] { Serve(); });
+}
+
+TLookAhead::~TLookAhead() {
+  {
+    const std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  work_.notify_all();
+  for (std::thread& thread : threads_) thread.join();
+}
+
+bool TLookAhead::Full() const {
+  const std::lock_guard lock(mutex_);
+  return end_ - front_ == slots_.size();
+}
+
+bool TLookAhead::Empty() const {
+  const std::lock_guard lock(mutex_);
+  return end_ == front_;
+}
+
+void TLookAhead::Push(std::u16string name, bool isXml, std::u16string sourceFile,
+                      std::u16string destinationFile) {
+  bool wake = false;
+  {
+    const std::lock_guard lock(mutex_);
+    TLookAheadEntry& entry = slots_[end_ % slots_.size()].Entry;
+    // What the slot found for an earlier entry stays until a thread takes it
+    // up again: closing a named copy's last handle is a call to the
+    // destination, which the walk need not wait for.
+    entry.Name = std::move(name);
+    entry.IsXml = isXml;
+    entry.SourceFile = std::move(sourceFile);
+    entry.DestinationFile = std::move(destinationFile);
+    ++end_;
+    wake = idle_ > 0;
+  }
+  if (wake) work_.notify_one();
+}
+
+TLookAheadEntry& TLookAhead::Front() {
+  std::unique_lock lock(mutex_);
+  TSlot& slot = slots_[front_ % slots_.size()];
+  done_.wait(lock, [&] { return slot.Done; });
+  if (slot.Failure) std::rethrow_exception(std::exchange(slot.Failure, nullptr));
+  return slot.Entry;
+}
+
+void TLookAhead::Pop() {
+  const std::lock_guard lock(mutex_);
+  slots_[front_ % slots_.size()].Done = false;
+  ++front_;
+}
+
+void TLookAhead::Serve() {
+  std::unique_lock lock(mutex_);
+  while (!stopping_) {
+    if (next_ == end_) {
+      ++idle_;
+      work_.wait(lock);
+      --idle_;
+      continue;
+    }
+    const std::uint64_t position = next_++;
+    TSlot& slot = slots_[position % slots_.size()];
+    lock.unlock();
+    try {
+      LookAt(slot.Entry);
+    } catch (...) {
+      slot.Failure = std::current_exception();
+    }
+    lock.lock();
+    slot.Done = true;
+    if (position == front_) done_.notify_one();
+  }
+
+  // What the slots still hold goes with the threads, on all of them at once
+  // once none looks at an entry any more: closing a named copy's last handle,
+  // or removing a dropped copy's temporary file, is a call to the
+  // destination each.
+  ++stopped_;
+  work_.notify_all();
+  work_.wait(lock, [&] { return stopped_ == threads_.size(); });
+  while (cleared_ < slots_.size()) {
+    TSlot& slot = slots_[cleared_++];
+    lock.unlock();
+    slot.Entry.Copy = platform::TPreparedCopy();
+    lock.lock();
+  }
+}
+
+void TLookAhead::LookAt(TLookAheadEntry& entry) const {
+  entry.Copy = platform::TPreparedCopy();
+  entry.PrepareError = 0;
+  entry.Comparison = 0;
+  if (cancelRequested_.load()) return;
+  entry.Looks = LookAtFiles(sourceFolder_, destinationFolder_, entry.Name, destinationMayExist_);
+  entry.Comparison = CompareLooks(entry.Looks);
+  if (entry.Comparison != -1 && entry.Comparison != -2) return;
+  // A destination just found missing is not looked at again: the copy then
+  // only refuses one that turned up meanwhile, instead of replacing a file
+  // no comparison has seen.
+  if (!platform::PrepareCopy(sourceFolder_, entry.Name, destinationFolder_, entry.Name,
+                             entry.Comparison == -1, entry.Copy))
+    entry.PrepareError = platform::GetLastError();
+}
