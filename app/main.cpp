@@ -3,18 +3,20 @@
 // always 0.
 
 #include <QApplication>
-#include <QStringList>
 
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
-#include "help/FmHelp.h"
 #include "platform/Text.h"
 #include "platform/Thread.h"
 #include "ui/Dialogs.h"
 #include "ui/FmMain.h"
+#include "ui/qt/FmHelp.h"
+#include "ui/qt/MainWindow.h"
+#include "ui/qt/ScreenPresenter.h"
 
 namespace {
 
@@ -28,7 +30,7 @@ class TApplication final : public QApplication {
     try {
       return QApplication::notify(receiver, event);
     } catch (...) {
-      Dialogs::ShowCurrentException();
+      ui::ShowCurrentException();
     }
     return false;
   }
@@ -36,9 +38,9 @@ class TApplication final : public QApplication {
 
 // The arguments as the system gave them, decoded losslessly, so that a
 // folder whose name is not valid UTF-8 can still be named.
-QStringList Arguments(int argc, char** argv) {
-  QStringList arguments;
-  for (int i = 1; i < argc; ++i) arguments << QString::fromStdU16String(platform::FromNative(argv[i]));
+std::vector<std::u16string> Arguments(int argc, char** argv) {
+  std::vector<std::u16string> arguments;
+  for (int i = 1; i < argc; ++i) arguments.push_back(platform::FromNative(argv[i]));
   return arguments;
 }
 
@@ -98,11 +100,11 @@ void HoldQtNotes(QtMsgType type, const QMessageLogContext& context, const QStrin
 }  // namespace
 
 int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", Dialogs::PlatformsToTry());
+  qputenv("QT_QPA_PLATFORM", ui::qt::PlatformsToTry());
   qtDefaultHandler = qInstallMessageHandler(HoldQtNotes);
 
   TApplication application(argc, argv);
-  const bool headless = !Dialogs::ShowsWindows(QGuiApplication::platformName());
+  const bool headless = !ui::qt::ShowsWindows(QGuiApplication::platformName());
   if (headless) {
     qInstallMessageHandler(QuietQtNotes);
     DropHeldNotes();
@@ -110,21 +112,24 @@ int main(int argc, char** argv) {
     qInstallMessageHandler(qtDefaultHandler);
     ShowHeldNotes();
   }
-  Dialogs::SetHeadless(headless);
+  ui::SetHeadless(headless);
+  ui::qt::TScreenPresenter screen;
+  ui::SetScreenPresenter(&screen);
   try {
-    auto window = std::make_unique<TFrmMain>();
-    FrmMain = window.get();
+    auto window = std::make_unique<ui::qt::TMainWindow>();
+    FrmMain = &window->Frm();
     // Qt has taken its own options out of argv by now.
     FrmMain->SetArguments(Arguments(argc, argv));
-    FrmHelp = new TFrmHelp(FrmMain);  // owned by the main window
-    FrmMain->show();
+    FrmHelp = new TFrmHelp(window.get());  // owned by the main window
+    window->show();
     QApplication::exec();
     // A job that has just ended may still be freeing itself on its worker.
     platform::TThread::WaitForFreedThreads(10000);
     FrmHelp = nullptr;
     FrmMain = nullptr;
   } catch (...) {
-    Dialogs::ShowCurrentException();
+    ui::ShowCurrentException();
   }
+  ui::SetScreenPresenter(nullptr);
   return 0;
 }

@@ -8,20 +8,28 @@ set(TARNIVOX_WIN32_LIBRARIES comctl32 ole32 uuid shell32 gdi32 user32)
 
 file(GLOB win32ui_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/ui/win32/*.cpp)
 add_library(tarnivox_win32ui STATIC ${win32ui_sources})
-target_link_libraries(tarnivox_win32ui PUBLIC tarnivox_flags tarnivox_platform ${TARNIVOX_WIN32_LIBRARIES})
+target_link_libraries(tarnivox_win32ui PUBLIC tarnivox_flags tarnivox_ui ${TARNIVOX_WIN32_LIBRARIES})
 
 # The icon and the manifest go into every executable that opens the window:
 # without the manifest the system hands out the old common controls, which
 # draw no cue texts and no marquee.
 set(TARNIVOX_RESOURCES_HEADER ${CMAKE_SOURCE_DIR}/ui/win32/Resources.h)
 set(TARNIVOX_ICON ${CMAKE_SOURCE_DIR}/packaging/windows/TarnivoxBackup.ico)
+set(TARNIVOX_FOLDER_ICON ${CMAKE_SOURCE_DIR}/packaging/windows/Folder.ico)
 set(TARNIVOX_MANIFEST ${CMAKE_SOURCE_DIR}/packaging/windows/TarnivoxBackup.manifest)
 configure_file(${CMAKE_SOURCE_DIR}/ui/win32/Window.rc.in ${CMAKE_BINARY_DIR}/TarnivoxWindow.rc @ONLY)
 set_source_files_properties(${CMAKE_BINARY_DIR}/TarnivoxWindow.rc PROPERTIES
-  OBJECT_DEPENDS "${TARNIVOX_ICON};${TARNIVOX_MANIFEST};${TARNIVOX_RESOURCES_HEADER}")
+  OBJECT_DEPENDS "${TARNIVOX_ICON};${TARNIVOX_FOLDER_ICON};${TARNIVOX_MANIFEST};${TARNIVOX_RESOURCES_HEADER}")
 function(tarnivox_window_resources target)
   target_sources(${target} PRIVATE ${CMAKE_BINARY_DIR}/TarnivoxWindow.rc)
 endfunction()
+
+# The program: a window program (no console) with a wide entry point.
+add_executable(TarnivoxBackup WIN32 ${CMAKE_SOURCE_DIR}/app/win32/WinMain.cpp)
+target_link_options(TarnivoxBackup PRIVATE -municode)
+target_link_libraries(TarnivoxBackup PRIVATE tarnivox_win32ui)
+tarnivox_embed_version(TarnivoxBackup)
+tarnivox_window_resources(TarnivoxBackup)
 
 # Window tests need an X display for Wine: each run gets a virtual one and a
 # Wine prefix of its own, so that it never meets a console test's Wine
@@ -35,7 +43,11 @@ if(TARNIVOX_TESTS)
   file(GLOB win32ui_test_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/ui/win32/window/*.cpp)
   if(win32ui_test_sources)
     add_executable(win32_window_tests ${win32ui_test_sources})
+    # On the logic's fixture too: its recording presenter, clock and settings store.
+    target_sources(win32_window_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests/ui/UiTestSupport.cpp
+                                              ${CMAKE_SOURCE_DIR}/tests/ui/win32/TestSettingsStore.cpp)
     target_link_libraries(win32_window_tests PRIVATE tarnivox_win32ui GTest::gtest GTest::gmock GTest::gtest_main)
+    add_dependencies(win32_window_tests TarnivoxBackup)
     tarnivox_window_resources(win32_window_tests)
     set_target_properties(win32_window_tests PROPERTIES CROSSCOMPILING_EMULATOR "${TARNIVOX_WINE_DISPLAY_EMULATOR}")
     # One display and one prefix for all of them: they run one at a time.

@@ -1,121 +1,71 @@
-#include <QCheckBox>
-#include <QDateEdit>
-#include <QFrame>
-#include <QLineEdit>
-#include <QTimeEdit>
-
-#include <algorithm>
-#include <cmath>
-
 #include "platform/Exception.h"
-#include "platform/Text.h"
 #include "ui/FmMain.h"
 
 using platform::TDateTime;
+using ui::TControl;
 
 namespace {
 
-TDateTime FromQDate(QDate date) {
-  return platform::EncodeDate(date.year(), static_cast<unsigned>(date.month()),
-                              static_cast<unsigned>(date.day()));
-}
-
-QDate ToQDate(TDateTime value) {
-  int year = 0;
-  unsigned month = 0;
-  unsigned day = 0;
-  platform::DecodeDate(value, year, month, day);
-  return QDate(year, static_cast<int>(month), static_cast<int>(day));
-}
-
-const TDateTime EndOfDay = 86399.0 / platform::SecondsPerDay;
+const TDateTime kEndOfDay = 86399.0 / platform::SecondsPerDay;
 
 }  // namespace
 
-TDateTime PickerDate(const QDateEdit& picker) { return FromQDate(picker.date()); }
-
-bool IsPickerDate(const QDateEdit& picker, TDateTime value) {
-  return std::isfinite(value) && value >= FromQDate(picker.minimumDate()) &&
-         value < FromQDate(picker.maximumDate()) + 1.0;
-}
-
-void SetPickerDate(QDateEdit& picker, TDateTime value) {
-  // A day beyond the calendar's range (a maximum age of millions of days)
-  // shows as the calendar's first or last day.
-  const TDateTime first = FromQDate(picker.minimumDate());
-  const TDateTime last = FromQDate(picker.maximumDate());
-  const TDateTime day = std::isfinite(value) ? std::clamp(platform::DateOf(value), first, last) : first;
-  picker.setDate(ToQDate(day));
-}
-
-TDateTime PickerTime(const QTimeEdit& picker) {
-  const QTime time = picker.time();
-  return platform::EncodeTime(static_cast<unsigned>(time.hour()), static_cast<unsigned>(time.minute()),
-                              static_cast<unsigned>(time.second()), static_cast<unsigned>(time.msec()));
-}
-
-void SetPickerTime(QTimeEdit& picker, TDateTime value) {
-  unsigned hour = 0;
-  unsigned minute = 0;
-  unsigned second = 0;
-  unsigned millisecond = 0;
-  platform::DecodeTime(platform::TimeOf(value), hour, minute, second, millisecond);
-  picker.setTime(QTime(static_cast<int>(hour), static_cast<int>(minute), static_cast<int>(second),
-                       static_cast<int>(millisecond)));
+TFrmMain::TRangeInputs TFrmMain::RangeInputs() const {
+  TRangeInputs inputs;
+  inputs.Today = platform::Date();
+  inputs.Picked = UsesPickedRange();
+  if (!inputs.Picked) inputs.MaxAge = maxAge_.Days;
+  inputs.Pickers[0] = startDate_;
+  inputs.Pickers[1] = startTime_;
+  inputs.Pickers[2] = endDate_;
+  inputs.Pickers[3] = endTime_;
+  return inputs;
 }
 
 void TFrmMain::UpdateDateTimeWindow() {
-  const TDateTime today = platform::Date();
-  if (!(CbxUseDateTime->isChecked() && !PnlDateTime->isHidden())) {
-    SetPickerDate(*DtpEndDate, today);
-    const std::u16string text = EdtMaxAge->text().toStdU16String();
-    std::int32_t maxAge = 0;
-    if (!platform::TryStrToInt(text, maxAge))
-      throw platform::EConvertError(u"'" + text + u"' is not a valid integer value");
-    SetPickerDate(*DtpStartDate, today - maxAge);
-    SetPickerTime(*DtpStartTime, 0.0);
-    SetPickerTime(*DtpEndTime, EndOfDay);
+  if (rangeComputedFor_ && *rangeComputedFor_ == RangeInputs()) return;
+  if (!UsesPickedRange()) {
+    const TDateTime today = platform::Date();
+    SetPickerDate(TControl::DtpEndDate, today);
+    if (!maxAge_.Days) throw platform::EConvertError(u"'" + maxAge_.Text + u"' is not a valid integer value");
+    SetPickerDate(TControl::DtpStartDate, today - *maxAge_.Days);
+    SetPickerTime(TControl::DtpStartTime, 0.0);
+    SetPickerTime(TControl::DtpEndTime, kEndOfDay);
   }
-  StartDateText = platform::FormatDateTime(u"yyyymmdd", PickerDate(*DtpStartDate));
-  StartTimeText = platform::FormatDateTime(u"HHmmss", PickerTime(*DtpStartTime));
-  EndDateText = platform::FormatDateTime(u"yyyymmdd", PickerDate(*DtpEndDate));
-  EndTimeText = platform::FormatDateTime(u"HHmmss", PickerTime(*DtpEndTime));
+  StartDateText = platform::FormatDateTime(u"yyyymmdd", startDate_);
+  StartTimeText = platform::FormatDateTime(u"HHmmss", startTime_);
+  EndDateText = platform::FormatDateTime(u"yyyymmdd", endDate_);
+  EndTimeText = platform::FormatDateTime(u"HHmmss", endTime_);
+  rangeComputedFor_ = RangeInputs();
 }
 
 void TFrmMain::CbxUseDateTimeClick() {
-  const bool useDateTime = CbxUseDateTime->isChecked();
-  DtpStartDate->setEnabled(useDateTime);
-  DtpEndDate->setEnabled(useDateTime);
-  DtpStartTime->setEnabled(useDateTime);
-  DtpEndTime->setEnabled(useDateTime);
-  EdtMaxAge->setEnabled(!useDateTime);
+  for (TControl picker :
+       {TControl::DtpStartDate, TControl::DtpEndDate, TControl::DtpStartTime, TControl::DtpEndTime})
+    view_.SetEnabled(picker, useDateTime_);
+  view_.SetEnabled(TControl::EdtMaxAge, !useDateTime_);
   UpdateDateTimeWindow();
 }
 
 void TFrmMain::SetUseDateTime(bool ticked) {
-  if (CbxUseDateTime->isChecked() == ticked) return;
-  CbxUseDateTime->setChecked(ticked);
+  if (useDateTime_ == ticked) return;
+  useDateTime_ = ticked;
+  view_.SetChecked(TControl::CbxUseDateTime, ticked);
   CbxUseDateTimeClick();
 }
 
-void TFrmMain::ShowDateTimeoption1Click() { PnlDateTime->setVisible(PnlDateTime->isHidden()); }
+void TFrmMain::ShowDateTimeoption1Click() { SetDateTimePanelVisible(!panelVisible_); }
 
 void TFrmMain::DtpStartDateExit() { DtpStartDateCloseUp(); }
 
 void TFrmMain::DtpStartDateCloseUp() {
-  if (PickerDate(*DtpStartDate) > PickerDate(*DtpEndDate))
-    SetPickerDate(*DtpEndDate, PickerDate(*DtpStartDate));
-  if (PickerDate(*DtpStartDate) == PickerDate(*DtpEndDate) &&
-      PickerTime(*DtpStartTime) >= PickerTime(*DtpEndTime))
-    SetPickerTime(*DtpStartTime, 0.0);
+  if (startDate_ > endDate_) SetPickerDate(TControl::DtpEndDate, startDate_);
+  if (startDate_ == endDate_ && startTime_ >= endTime_) SetPickerTime(TControl::DtpStartTime, 0.0);
 }
 
 void TFrmMain::DtpEndDateExit() { DtpEndDateCloseUp(); }
 
 void TFrmMain::DtpEndDateCloseUp() {
-  if (PickerDate(*DtpEndDate) < PickerDate(*DtpStartDate))
-    SetPickerDate(*DtpStartDate, PickerDate(*DtpEndDate));
-  if (PickerDate(*DtpStartDate) == PickerDate(*DtpEndDate) &&
-      PickerTime(*DtpStartTime) >= PickerTime(*DtpEndTime))
-    SetPickerTime(*DtpEndTime, EndOfDay);
+  if (endDate_ < startDate_) SetPickerDate(TControl::DtpStartDate, endDate_);
+  if (startDate_ == endDate_ && startTime_ >= endTime_) SetPickerTime(TControl::DtpEndTime, kEndOfDay);
 }

@@ -1,123 +1,97 @@
 #include "ui/Dialogs.h"
 
-#include <QApplication>
-#include <QByteArrayList>
-#include <QDebug>
-#include <QFileDialog>
-#include <QMessageBox>
-
-#include <algorithm>
 #include <cstdio>
+#include <vector>
 
-#include "help/FmHelp.h"
 #include "platform/Exception.h"
+#include "platform/Text.h"
 
-namespace Dialogs {
+namespace ui {
 namespace {
 
-class ScreenPresenter final : public Presenter {
- public:
-  void ShowMessage(MessageKind kind, const QString& text) override {
-    QMessageBox box(kind == MessageKind::Error ? QMessageBox::Critical : QMessageBox::NoIcon,
-                    ApplicationTitle(), text, QMessageBox::Ok, QApplication::activeWindow());
-    box.exec();
-  }
-
-  QString BrowseForFolder(const FolderRequest& request) override {
-    QFileDialog::Options options = QFileDialog::ShowDirsOnly;
-    // A read-only model is how the dialog leaves out its new-folder button.
-    if (!request.NewFolderButton) options |= QFileDialog::ReadOnly;
-    return QFileDialog::getExistingDirectory(QApplication::activeWindow(), request.Prompt,
-                                             request.StartFolder, options);
-  }
-
-  void ShowHelp() override {
-    if (FrmHelp != nullptr) FrmHelp->exec();
-  }
-
-  void DebugOutput(const QString& text) override { qDebug().noquote() << text; }
-
-  void Beep() override { QApplication::beep(); }
-};
-
+// Without a display: texts to the standard streams, nothing waits. Debug
+// output is left out, as a scheduler's mail or journal should carry only what
+// the program itself has to say.
 class StreamPresenter final : public Presenter {
  public:
-  void ShowMessage(MessageKind, const QString& text) override {
-    QString line = text;
-    line.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    std::fprintf(stderr, "%s: %s\n", qPrintable(ApplicationTitle()), line.toUtf8().constData());
+  void ShowMessage(MessageKind, const std::u16string& text) override {
+    std::u16string line = text;
+    for (char16_t& c : line)
+      if (c == u'\n') c = u' ';
+    std::fprintf(stderr, "%s: %s\n", platform::ToNative(ApplicationTitle()).c_str(),
+                 platform::ToNative(line).c_str());
     std::fflush(stderr);
   }
 
-  QString BrowseForFolder(const FolderRequest&) override { return {}; }
+  std::u16string BrowseForFolder(const FolderRequest&) override { return {}; }
 
   void ShowHelp() override {
-    std::fprintf(stdout, "%s\n", TFrmHelp::HelpText().toUtf8().constData());
+    std::fprintf(stdout, "%s\n", platform::ToNative(HelpText()).c_str());
     std::fflush(stdout);
   }
 
-  void DebugOutput(const QString& text) override { qDebug().noquote() << text; }
+  void DebugOutput(const std::u16string&) override {}
 
   void Beep() override {}
 };
 
 Presenter* replacement = nullptr;
+Presenter* screen = nullptr;
 bool headless = false;
 
 Presenter& Current() {
-  static ScreenPresenter screen;
   static StreamPresenter streams;
   if (replacement != nullptr) return *replacement;
-  if (headless) return streams;
-  return screen;
+  if (headless || screen == nullptr) return streams;
+  return *screen;
 }
 
 }  // namespace
 
+void SetScreenPresenter(Presenter* presenter) { screen = presenter; }
 void SetPresenter(Presenter* presenter) { replacement = presenter; }
 
 void SetHeadless(bool value) { headless = value; }
 bool Headless() { return headless; }
 
-QByteArray PlatformsToTry() {
-  QByteArrayList platforms;
-  if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-    platforms = qgetenv("QT_QPA_PLATFORM").split(';');
-  } else {
-    // In the order Qt itself takes them: Wayland first where it is named.
-    if (!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) platforms << "wayland";
-    if (!qEnvironmentVariableIsEmpty("DISPLAY")) platforms << "xcb";
+std::u16string ApplicationTitle() { return u"Tarnivox Backup"; }
+
+std::u16string HelpText() {
+  const auto blanks = [](std::size_t count) { return std::u16string(count, u' '); };
+  const std::vector<std::u16string> lines = {
+      blanks(1) + u"Command Line Options",
+      u"",
+      blanks(1) + u"TarnivoxBackup <SourceFolder> <DestinationFolder> [/Maxage:xxx]  [/Log:LogFileName]",
+      blanks(9) + u"Where: xx is the number of days to backup (default 10)",
+      blanks(22) + u"LogFileName is the path and name of the log file. (optional)",
+      u"",
+      u"",
+      blanks(16) + u"Copyright (C) 2026 Velqor, Inc.",
+  };
+  std::u16string text;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (i > 0) text += u'\n';
+    text += lines[i];
   }
-  const bool offscreenListed = std::any_of(platforms.cbegin(), platforms.cend(), [](const QByteArray& entry) {
-    return entry.split(':').constFirst().trimmed().compare("offscreen", Qt::CaseInsensitive) == 0;
-  });
-  if (!offscreenListed) platforms << "offscreen";
-  return platforms.join(';');
+  return text;
 }
 
-bool ShowsWindows(const QString& platformName) {
-  for (const char* screenless : {"offscreen", "minimal", "minimalegl"}) {
-    if (platformName.compare(QLatin1String(screenless), Qt::CaseInsensitive) == 0) return false;
-  }
-  return true;
-}
+void ShowMessage(const std::u16string& text) { Current().ShowMessage(MessageKind::Plain, text); }
 
-QString ApplicationTitle() { return QStringLiteral("Tarnivox Backup"); }
-
-void ShowMessage(const QString& text) { Current().ShowMessage(MessageKind::Plain, text); }
-
-QString ErrorBoxText(const QString& message) {
-  if (!message.isEmpty() && message.back() > QLatin1Char('.')) return message + QLatin1Char('.');
+std::u16string ErrorBoxText(const std::u16string& message) {
+  if (!message.empty() && message.back() > u'.') return message + u'.';
   return message;
 }
 
-void ShowError(const QString& message) { Current().ShowMessage(MessageKind::Error, ErrorBoxText(message)); }
+void ShowError(const std::u16string& message) {
+  Current().ShowMessage(MessageKind::Error, ErrorBoxText(message));
+}
 
 void ShowException(const std::exception& failure) {
   if (const auto* own = dynamic_cast<const platform::Exception*>(&failure))
-    ShowError(QString::fromStdU16String(own->Message()));
+    ShowError(own->Message());
   else
-    ShowError(QString::fromLocal8Bit(failure.what()));
+    ShowError(platform::FromNative(failure.what()));
 }
 
 void ShowCurrentException() {
@@ -126,13 +100,13 @@ void ShowCurrentException() {
   } catch (const std::exception& failure) {
     ShowException(failure);
   } catch (...) {
-    ShowError(QString());
+    ShowError(std::u16string());
   }
 }
 
-QString BrowseForFolder(const FolderRequest& request) { return Current().BrowseForFolder(request); }
+std::u16string BrowseForFolder(const FolderRequest& request) { return Current().BrowseForFolder(request); }
 void ShowHelp() { Current().ShowHelp(); }
-void DebugOutput(const QString& text) { Current().DebugOutput(text); }
+void DebugOutput(const std::u16string& text) { Current().DebugOutput(text); }
 void Beep() { Current().Beep(); }
 
-}  // namespace Dialogs
+}  // namespace ui

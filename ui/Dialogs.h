@@ -2,15 +2,14 @@
 // Everything in the window that would wait on a person goes through one
 // replaceable presenter: message boxes, the application's error box, the
 // folder browser, the modal help window, the beep and the debug output.
-// Tests install a presenter that records and answers; a run without a
-// display gets one that writes to the standard streams and never waits.
-
-#include <QByteArray>
-#include <QString>
+// Each front end installs the presenter of its screen; tests install one that
+// records and answers; a run without a display gets one that writes to the
+// standard streams and never waits.
 
 #include <exception>
+#include <string>
 
-namespace Dialogs {
+namespace ui {
 
 enum class MessageKind {
   Plain,  // a message box with one OK button
@@ -18,57 +17,64 @@ enum class MessageKind {
 };
 
 struct FolderRequest {
-  QString Prompt;
-  QString StartFolder;
+  std::u16string Prompt;
+  std::u16string StartFolder;
   bool NewFolderButton = true;
 };
 
 class Presenter {
  public:
   virtual ~Presenter() = default;
-  virtual void ShowMessage(MessageKind kind, const QString& text) = 0;
-  // The chosen folder, or an empty text when the user cancelled.
-  virtual QString BrowseForFolder(const FolderRequest& request) = 0;
+  virtual void ShowMessage(MessageKind kind, const std::u16string& text) = 0;
+  // The chosen folder in the platform's spelling, or an empty text when the
+  // user cancelled.
+  virtual std::u16string BrowseForFolder(const FolderRequest& request) = 0;
   virtual void ShowHelp() = 0;
-  virtual void DebugOutput(const QString& text) = 0;
+  virtual void DebugOutput(const std::u16string& text) = 0;
   virtual void Beep() = 0;
 };
 
-// Replaces the presenter; nullptr restores the built-in one.
+// The front end's presenter, used while the program has a display.
+void SetScreenPresenter(Presenter* presenter);
+// Replaces every other presenter (tests); nullptr ends the replacement.
 void SetPresenter(Presenter* presenter);
 
 // Without a display nobody can answer a box: the built-in presenter then
 // writes message texts to standard error and the help text to standard
-// output. The program decides this at start-up from the platform Qt could
-// open.
+// output. The program decides this at start-up; the window closes itself
+// once its start-up is over.
 void SetHeadless(bool headless);
 bool Headless();
 
-// The platforms for Qt to try, in order, as QT_QPA_PLATFORM takes them: the
-// user's own choice, else the windowing systems the environment names, and
-// last the offscreen platform. A display that is named but cannot be opened
-// (no server behind it, a stale DISPLAY that a scheduler passed on, no right
-// to use it) then leaves the program running without one instead of ending
-// it before it has done anything.
-QByteArray PlatformsToTry();
-// Whether a person can see what a platform of that name shows.
-bool ShowsWindows(const QString& platformName);
-
 // The caption of every box the program shows.
-QString ApplicationTitle();
+std::u16string ApplicationTitle();
 
-void ShowMessage(const QString& text);
+// The eight lines of the help window, joined by line feeds.
+std::u16string HelpText();
+
+void ShowMessage(const std::u16string& text);
 // The error box shows the message with a full stop appended only when its
 // last character has a code above that of ".".
-QString ErrorBoxText(const QString& message);
-void ShowError(const QString& message);
+std::u16string ErrorBoxText(const std::u16string& message);
+void ShowError(const std::u16string& message);
 void ShowException(const std::exception& failure);
 // Inside a catch block: shows the failure being handled in the error box; one
 // that is no exception object shows an empty message.
 void ShowCurrentException();
-QString BrowseForFolder(const FolderRequest& request);
+std::u16string BrowseForFolder(const FolderRequest& request);
 void ShowHelp();
-void DebugOutput(const QString& text);
+void DebugOutput(const std::u16string& text);
 void Beep();
 
-}  // namespace Dialogs
+// Runs an event handler; a failure that escapes it goes to the error box, as
+// the application's own handler shows what escapes an event.
+template <typename Handler>
+void Guarded(Handler&& handler) {
+  try {
+    handler();
+  } catch (...) {
+    ShowCurrentException();
+  }
+}
+
+}  // namespace ui

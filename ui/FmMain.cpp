@@ -1,437 +1,137 @@
 #include "ui/FmMain.h"
 
-#include <QAbstractEventDispatcher>
-#include <QAction>
-#include <QCalendarWidget>
-#include <QCheckBox>
-#include <QCoreApplication>
-#include <QDateEdit>
-#include <QEvent>
-#include <QFocusEvent>
-#include <QFontMetrics>
-#include <QFrame>
-#include <QGuiApplication>
-#include <QKeyEvent>
-#include <QLabel>
-#include <QLineEdit>
-#include <QLocale>
-#include <QMenu>
-#include <QMenuBar>
-#include <QProgressBar>
-#include <QPushButton>
-#include <QRegularExpressionValidator>
-#include <QScreen>
-#include <QStatusBar>
-#include <QStyle>
-#include <QTimeEdit>
-
 #include <algorithm>
-#include <functional>
+#include <cmath>
+#include <stdexcept>
 #include <utility>
 
 #include "engine/TCopyFiles.h"
-#include "help/WindowFont.h"
-#include "platform/Thread.h"
+#include "platform/Text.h"
 #include "ui/Dialogs.h"
+
+using platform::TDateTime;
+using ui::TControl;
 
 TFrmMain* FrmMain = nullptr;
 
 namespace {
 
-// The client area below the menu bar.
-constexpr int ClientWidth = 594;
-constexpr int ClientHeight = 256;
-// The largest window, frame and title bar included.
-constexpr int MaxWindowWidth = 610;
-constexpr int MaxWindowHeight = 315;
-
-// The least room between a caption and the control beside it; with less the
-// two read as one ("Maximum AgeLog File").
-constexpr int kCaptionGap = 4;
-
-QSize ClientSizeForFrameSize(QSize frameSize, const QMargins& frame) {
-  return frameSize.shrunkBy(frame).expandedTo(QSize(0, 0));
-}
-
-QLineEdit* MakeEdit(QWidget* parent, int left, int top, int width, int height) {
-  auto* edit = new QLineEdit(parent);
-  edit->setGeometry(left, top, width, height);
-  return edit;
-}
-
-// A two-digit year in the locale's short form would make the picker read
-// typed years as 19xx; the picker always shows four digits.
-QString ShortDateFormat() {
-  QString format = QLocale().dateFormat(QLocale::ShortFormat);
-  if (!format.contains(QLatin1String("yyyy"))) format.replace(QLatin1String("yy"), QLatin1String("yyyy"));
-  return format;
-}
-
-QDateEdit* MakeDatePicker(QWidget* parent, int left, int top) {
-  auto* picker = new QDateEdit(parent);
-  picker->setGeometry(left, top, 95, 21);
-  picker->setCalendarPopup(true);
-  picker->setDisplayFormat(ShortDateFormat());
-  return picker;
-}
-
-QTimeEdit* MakeTimePicker(QWidget* parent, int left, int top) {
-  auto* picker = new QTimeEdit(parent);
-  picker->setGeometry(left, top, 95, 21);
-  picker->setDisplayFormat(QStringLiteral("HH:mm:ss"));
-  return picker;
-}
-
-// What the window system reports of the user: input, and switching between
-// applications. Paint events count as the window system's too, but each frame
-// of an animation is one.
-bool IsUserActivity(const QEvent& event) {
-  switch (event.type()) {
-    case QEvent::WindowActivate:
-    case QEvent::ApplicationStateChange: return true;
-    default: return event.isInputEvent();
-  }
-}
-
-// Sees every event of the application and reports the user's activity.
-class TInputWatch final : public QObject {
- public:
-  TInputWatch(QObject* parent, std::function<void()> seen) : QObject(parent), seen_(std::move(seen)) {}
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->spontaneous() && IsUserActivity(*event)) seen_();
-    return QObject::eventFilter(watched, event);
-  }
-
- private:
-  std::function<void()> seen_;
-};
-
-bool IsLeavingTheControl(const QFocusEvent& event) {
-  // Opening a menu or a drop-down, or switching to another application,
-  // does not leave the control.
-  switch (event.reason()) {
-    case Qt::PopupFocusReason:
-    case Qt::ActiveWindowFocusReason:
-    case Qt::MenuBarFocusReason: return false;
-    default: return true;
-  }
-}
+// The pickers' day before the set-up gives them one, as the window was drawn.
+const TDateTime kInitialPickerDate = platform::EncodeDate(2000, 1, 1);
 
 }  // namespace
 
-void ServePendingMessages() {
-  QCoreApplication::processEvents();
-  platform::CheckSynchronize();
-}
-
-TFrmMain::TFrmMain(QWidget* parent) : QMainWindow(parent) {
-  // The job hands its calls to this thread; each waiting call wakes the
-  // event loop through a queued call that runs them.
-  platform::SetMainThread();
-  platform::SetSynchronizeWaker([] {
-    if (QCoreApplication* app = QCoreApplication::instance())
-      QMetaObject::invokeMethod(
-          app, [] { platform::CheckSynchronize(); }, Qt::QueuedConnection);
-  });
-
-  BuildForm();
-  BuildMenu();
-  ConnectEvents();
-
-  for (const QString& argument : QCoreApplication::arguments().mid(1))
-    arguments_.push_back(argument.toStdU16String());
-
-  // The set-up runs from the event loop, once both windows exist and the
-  // loop has shown this one.
-  QMetaObject::invokeMethod(
-      this, [this] { RunDeferredSetUp(); }, Qt::QueuedConnection);
-
-  ApplyFrameMargins(QMargins());
-  PnlDateTime->setVisible(false);
-  CbxUseDateTime->setChecked(false);
+TFrmMain::TFrmMain(ui::TMainView& view) : view_(view) {
+  logFile_ = u"C:\\Logs\\AudioBackup.log";
+  startDate_ = endDate_ = kInitialPickerDate;
+  for (TControl edit :
+       {TControl::BEdtSourcePath, TControl::BEdtDestinationPath, TControl::EdtMaxAge, TControl::BEdtLogFile})
+    view_.SetText(edit, Text(edit));
+  for (TControl picker :
+       {TControl::DtpStartDate, TControl::DtpStartTime, TControl::DtpEndDate, TControl::DtpEndTime})
+    view_.SetPickerValue(picker, PickerValue(picker));
+  view_.SetText(TControl::BtnStart, u"&Start");
+  // The bar is drawn busy until the first refresh shows the run state.
+  busy_ = true;
+  view_.SetBusy(true);
+  view_.SetChecked(TControl::CbxUseDateTime, false);
+  view_.SetChecked(TControl::ShowDateTimeoption1, false);
+  view_.SetDateTimePanelVisible(false);
 }
 
 TFrmMain::~TFrmMain() {
-  // The job's end-of-run call points back at this window, so a window that
-  // goes away mid-run (never through a close request) stops the run first.
   if (CopyThread != nullptr) {
     CopyThread->CancelRequested = true;
     WaitForRunEnd();
   }
 }
 
-void TFrmMain::BuildForm() {
-  setWindowTitle(QStringLiteral("Tarnivox Backup"));
-  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                 Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
-  ImageList1 = style()->standardIcon(QStyle::SP_DirIcon);
-
-  ClientArea = new QWidget(this);
-  // Sized as designed until the window lays it out, so that the captions
-  // are fitted to the room they will have.
-  ClientArea->resize(ClientWidth, ClientHeight);
-  setCentralWidget(ClientArea);
-  ClientArea->installEventFilter(this);
-
-  AddCaption(LblSource, QStringLiteral("Source Folder"), ClientArea, {12, 7, 66, 13});
-  BEdtSourcePath = MakeEdit(ClientArea, 12, 23, 381, 21);
-  BEdtSourcePath->setPlaceholderText(QStringLiteral("Tarnivox folder"));
-  AddCaption(LblDestination, QStringLiteral("Destination Folder"), ClientArea, {12, 51, 87, 13});
-  BEdtDestinationPath = MakeEdit(ClientArea, 12, 67, 381, 21);
-  BEdtDestinationPath->setPlaceholderText(QStringLiteral("Destination Folder"));
-  AddCaption(LblMaxAge, QStringLiteral("Maximum Age"), ClientArea, {12, 107, 66, 13});
-  EdtMaxAge = MakeEdit(ClientArea, 12, 126, 36, 21);
-  // Only digits can be typed; text set by the program is kept as it is.
-  EdtMaxAge->setValidator(
-      new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), EdtMaxAge));
-  AddCaption(LblDays, QStringLiteral("Days"), ClientArea, {52, 130, 24, 13});
-  AddCaption(LblLogFile, QStringLiteral("Log File"), ClientArea, {92, 107, 36, 13});
-  BEdtLogFile = MakeEdit(ClientArea, 92, 126, 301, 21);
-  BEdtLogFile->setPlaceholderText(QStringLiteral("Destination Folder"));
-  BEdtLogFile->setText(QStringLiteral("C:\\Logs\\AudioBackup.log"));
-
-  BtnStart = new QPushButton(QStringLiteral("&Start"), ClientArea);
-  BtnStart->setGeometry(12, 162, 75, 25);
-
-  ProgressBar1 = new QProgressBar(ClientArea);
-  ProgressBar1->setTextVisible(false);
-  ProgressBar1->setRange(0, 0);
-  ProgressBar1->setGeometry(19, 206, 557, 20);
-
-  StatusBar = new QStatusBar(ClientArea);
-  StatusBar->setGeometry(0, 236, ClientWidth, 20);
-
-  BuildDateTimePanel();
-
-  QWidget::setTabOrder(BEdtSourcePath, BEdtDestinationPath);
-  QWidget::setTabOrder(BEdtDestinationPath, EdtMaxAge);
-  QWidget::setTabOrder(EdtMaxAge, BEdtLogFile);
-  QWidget::setTabOrder(BEdtLogFile, BtnStart);
-  QWidget::setTabOrder(BtnStart, CbxUseDateTime);
-  QWidget::setTabOrder(CbxUseDateTime, DtpStartDate);
-  QWidget::setTabOrder(DtpStartDate, DtpStartTime);
-  QWidget::setTabOrder(DtpStartTime, DtpEndDate);
-  QWidget::setTabOrder(DtpEndDate, DtpEndTime);
-
-  UseFont(DesignFont());
-}
-
-void TFrmMain::AddCaption(QLabel*& label, const QString& caption, QWidget* parent, QRect design,
-                          bool growsLeft) {
-  label = new QLabel(caption, parent);
-  if (growsLeft) label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  captions_.push_back({label, design, growsLeft});
-}
-
-void TFrmMain::LayOutCaptions() {
-  // Labels size themselves to their caption, as the design's did; one that
-  // is right-aligned to the control beside it grows to the left.
-  for (const TCaption& caption : captions_) {
-    QRect place = caption.Design;
-    const int needed = std::max(place.width(), caption.Label->sizeHint().width());
-    if (caption.GrowsLeft) place.setLeft(place.right() + 1 - needed);
-    place.setWidth(needed);
-    caption.Label->setGeometry(place);
-  }
-  CbxUseDateTime->setGeometry(32, 158, std::max(129, CbxUseDateTime->sizeHint().width()), 17);
-}
-
-bool TFrmMain::CaptionsFit() const {
-  const auto fitsBesideItsSiblings = [](const QWidget& widget, int textWidth) {
-    const QWidget& parent = *widget.parentWidget();
-    if (textWidth > widget.width() || widget.fontMetrics().height() > widget.height()) return false;
-    if (!parent.contentsRect().contains(widget.geometry())) return false;
-    const QRect reach = widget.geometry().marginsAdded(QMargins(kCaptionGap, 0, kCaptionGap, 0));
-    for (const QObject* child : parent.children()) {
-      const auto* sibling = qobject_cast<const QWidget*>(child);
-      if (sibling != nullptr && sibling != &widget && !sibling->isWindow() &&
-          reach.intersects(sibling->geometry()))
-        return false;
-    }
-    return true;
-  };
-  for (const TCaption& caption : captions_) {
-    if (!fitsBesideItsSiblings(*caption.Label,
-                               caption.Label->fontMetrics().horizontalAdvance(caption.Label->text())))
-      return false;
-  }
-  return fitsBesideItsSiblings(*CbxUseDateTime, CbxUseDateTime->sizeHint().width());
-}
-
-void TFrmMain::UseFont(const QFont& font) {
-  ApplyFittingFont(*this, font, [this] {
-    LayOutCaptions();
-    return CaptionsFit();
-  });
-}
-
-void TFrmMain::ApplyFrameMargins(const QMargins& frame) {
-  frameMargins_ = frame;
-  // A window larger than the new limit shrinks to it.
-  setMaximumSize(ClientSizeForFrameSize(QSize(MaxWindowWidth, MaxWindowHeight), frame));
-}
-
-bool TFrmMain::event(QEvent* event) {
-  switch (event->type()) {
-    case QEvent::Show:
-    case QEvent::Move:
-    case QEvent::Resize: {
-      // A window manager adds its frame after the window is shown, and may
-      // change it later; the frame is known only as the difference of the
-      // two geometries.
-      const QRect outer = frameGeometry();
-      const QRect inner = geometry();
-      const QMargins frame(inner.left() - outer.left(), inner.top() - outer.top(),
-                           outer.right() - inner.right(), outer.bottom() - inner.bottom());
-      if (frame != frameMargins_ && frame.left() >= 0 && frame.top() >= 0 && frame.right() >= 0 &&
-          frame.bottom() >= 0)
-        ApplyFrameMargins(frame);
-      break;
-    }
-    default: break;
-  }
-  return QMainWindow::event(event);
-}
-
-void TFrmMain::BuildDateTimePanel() {
-  PnlDateTime = new QFrame(ClientArea);
-  PnlDateTime->setGeometry(405, 8, 181, 189);
-  PnlDateTime->setFrameStyle(QFrame::Panel | QFrame::Raised);
-
-  AddCaption(LblStartDate, QStringLiteral("Start Date"), PnlDateTime, {10, 17, 50, 13}, true);
-  AddCaption(LblStartTime, QStringLiteral("Start Time"), PnlDateTime, {11, 52, 49, 13}, true);
-  AddCaption(LblEndDate, QStringLiteral("End Date"), PnlDateTime, {16, 87, 44, 13}, true);
-  AddCaption(LblEndTime, QStringLiteral("End Time"), PnlDateTime, {17, 122, 43, 13}, true);
-
-  CbxUseDateTime = new QCheckBox(QStringLiteral("Use Date/Time Fields"), PnlDateTime);
-  DtpStartDate = MakeDatePicker(PnlDateTime, 64, 13);
-  DtpStartTime = MakeTimePicker(PnlDateTime, 64, 47);
-  DtpEndDate = MakeDatePicker(PnlDateTime, 64, 82);
-  DtpEndTime = MakeTimePicker(PnlDateTime, 64, 117);
-}
-
-void TFrmMain::BuildMenu() {
-  MainMenu1 = menuBar();
-  File1 = MainMenu1->addMenu(QStringLiteral("&File"));
-  ShowDateTimeoption1 = File1->addAction(QStringLiteral("Show &Date/Time option"));
-  ShowDateTimeoption1->setCheckable(true);
-  Exit1 = File1->addAction(QStringLiteral("E&xit"));
-  N1 = MainMenu1->addAction(QStringLiteral("-"));
-  N1->setEnabled(false);
-  Help1 = MainMenu1->addMenu(QStringLiteral("&Help"));
-  HelpAbout1 = Help1->addAction(QStringLiteral("Help / &About"));
-
-  resize(ClientWidth, ClientHeight + MainMenu1->sizeHint().height());
-  if (QScreen* screen = QGuiApplication::primaryScreen())
-    move(screen->availableGeometry().center() - rect().center());
-}
-
-template <typename Handler>
-void TFrmMain::Guarded(Handler&& handler) {
-  try {
-    handler();
-  } catch (...) {
-    Dialogs::ShowCurrentException();
+std::u16string& TFrmMain::TextSlot(TControl edit) {
+  switch (edit) {
+    case TControl::BEdtSourcePath: return sourcePath_;
+    case TControl::BEdtDestinationPath: return destinationPath_;
+    case TControl::EdtMaxAge: return maxAge_.Text;
+    case TControl::BEdtLogFile: return logFile_;
+    default: throw std::logic_error("not an edit");
   }
 }
 
-template <typename Handler>
-void TFrmMain::Deferred(Handler&& handler) {
-  QMetaObject::invokeMethod(
-      this, [this, handler] { Guarded(handler); }, Qt::QueuedConnection);
+const std::u16string& TFrmMain::Text(TControl edit) const {
+  return const_cast<TFrmMain*>(this)->TextSlot(edit);
 }
 
-void TFrmMain::ConnectEvents() {
-  QAction* sourceButton = BEdtSourcePath->addAction(ImageList1, QLineEdit::TrailingPosition);
-  QAction* destinationButton = BEdtDestinationPath->addAction(ImageList1, QLineEdit::TrailingPosition);
-  BEdtLogFile->addAction(ImageList1, QLineEdit::TrailingPosition);  // shown, bound to nothing
-  connect(sourceButton, &QAction::triggered, this,
-          [this] { Guarded([this] { BEdtSourcePathRightButtonClick(); }); });
-  connect(destinationButton, &QAction::triggered, this,
-          [this] { Guarded([this] { BEdtDestinationPathRightButtonClick(); }); });
-
-  connect(BtnStart, &QPushButton::clicked, this, [this] { Guarded([this] { BtnStartClick(); }); });
-  connect(CbxUseDateTime, &QCheckBox::clicked, this, [this] { Guarded([this] { CbxUseDateTimeClick(); }); });
-  connect(ShowDateTimeoption1, &QAction::triggered, this,
-          [this] { Guarded([this] { ShowDateTimeoption1Click(); }); });
-  connect(Exit1, &QAction::triggered, this, [this] { Guarded([this] { Exit1Click(); }); });
-  connect(HelpAbout1, &QAction::triggered, this, [this] { Guarded([this] { HelpAbout1Click(); }); });
-
-  for (QWidget* field : std::initializer_list<QWidget*>{EdtMaxAge, BEdtLogFile, DtpStartDate, DtpStartTime,
-                                                        DtpEndDate, DtpEndTime, PnlDateTime})
-    field->installEventFilter(this);
-  startDatePopup_ = DtpStartDate->calendarWidget()->window();
-  endDatePopup_ = DtpEndDate->calendarWidget()->window();
-  startDatePopup_->installEventFilter(this);
-  endDatePopup_->installEventFilter(this);
-
-  // A refresh on every wait of the loop would also run for each frame of an
-  // animation or each blink of the caret, and read the source folder each
-  // time, so the waits run it only when it is due.
-  connect(QAbstractEventDispatcher::instance(thread()), &QAbstractEventDispatcher::aboutToBlock, this,
-          [this] { RefreshIfDue(); });
-  QCoreApplication::instance()->installEventFilter(new TInputWatch(this, [this] { RequestIdleRefresh(); }));
-  for (QLineEdit* field : {BEdtSourcePath, BEdtDestinationPath})
-    connect(field, &QLineEdit::textChanged, this, [this] { RequestIdleRefresh(); });
-}
-
-bool TFrmMain::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::KeyPress && PickerKey(watched, *static_cast<QKeyEvent*>(event))) return true;
-  if ((event->type() == QEvent::Show || event->type() == QEvent::Hide) && watched == PnlDateTime)
-    RequestIdleRefresh();  // the menu's tick follows the panel
-  if (event->type() == QEvent::FocusOut && IsLeavingTheControl(*static_cast<QFocusEvent*>(event))) {
-    if (watched == EdtMaxAge) Deferred([this] { EdtMaxAgeExit(); });
-    if (watched == BEdtLogFile) Deferred([this] { BEdtLogFileExit(); });
-    if (watched == DtpStartDate) Deferred([this] { DtpStartDateExit(); });
-    if (watched == DtpEndDate) Deferred([this] { DtpEndDateExit(); });
-  } else if (event->type() == QEvent::Hide) {
-    // The drop-down calendar closing; the picked date is committed by then.
-    if (watched == startDatePopup_) Deferred([this] { DtpStartDateCloseUp(); });
-    if (watched == endDatePopup_) Deferred([this] { DtpEndDateCloseUp(); });
-  } else if (event->type() == QEvent::Resize && watched == ClientArea) {
-    LayOutAnchoredControls();
-  }
-  return QMainWindow::eventFilter(watched, event);
-}
-
-bool TFrmMain::PickerKey(QObject* watched, const QKeyEvent& key) {
-  auto* picker = qobject_cast<QDateTimeEdit*>(watched);
-  if (picker == nullptr ||
-      (picker != DtpStartDate && picker != DtpStartTime && picker != DtpEndDate && picker != DtpEndTime))
-    return false;
-  if (key.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
-  switch (key.key()) {
-    case Qt::Key_Tab:
-    case Qt::Key_Backtab:
-      // Qt's pickers would walk their parts on Tab and leave only from the
-      // last one.
-      focusNextPrevChild(key.key() == Qt::Key_Tab && !(key.modifiers() & Qt::ShiftModifier));
-      return true;
-    case Qt::Key_Left:
-    case Qt::Key_Right: {
-      if (key.modifiers() & Qt::ShiftModifier) return false;
-      const int part = picker->currentSectionIndex() + (key.key() == Qt::Key_Right ? 1 : -1);
-      if (part >= 0 && part < picker->sectionCount()) {
-        picker->setCurrentSectionIndex(part);
-        picker->setSelectedSection(picker->sectionAt(part));
-      } else {
-        picker->setSelectedSection(picker->currentSection());
-      }
-      return true;
-    }
-    default: return false;
+TDateTime& TFrmMain::PickerSlot(TControl picker) {
+  switch (picker) {
+    case TControl::DtpStartDate: return startDate_;
+    case TControl::DtpStartTime: return startTime_;
+    case TControl::DtpEndDate: return endDate_;
+    case TControl::DtpEndTime: return endTime_;
+    default: throw std::logic_error("not a picker");
   }
 }
 
-void TFrmMain::LayOutAnchoredControls() {
-  // The progress bar keeps its distances to the left, right and bottom
-  // edges; the status bar spans the bottom.
-  const int width = ClientArea->width();
-  const int height = ClientArea->height();
-  ProgressBar1->setGeometry(19, height - (ClientHeight - 206), width - (ClientWidth - 557), 20);
-  StatusBar->setGeometry(0, height - 20, width, 20);
+TDateTime TFrmMain::PickerValue(TControl picker) const {
+  return const_cast<TFrmMain*>(this)->PickerSlot(picker);
 }
 
-void TFrmMain::HelpAbout1Click() { Dialogs::ShowHelp(); }
+void TFrmMain::SetMaxAge(std::u16string text) {
+  std::int32_t days = 0;
+  maxAge_.Days = platform::TryStrToInt(text, days) ? std::optional(days) : std::nullopt;
+  maxAge_.Text = std::move(text);
+}
+
+void TFrmMain::TextEdited(TControl edit, std::u16string text) {
+  if (edit == TControl::EdtMaxAge) {
+    SetMaxAge(std::move(text));
+    return;
+  }
+  // Start follows the two folder fields.
+  if (edit == TControl::BEdtSourcePath || edit == TControl::BEdtDestinationPath) RequestIdleRefresh();
+  TextSlot(edit) = std::move(text);
+}
+
+void TFrmMain::SetText(TControl edit, std::u16string text) {
+  TextEdited(edit, std::move(text));
+  view_.SetText(edit, Text(edit));
+}
+
+void TFrmMain::CheckEdited(TControl box, bool checked) {
+  if (box == TControl::CbxUseDateTime) useDateTime_ = checked;
+}
+
+void TFrmMain::PickerEdited(TControl picker, TDateTime value) { PickerSlot(picker) = value; }
+
+bool TFrmMain::IsPickerDate(TDateTime value) const {
+  const ui::TDateRange range = view_.PickerDates();
+  return std::isfinite(value) && value >= range.First && value < range.Last + 1.0;
+}
+
+void TFrmMain::SetPickerDate(TControl picker, TDateTime value) {
+  // A day beyond the calendar's range (a maximum age of millions of days)
+  // shows as the calendar's first or last day.
+  const ui::TDateRange range = view_.PickerDates();
+  const TDateTime day =
+      std::isfinite(value) ? std::clamp(platform::DateOf(value), range.First, range.Last) : range.First;
+  PickerSlot(picker) = day;
+  view_.SetPickerValue(picker, day);
+}
+
+void TFrmMain::SetPickerTime(TControl picker, TDateTime value) {
+  // A picker holds whole milliseconds.
+  unsigned hour = 0;
+  unsigned minute = 0;
+  unsigned second = 0;
+  unsigned millisecond = 0;
+  platform::DecodeTime(platform::TimeOf(value), hour, minute, second, millisecond);
+  const TDateTime time = platform::EncodeTime(hour, minute, second, millisecond);
+  PickerSlot(picker) = time;
+  view_.SetPickerValue(picker, time);
+}
+
+void TFrmMain::SetDateTimePanelVisible(bool visible) {
+  panelVisible_ = visible;
+  view_.SetDateTimePanelVisible(visible);
+  RequestIdleRefresh();  // the menu's tick follows the panel
+}
+
+void TFrmMain::HelpAbout1Click() { ui::ShowHelp(); }

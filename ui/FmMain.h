@@ -1,81 +1,33 @@
 #pragma once
-// The main window: the fields of a backup (source, destination, maximum age,
-// log file), the optional date/time panel, the Start/Stop button with the
-// progress bar and status line, and the menu. Its sources are split by
-// concern: FmMain.cpp (form), StartupCommandLine.cpp, RunControl.cpp,
-// DateTimeWindow.cpp, SettingsStore.cpp and PathFields.cpp.
+// The main window's behaviour, without a toolkit: the fields of a backup
+// (source, destination, maximum age, log file), the optional date/time panel,
+// the Start/Stop button with the progress bar and status line, and the menu.
+// It holds the window's values in their own types and shows them through a
+// view (MainView.h); a front end implements the view and calls the handlers
+// below. Its sources are split by concern: FmMain.cpp (values),
+// StartupCommandLine.cpp, RunControl.cpp, DateTimeWindow.cpp,
+// SettingsStore.cpp and PathFields.cpp.
 
-#include <QIcon>
-#include <QMainWindow>
-#include <QMargins>
-#include <QMetaObject>
-#include <QRect>
-#include <QStringList>
-
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/DateTime.h"
+#include "ui/MainView.h"
 
-class QAction;
-class QCheckBox;
-class QDateEdit;
-class QFrame;
-class QKeyEvent;
-class QLabel;
-class QLineEdit;
-class QMenu;
-class QMenuBar;
-class QProgressBar;
-class QPushButton;
-class QStatusBar;
-class QTimeEdit;
 class TCopyFilesThread;
 
-class TFrmMain : public QMainWindow {
-  Q_OBJECT
-
+class TFrmMain {
  public:
-  explicit TFrmMain(QWidget* parent = nullptr);
-  ~TFrmMain() override;
-
-  // The client area below the menu bar; every control sits in it by place and size.
-  QWidget* ClientArea = nullptr;
-
-  QLabel* LblSource = nullptr;
-  QLineEdit* BEdtSourcePath = nullptr;
-  QLabel* LblDestination = nullptr;
-  QLineEdit* BEdtDestinationPath = nullptr;
-  QLabel* LblMaxAge = nullptr;
-  QLineEdit* EdtMaxAge = nullptr;
-  QLabel* LblDays = nullptr;
-  QLabel* LblLogFile = nullptr;
-  QLineEdit* BEdtLogFile = nullptr;
-  QPushButton* BtnStart = nullptr;
-  QProgressBar* ProgressBar1 = nullptr;
-  QStatusBar* StatusBar = nullptr;
-
-  QFrame* PnlDateTime = nullptr;
-  QLabel* LblStartDate = nullptr;
-  QLabel* LblStartTime = nullptr;
-  QLabel* LblEndDate = nullptr;
-  QLabel* LblEndTime = nullptr;
-  QCheckBox* CbxUseDateTime = nullptr;
-  QDateEdit* DtpStartDate = nullptr;
-  QTimeEdit* DtpStartTime = nullptr;
-  QDateEdit* DtpEndDate = nullptr;
-  QTimeEdit* DtpEndTime = nullptr;
-
-  QIcon ImageList1;  // the folder picture of the edits' buttons
-
-  QMenuBar* MainMenu1 = nullptr;
-  QMenu* File1 = nullptr;
-  QAction* ShowDateTimeoption1 = nullptr;
-  QAction* Exit1 = nullptr;
-  QAction* N1 = nullptr;
-  QMenu* Help1 = nullptr;
-  QAction* HelpAbout1 = nullptr;
+  // Shows its initial values in the view at once; the view must outlive it.
+  explicit TFrmMain(ui::TMainView& view);
+  // A window that goes away mid-run (never through a close request) stops
+  // the run first: the job's end-of-run call points back at it.
+  ~TFrmMain();
+  TFrmMain(const TFrmMain&) = delete;
+  TFrmMain& operator=(const TFrmMain&) = delete;
 
   bool Unattended = false;
   TCopyFilesThread* CopyThread = nullptr;  // not owned: the job frees itself
@@ -84,22 +36,55 @@ class TFrmMain : public QMainWindow {
   std::u16string StartTimeText;
   std::u16string EndTimeText;
 
-  // Start-up and command line (StartupCommandLine.cpp).
+  // What the user changed, reported by the view as it happens and before the
+  // event handler bound to the control runs.
+  void TextEdited(ui::TControl edit, std::u16string text);
+  void CheckEdited(ui::TControl box, bool checked);
+  void PickerEdited(ui::TControl picker, platform::TDateTime value);
+
+  // The window's values. Texts of the four edits; a picker's day or time.
+  const std::u16string& Text(ui::TControl edit) const;
+  platform::TDateTime PickerValue(ui::TControl picker) const;
+  bool UseDateTime() const { return useDateTime_; }
+  bool DateTimePanelVisible() const { return panelVisible_; }
+  // Set by the program (not reported as the user's edits). A date picker
+  // takes the value's day, kept within the view's calendar; a time picker
+  // its time of day.
+  void SetText(ui::TControl edit, std::u16string text);
+  void SetPickerDate(ui::TControl picker, platform::TDateTime value);
+  void SetPickerTime(ui::TControl picker, platform::TDateTime value);
+  void SetDateTimePanelVisible(bool visible);
+  // Whether a stored value can be a picker's date (finite, within the calendar).
+  bool IsPickerDate(platform::TDateTime value) const;
+
+  // Start-up and command line (StartupCommandLine.cpp). The view runs the
+  // deferred set-up once its event loop runs and the window shows.
+  void RunDeferredSetUp();
   void InitializeForm();
   void ProcessCommandLine();
   bool FindSwitch(std::u16string_view name, std::u16string& value) const;
-  // The arguments, the program's name not counted. They start as the
-  // process's own; the program entry and tests replace them.
-  void SetArguments(const QStringList& arguments);
+  // The arguments, the program's name not counted.
+  void SetArguments(std::vector<std::u16string> arguments);
 
   // Run control (RunControl.cpp).
   void UpdateControls();
   void ApplicationEventsIdle();
+  // The idle refresh runs when the loop next waits (the view calls
+  // RefreshIfDue), and only after something that can change what it shows:
+  // the user's input (the view calls RequestIdleRefresh), a change of a
+  // field it reads, the start or end of a run. An idle window so neither
+  // uses the processor nor reads the source folder.
+  void RequestIdleRefresh() { idleRefreshDue_ = true; }
+  void RefreshIfDue();
   void StartBackup();
   void BtnStartClick();
   void FormCloseQuery(bool& canClose);
+  // What the view asks on a close request: whether the window may close.
+  bool CloseQuery();
   void Exit1Click();
   void EdtMaxAgeExit();
+  // The status line, as the job reports it.
+  void ShowStatus(const std::u16string& text);
 
   // Date/time window (DateTimeWindow.cpp).
   void UpdateDateTimeWindow();
@@ -127,75 +112,67 @@ class TFrmMain : public QMainWindow {
   // Whether the window has accepted a close request.
   bool Closed() const { return closed_; }
 
-  // Draws the window in the font, shrunk where needed so that no caption is
-  // cut short or runs into its neighbour; the window starts in the design font.
-  void UseFont(const QFont& font);
-  // The window's sizes are given with its frame; these are the frame's
-  // widths, which the window follows by itself once it is on a screen.
-  void ApplyFrameMargins(const QMargins& frame);
-
- protected:
-  void closeEvent(QCloseEvent* event) override;
-  bool event(QEvent* event) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
-
  private:
-  void BuildForm();
-  void BuildDateTimePanel();
-  void BuildMenu();
-  void ConnectEvents();
-  void LayOutAnchoredControls();
-  void RunDeferredSetUp();
-  // Runs an event handler; a failure that escapes it goes to the error box.
-  template <typename Handler>
-  void Guarded(Handler&& handler);
-  // Runs an event handler once the event that triggered it has been handled.
-  template <typename Handler>
-  void Deferred(Handler&& handler);
-  void WaitForRunEnd();
-  bool StartAllowed() const;
-  void ShowRunState();  // caption, progress bar, status line and menu tick
-  // The idle refresh runs when the loop next waits, and only after something
-  // that can change what it shows: input from the window system, a change of
-  // a field it reads, the start or end of a run.
-  void RequestIdleRefresh() { idleRefreshDue_ = true; }
-  void RefreshIfDue();
-  // Leaves a date or time picker on Tab and moves between its parts on the
-  // arrow keys, as the pickers of the design's system do.
-  bool PickerKey(QObject* watched, const QKeyEvent& key);
-  void AddCaption(QLabel*& label, const QString& caption, QWidget* parent, QRect design,
-                  bool growsLeft = false);
-  void LayOutCaptions();
-  bool CaptionsFit() const;
-
-  struct TCaption {
-    QLabel* Label;
-    QRect Design;
-    bool GrowsLeft;  // right-aligned to the control beside it
+  // The maximum age as typed and as a number, read once per change.
+  struct TMaxAge {
+    std::u16string Text;
+    std::optional<std::int32_t> Days;  // none: the text is no integer
+  };
+  // What the date/time window is computed from; the same inputs give the
+  // same window, so it is computed again only when one of them changes.
+  struct TRangeInputs {
+    platform::TDateTime Today = 0;
+    bool Picked = false;
+    std::optional<std::int32_t> MaxAge;
+    platform::TDateTime Pickers[4] = {};
+    bool operator==(const TRangeInputs&) const = default;
   };
 
+  std::u16string& TextSlot(ui::TControl edit);
+  platform::TDateTime& PickerSlot(ui::TControl picker);
+  void SetMaxAge(std::u16string text);
+  bool UsesPickedRange() const { return useDateTime_ && panelVisible_; }
+  TRangeInputs RangeInputs() const;
+  bool StartAllowed() const;
+  void ShowRunState();  // caption, progress bar, status line and menu tick
+  void WaitForRunEnd();
+  void Close();
+
+  ui::TMainView& view_;
   std::vector<std::u16string> arguments_;
-  std::vector<TCaption> captions_;
-  QMargins frameMargins_;
+
+  std::u16string sourcePath_;
+  std::u16string destinationPath_;
+  TMaxAge maxAge_;
+  std::u16string logFile_;
+  platform::TDateTime startDate_ = 0;
+  platform::TDateTime startTime_ = 0;
+  platform::TDateTime endDate_ = 0;
+  platform::TDateTime endTime_ = 0;
+  bool useDateTime_ = false;
+  bool panelVisible_ = false;
+  std::optional<TRangeInputs> rangeComputedFor_;
+
+  // What the view shows of the run state, so that an unchanged state is not
+  // shown again.
+  bool startShowsStop_ = false;
+  bool busy_ = false;
+  bool menuTicked_ = false;
+  std::u16string statusText_;
+
   bool idleRefreshDue_ = true;
   bool starting_ = false;
   bool initialized_ = false;
   bool closed_ = false;
-  QWidget* startDatePopup_ = nullptr;
-  QWidget* endDatePopup_ = nullptr;
 };
 
 extern TFrmMain* FrmMain;
 
-// Dispatches every message waiting in the main thread's queue, the worker's
-// calls into the main thread included.
-void ServePendingMessages();
+namespace ui {
 
-// The pickers' values as date-time values. A date picker holds a day, a time
-// picker a time of day; setting one changes only that part.
-platform::TDateTime PickerDate(const QDateEdit& picker);
-void SetPickerDate(QDateEdit& picker, platform::TDateTime value);
-platform::TDateTime PickerTime(const QTimeEdit& picker);
-void SetPickerTime(QTimeEdit& picker, platform::TDateTime value);
-// Whether a stored value can be a picker's date (finite, within the calendar's range).
-bool IsPickerDate(const QDateEdit& picker, platform::TDateTime value);
+// The settings key under the current user's root. Tests give each test a key
+// of its own where the store is shared (the registry).
+std::u16string_view SettingsKey();
+void SetSettingsKey(std::u16string key);  // empty: the program's own key
+
+}  // namespace ui

@@ -1,32 +1,34 @@
-#include <QDir>
-#include <QLineEdit>
+#include <filesystem>
 
 #include "platform/FileSystem.h"
 #include "platform/Path.h"
 #include "ui/Dialogs.h"
 #include "ui/FmMain.h"
 
+using ui::TControl;
+
 namespace {
 
-void BrowseInto(QLineEdit& field, const QString& prompt, bool newFolderButton) {
-  // The browser always opens at the system drive's root, whatever the field holds.
-  const QString chosen = Dialogs::BrowseForFolder({prompt, QDir::rootPath(), newFolderButton});
-  if (chosen.size() > 1) field.setText(QDir::toNativeSeparators(chosen));
+// The root of the drive the program runs from: "/" on POSIX.
+std::u16string SystemRoot() {
+  return std::filesystem::path(platform::ExecutablePath()).root_path().u16string();
 }
 
 }  // namespace
 
 void TFrmMain::BEdtSourcePathRightButtonClick() {
-  BrowseInto(*BEdtSourcePath, QStringLiteral("Select Tarnivox Folder:"), false);
+  // The browser always opens at the system drive's root, whatever the field holds.
+  const std::u16string chosen = ui::BrowseForFolder({u"Select Tarnivox Folder:", SystemRoot(), false});
+  if (chosen.size() > 1) SetText(TControl::BEdtSourcePath, chosen);
 }
 
 void TFrmMain::BEdtDestinationPathRightButtonClick() {
-  BrowseInto(*BEdtDestinationPath, QStringLiteral("Select Destination Folder:"), true);
+  const std::u16string chosen = ui::BrowseForFolder({u"Select Destination Folder:", SystemRoot(), true});
+  if (chosen.size() > 1) SetText(TControl::BEdtDestinationPath, chosen);
 }
 
 void TFrmMain::BEdtLogFileExit() {
-  const std::u16string folder = platform::ExtractFolderPart(BEdtLogFile->text().toStdU16String());
+  const std::u16string folder = platform::ExtractFolderPart(logFile_);
   if (folder.empty() || platform::DirectoryExists(folder)) return;
-  if (!platform::ForceDirectories(folder))
-    Dialogs::ShowMessage(QStringLiteral("Could not create directory ") + QString::fromStdU16String(folder));
+  if (!platform::ForceDirectories(folder)) ui::ShowMessage(u"Could not create directory " + folder);
 }

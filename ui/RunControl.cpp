@@ -1,18 +1,5 @@
-#include <QAbstractAnimation>
-#include <QAction>
-#include <QCloseEvent>
-#include <QCoreApplication>
-#include <QDateEdit>
-#include <QFrame>
-#include <QLineEdit>
-#include <QProgressBar>
-#include <QPushButton>
-#include <QScopeGuard>
-#include <QStatusBar>
-#include <QTimeEdit>
-
-#include <chrono>
 #include <memory>
+#include <utility>
 
 #include "engine/TCopyFiles.h"
 #include "platform/FileSystem.h"
@@ -21,63 +8,47 @@
 #include "ui/Dialogs.h"
 #include "ui/FmMain.h"
 
+using ui::TControl;
+
 namespace {
 
-const QString StartCaption = QStringLiteral("&Start");
-const QString StopCaption = QStringLiteral("S&top");
-
-// The window's waits poll for the end of a run at a slow pace, but the worker
-// hands a call to this thread for every file: sleeping through them would
-// stall the run for the whole interval each time. So the wait runs them as
-// they come.
-void SleepServingCalls(int milliseconds) {
-  using Clock = std::chrono::steady_clock;
-  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
-  for (Clock::time_point now = Clock::now(); now < deadline; now = Clock::now()) {
-    platform::CheckSynchronize(
-        static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(deadline - now).count()));
-  }
-}
-
-// A style animates a busy bar through an animation object it parents to the
-// bar, and some stop it only while drawing a bar that shows progress: a bar
-// set back to 0 of 100 would go on redrawing itself for ever. Without its
-// animation the style starts a new one when the bar is busy again.
-void StopBusyAnimation(QProgressBar& bar) {
-  const QList<QAbstractAnimation*> animations =
-      bar.findChildren<QAbstractAnimation*>(Qt::FindDirectChildrenOnly);
-  qDeleteAll(animations);
-}
+constexpr std::u16string_view kStartCaption = u"&Start";
+constexpr std::u16string_view kStopCaption = u"S&top";
 
 }  // namespace
 
 void TFrmMain::UpdateControls() {
-  BtnStart->setEnabled(StartAllowed());
-  ServePendingMessages();
+  view_.SetEnabled(TControl::BtnStart, StartAllowed());
+  view_.ServePendingMessages();
   ShowRunState();
-  ServePendingMessages();
+  view_.ServePendingMessages();
 }
 
 bool TFrmMain::StartAllowed() const {
-  const QString source = BEdtSourcePath->text();
-  return source != BEdtDestinationPath->text() && platform::DirectoryExists(source.toStdU16String());
+  return sourcePath_ != destinationPath_ && platform::DirectoryExists(sourcePath_);
 }
 
 void TFrmMain::ShowRunState() {
-  if (CopyThread != nullptr) {
-    BtnStart->setText(StopCaption);
-    // Setting the range again would restart the animation.
-    if (ProgressBar1->minimum() != 0 || ProgressBar1->maximum() != 0) ProgressBar1->setRange(0, 0);
-  } else {
-    BtnStart->setText(StartCaption);
-    if (ProgressBar1->minimum() != 0 || ProgressBar1->maximum() != 100) {
-      ProgressBar1->setRange(0, 100);
-      StopBusyAnimation(*ProgressBar1);
-    }
-    ProgressBar1->setValue(0);
-    if (!StatusBar->currentMessage().isEmpty()) StatusBar->clearMessage();
+  const bool running = CopyThread != nullptr;
+  if (startShowsStop_ != running) {
+    startShowsStop_ = running;
+    view_.SetText(TControl::BtnStart, std::u16string(running ? kStopCaption : kStartCaption));
   }
-  ShowDateTimeoption1->setChecked(!PnlDateTime->isHidden());
+  if (busy_ != running) {
+    busy_ = running;
+    view_.SetBusy(running);
+  }
+  if (!running && !statusText_.empty()) ShowStatus(u"");
+  if (menuTicked_ != panelVisible_) {
+    menuTicked_ = panelVisible_;
+    view_.SetChecked(TControl::ShowDateTimeoption1, panelVisible_);
+  }
+}
+
+void TFrmMain::ShowStatus(const std::u16string& text) {
+  if (text == statusText_) return;
+  statusText_ = text;
+  view_.SetStatusText(statusText_);
 }
 
 void TFrmMain::RefreshIfDue() {
@@ -91,7 +62,7 @@ void TFrmMain::ApplicationEventsIdle() {
   // messages to serve here. Serving them from this hook would also swallow
   // the wake-up of a quit request made meanwhile, and the loop would then
   // sleep instead of ending.
-  BtnStart->setEnabled(StartAllowed());
+  view_.SetEnabled(TControl::BtnStart, StartAllowed());
   ShowRunState();
 }
 
@@ -100,36 +71,36 @@ void TFrmMain::StartBackup() {
   // served while it is being set up must not set up a second one.
   if (starting_) return;
   starting_ = true;
-  const auto setUpEnds = qScopeGuard([this] { starting_ = false; });
+  struct TSetUpEnds {
+    bool& Starting;
+    ~TSetUpEnds() { Starting = false; }
+  } setUpEnds{starting_};
 
   UpdateDateTimeWindow();
 
   TCopyFilesHost host;
-  host.ShowStatus = [this](const std::u16string& text) {
-    StatusBar->showMessage(QString::fromStdU16String(text));
-  };
+  host.ShowStatus = [this](const std::u16string& text) { ShowStatus(text); };
   host.Terminated = [this](TCopyFilesThread&) {
     CopyThread = nullptr;
     RequestIdleRefresh();
   };
-  const TBackupRange range{StartDateText, EndDateText, StartTimeText, EndTimeText, PickerDate(*DtpStartDate)};
+  const TBackupRange range{StartDateText, EndDateText, StartTimeText, EndTimeText, startDate_};
   auto job = std::make_unique<TCopyFilesThread>(true, range, std::move(host));
-  job->SourcePath = BEdtSourcePath->text().toStdU16String();
-  job->DestinationPath = BEdtDestinationPath->text().toStdU16String();
-  ServePendingMessages();
+  job->SourcePath = sourcePath_;
+  job->DestinationPath = destinationPath_;
+  view_.ServePendingMessages();
 
-  const std::u16string logFile = BEdtLogFile->text().toStdU16String();
-  const std::u16string logFolder = platform::ExtractFolderPart(logFile);
-  if (logFile.empty()) {
+  const std::u16string logFolder = platform::ExtractFolderPart(logFile_);
+  if (logFile_.empty()) {
     job->LogFileName.clear();
   } else if (logFolder.empty()) {
-    job->LogFileName = platform::ExecutableFolder() + logFile;
+    job->LogFileName = platform::ExecutableFolder() + logFile_;
   } else if (platform::DirectoryExists(logFolder) || platform::ForceDirectories(logFolder)) {
-    job->LogFileName = logFile;
+    job->LogFileName = logFile_;
   } else {
     // The window still shows Start and a still bar: the job is not the
     // window's run until it starts, and it never does.
-    Dialogs::ShowMessage(QStringLiteral("Cannot create log file path!"));
+    ui::ShowMessage(u"Cannot create log file path!");
     return;
   }
 
@@ -137,49 +108,47 @@ void TFrmMain::StartBackup() {
   RequestIdleRefresh();
   // From its start the job frees itself after its end-of-run call.
   job.release()->Start();
-  ServePendingMessages();
+  view_.ServePendingMessages();
 }
 
 void TFrmMain::BtnStartClick() {
-  if (!PnlDateTime->isHidden()) {
-    const platform::TDateTime start = PickerDate(*DtpStartDate) + PickerTime(*DtpStartTime);
-    const platform::TDateTime end = PickerDate(*DtpEndDate) + PickerTime(*DtpEndTime);
-    if (end <= start) {
-      Dialogs::Beep();
-      Dialogs::ShowMessage(QStringLiteral("End date/time must be after the start date/time"));
-      DtpEndDate->setFocus();
+  if (panelVisible_) {
+    if (endDate_ + endTime_ <= startDate_ + startTime_) {
+      ui::Beep();
+      ui::ShowMessage(u"End date/time must be after the start date/time");
+      view_.SetFocus(TControl::DtpEndDate);
       return;
     }
   }
 
-  if (BtnStart->text() == StartCaption && CopyThread == nullptr) {
+  if (!startShowsStop_ && CopyThread == nullptr) {
     StartBackup();
   } else {
-    BtnStart->setEnabled(false);
-    ServePendingMessages();
+    view_.SetEnabled(TControl::BtnStart, false);
+    view_.ServePendingMessages();
     if (CopyThread != nullptr) CopyThread->CancelRequested = true;
     while (CopyThread != nullptr) {
-      SleepServingCalls(100);
+      view_.Sleep(100);
       UpdateControls();
     }
-    BtnStart->setEnabled(true);
-    Dialogs::DebugOutput(QStringLiteral("Done"));
+    view_.SetEnabled(TControl::BtnStart, true);
+    ui::DebugOutput(u"Done");
   }
 
   if (Unattended) {
-    SleepServingCalls(1000);
+    view_.Sleep(1000);
     while (CopyThread != nullptr) {
-      SleepServingCalls(50);
+      view_.Sleep(50);
       UpdateControls();
-      ServePendingMessages();
+      view_.ServePendingMessages();
     }
-    close();
+    Close();
   }
 }
 
 void TFrmMain::WaitForRunEnd() {
   while (CopyThread != nullptr) {
-    QCoreApplication::processEvents();
+    view_.ServePendingMessages();
     platform::CheckSynchronize(20);
   }
 }
@@ -193,17 +162,15 @@ void TFrmMain::FormCloseQuery(bool& canClose) {
   canClose = true;
 }
 
-void TFrmMain::closeEvent(QCloseEvent* event) {
+bool TFrmMain::CloseQuery() {
   bool canClose = true;
   FormCloseQuery(canClose);
-  if (canClose) {
-    closed_ = true;
-    event->accept();
-  } else {
-    event->ignore();
-  }
+  if (canClose) closed_ = true;
+  return canClose;
 }
 
-void TFrmMain::Exit1Click() { close(); }
+void TFrmMain::Close() { view_.Close(); }
+
+void TFrmMain::Exit1Click() { Close(); }
 
 void TFrmMain::EdtMaxAgeExit() { UpdateDateTimeWindow(); }

@@ -1,9 +1,5 @@
-#include <QCheckBox>
-#include <QDateEdit>
-#include <QLineEdit>
-#include <QTimeEdit>
-
 #include <cmath>
+#include <utility>
 
 #include "platform/Exception.h"
 #include "platform/Registry.h"
@@ -11,55 +7,62 @@
 #include "ui/Dialogs.h"
 #include "ui/FmMain.h"
 
+using ui::TControl;
+
 namespace {
 
-constexpr std::u16string_view SettingsKey = u"Software\\Velqor, Inc.\\Tarnivox Backup";
+constexpr std::u16string_view kSettingsKey = u"Software\\Velqor, Inc.\\Tarnivox Backup";
+std::u16string settingsKey;
 
-QString Q(const std::u16string& text) { return QString::fromStdU16String(text); }
-
-// A stored date that no calendar day matches (not a number, far beyond the
-// calendar) is as malformed as a value of the wrong size.
-platform::TDateTime ReadPickerDate(platform::TRegistry& registry, std::u16string_view name,
-                                   const QDateEdit& picker) {
-  const platform::TDateTime value = registry.ReadDateTime(name);
-  if (!IsPickerDate(picker, value))
-    throw platform::ERegistryException(u"Invalid data for '" + std::u16string(name) + u"'");
-  return value;
-}
-
-platform::TDateTime ReadPickerTime(platform::TRegistry& registry, std::u16string_view name) {
-  const platform::TDateTime value = registry.ReadDateTime(name);
-  if (!std::isfinite(value))
-    throw platform::ERegistryException(u"Invalid data for '" + std::u16string(name) + u"'");
-  return value;
+platform::ERegistryException InvalidData(std::u16string_view name) {
+  return platform::ERegistryException(u"Invalid data for '" + std::u16string(name) + u"'");
 }
 
 }  // namespace
 
+namespace ui {
+
+std::u16string_view SettingsKey() { return settingsKey.empty() ? kSettingsKey : settingsKey; }
+void SetSettingsKey(std::u16string key) { settingsKey = std::move(key); }
+
+}  // namespace ui
+
 void TFrmMain::LoadSettings() {
   platform::TRegistry registry;
-  if (registry.OpenKey(SettingsKey, true)) {
+  if (registry.OpenKey(ui::SettingsKey(), true)) {
     try {
-      BEdtSourcePath->setText(Q(registry.ReadString(u"Source Path")));
-      BEdtDestinationPath->setText(Q(registry.ReadString(u"Destination Path")));
+      SetText(TControl::BEdtSourcePath, registry.ReadString(u"Source Path"));
+      SetText(TControl::BEdtDestinationPath, registry.ReadString(u"Destination Path"));
       try {
-        EdtMaxAge->setText(Q(platform::IntToStr(registry.ReadInteger(u"Maximum Days"))));
+        SetText(TControl::EdtMaxAge, platform::IntToStr(registry.ReadInteger(u"Maximum Days")));
       } catch (const platform::Exception&) {
-        EdtMaxAge->setText(QStringLiteral("10"));
+        SetText(TControl::EdtMaxAge, u"10");
       }
-      BEdtLogFile->setText(Q(registry.ReadString(u"Log File")));
+      SetText(TControl::BEdtLogFile, registry.ReadString(u"Log File"));
+      // A stored date that no calendar day matches (not a number, far beyond
+      // the calendar) is as malformed as a value of the wrong size.
+      const auto readDate = [&](std::u16string_view name) {
+        const platform::TDateTime value = registry.ReadDateTime(name);
+        if (!IsPickerDate(value)) throw InvalidData(name);
+        return value;
+      };
+      const auto readTime = [&](std::u16string_view name) {
+        const platform::TDateTime value = registry.ReadDateTime(name);
+        if (!std::isfinite(value)) throw InvalidData(name);
+        return value;
+      };
       // The group ends silently at its first missing or malformed value.
       try {
-        SetPickerDate(*DtpStartDate, ReadPickerDate(registry, u"Start Date", *DtpStartDate));
-        SetPickerTime(*DtpStartTime, ReadPickerTime(registry, u"Start Time"));
-        SetPickerDate(*DtpEndDate, ReadPickerDate(registry, u"End Date", *DtpEndDate));
-        SetPickerTime(*DtpEndTime, ReadPickerTime(registry, u"End Time"));
+        SetPickerDate(TControl::DtpStartDate, readDate(u"Start Date"));
+        SetPickerTime(TControl::DtpStartTime, readTime(u"Start Time"));
+        SetPickerDate(TControl::DtpEndDate, readDate(u"End Date"));
+        SetPickerTime(TControl::DtpEndTime, readTime(u"End Time"));
         SetUseDateTime(registry.ReadBool(u"Use Date/Time"));
       } catch (const platform::Exception&) {
       }
       UpdateControls();
     } catch (const std::exception& failure) {
-      Dialogs::ShowException(failure);
+      ui::ShowException(failure);
     }
     registry.CloseKey();
   }
@@ -68,25 +71,23 @@ void TFrmMain::LoadSettings() {
 
 void TFrmMain::SaveSettings() {
   platform::TRegistry registry;
-  if (!registry.OpenKey(SettingsKey, true)) return;
+  if (!registry.OpenKey(ui::SettingsKey(), true)) return;
   try {
     // One write of all nine: another instance closing at the same moment then
     // finds every value of this save or none, never some of each.
     platform::TRegistryBatch values;
-    values.WriteString(u"Source Path", BEdtSourcePath->text().toStdU16String());
-    values.WriteString(u"Destination Path", BEdtDestinationPath->text().toStdU16String());
-    std::int32_t maxAge = 0;
-    if (!platform::TryStrToInt(EdtMaxAge->text().toStdU16String(), maxAge)) maxAge = 10;
-    values.WriteInteger(u"Maximum Days", maxAge);
-    values.WriteString(u"Log File", BEdtLogFile->text().toStdU16String());
-    values.WriteDateTime(u"Start Date", PickerDate(*DtpStartDate));
-    values.WriteDateTime(u"Start Time", PickerTime(*DtpStartTime));
-    values.WriteDateTime(u"End Date", PickerDate(*DtpEndDate));
-    values.WriteDateTime(u"End Time", PickerTime(*DtpEndTime));
-    values.WriteBool(u"Use Date/Time", CbxUseDateTime->isChecked());
+    values.WriteString(u"Source Path", sourcePath_);
+    values.WriteString(u"Destination Path", destinationPath_);
+    values.WriteInteger(u"Maximum Days", maxAge_.Days.value_or(10));
+    values.WriteString(u"Log File", logFile_);
+    values.WriteDateTime(u"Start Date", startDate_);
+    values.WriteDateTime(u"Start Time", startTime_);
+    values.WriteDateTime(u"End Date", endDate_);
+    values.WriteDateTime(u"End Time", endTime_);
+    values.WriteBool(u"Use Date/Time", useDateTime_);
     registry.Write(values);
   } catch (const std::exception& failure) {
-    Dialogs::ShowException(failure);
+    ui::ShowException(failure);
   }
   registry.CloseKey();
 }

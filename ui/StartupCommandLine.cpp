@@ -1,17 +1,12 @@
-#include <QCheckBox>
-#include <QFrame>
-#include <QLineEdit>
-#include <QPushButton>
-
-#include "help/Versioninfo.h"
 #include "platform/Path.h"
 #include "platform/Text.h"
 #include "ui/Dialogs.h"
 #include "ui/FmMain.h"
+#include "ui/Versioninfo.h"
+
+using ui::TControl;
 
 namespace {
-
-QString Q(const std::u16string& text) { return QString::fromStdU16String(text); }
 
 // On POSIX every absolute path begins with "/", the switch character: an
 // argument beginning with "/" is taken for a switch only when no further "/"
@@ -29,10 +24,7 @@ bool IsSwitch(std::u16string_view argument) {
 
 }  // namespace
 
-void TFrmMain::SetArguments(const QStringList& arguments) {
-  arguments_.clear();
-  for (const QString& argument : arguments) arguments_.push_back(argument.toStdU16String());
-}
+void TFrmMain::SetArguments(std::vector<std::u16string> arguments) { arguments_ = std::move(arguments); }
 
 void TFrmMain::RunDeferredSetUp() {
   if (initialized_) return;
@@ -40,15 +32,15 @@ void TFrmMain::RunDeferredSetUp() {
   try {
     InitializeForm();
   } catch (...) {
-    Dialogs::ShowCurrentException();
+    ui::ShowCurrentException();
   }
   // Without a display nobody can use the window: whatever the start-up
   // left it waiting for, it closes as a close request does.
-  if (Dialogs::Headless() && !closed_) close();
+  if (ui::Headless() && !closed_) Close();
 }
 
 void TFrmMain::InitializeForm() {
-  setWindowTitle(QStringLiteral("Tarnivox Backup  v ") + Q(GetShortFileVersion(platform::ExecutablePath())));
+  view_.SetCaption(u"Tarnivox Backup  v " + GetShortFileVersion(platform::ExecutablePath()));
   LoadSettings();
   ProcessCommandLine();
   CbxUseDateTimeClick();
@@ -81,29 +73,29 @@ void TFrmMain::ProcessCommandLine() {
 
   if (count == 1) {
     if (FindSwitch(u"?", value) || FindSwitch(u"Help", value)) {
-      Dialogs::ShowHelp();
-      close();
+      ui::ShowHelp();
+      Close();
     }
     if (FindSwitch(u"mg", value) || FindSwitch(u"dt", value))
-      PnlDateTime->setVisible(true);
+      SetDateTimePanelVisible(true);
     else
       SetUseDateTime(false);
   }
 
   if (count >= 2) {
     UpdateDateTimeWindow();
-    BEdtSourcePath->setText(Q(arguments_[0]));
-    BEdtDestinationPath->setText(Q(arguments_[1]));
-    EdtMaxAge->setText(FindSwitch(u"Maxage", value) ? Q(value) : QStringLiteral("10"));
-    BEdtLogFile->setText(FindSwitch(u"Log", value) ? Q(value) : QString());
+    SetText(TControl::BEdtSourcePath, arguments_[0]);
+    SetText(TControl::BEdtDestinationPath, arguments_[1]);
+    SetText(TControl::EdtMaxAge, FindSwitch(u"Maxage", value) ? value : u"10");
+    SetText(TControl::BEdtLogFile, FindSwitch(u"Log", value) ? value : u"");
     Unattended = true;
-    showMinimized();
-    ServePendingMessages();
+    view_.Minimize();
+    view_.ServePendingMessages();
     BtnStartClick();
-    ServePendingMessages();
+    view_.ServePendingMessages();
   }
 
   CbxUseDateTimeClick();
   UpdateDateTimeWindow();
-  resize(maximumWidth(), height());
+  view_.WidenToLargest();
 }

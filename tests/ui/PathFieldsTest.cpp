@@ -1,13 +1,9 @@
 // The path fields: the folder browsers behind the buttons and the creation
 // of the log folder on leaving the log field.
 
-#include <QAction>
-#include <QCoreApplication>
-#include <QDir>
-#include <QFocusEvent>
-#include <QLineEdit>
-
 #include "UiTestSupport.h"
+#include "platform/Path.h"
+#include "platform/Text.h"
 
 namespace {
 
@@ -15,69 +11,67 @@ class PathFieldsTest : public UiTest {};
 
 TEST_F(PathFieldsTest, BrowsersStartAtTheRootAndFillTheirField) {
   auto window = StartedWindow();
-  window->BEdtSourcePath->setText("/somewhere/else");
-  presenter.NextFolder = "/data/rec";
-  window->BEdtSourcePath->actions().first()->trigger();
-  presenter.NextFolder = "/backup";
-  window->BEdtDestinationPath->actions().first()->trigger();
+  window->Type(TControl::BEdtSourcePath, u"/somewhere/else");
+  presenter.NextFolder = u"/data/rec";
+  window->Handle(&TFrmMain::BEdtSourcePathRightButtonClick);
+  presenter.NextFolder = u"/backup";
+  window->Handle(&TFrmMain::BEdtDestinationPathRightButtonClick);
 
   ASSERT_EQ(presenter.FolderRequests.size(), 2u);
-  EXPECT_EQ(presenter.FolderRequests[0].Prompt, "Select Tarnivox Folder:");
-  EXPECT_EQ(presenter.FolderRequests[0].StartFolder, "/");
+  EXPECT_EQ(presenter.FolderRequests[0].Prompt, u"Select Tarnivox Folder:");
+  const std::filesystem::path start(presenter.FolderRequests[0].StartFolder);
+  EXPECT_TRUE(start.has_root_path() && start == start.root_path()) << start.string() << " is no root";
+  if (platform::PathDelimiter() == u'/') {
+    EXPECT_EQ(presenter.FolderRequests[0].StartFolder, u"/");
+  }
   EXPECT_FALSE(presenter.FolderRequests[0].NewFolderButton);
-  EXPECT_EQ(presenter.FolderRequests[1].Prompt, "Select Destination Folder:");
+  EXPECT_EQ(presenter.FolderRequests[1].Prompt, u"Select Destination Folder:");
+  EXPECT_EQ(presenter.FolderRequests[1].StartFolder, presenter.FolderRequests[0].StartFolder);
   EXPECT_TRUE(presenter.FolderRequests[1].NewFolderButton);
-  EXPECT_EQ(window->BEdtSourcePath->text(), "/data/rec");
-  EXPECT_EQ(window->BEdtDestinationPath->text(), "/backup");
+  EXPECT_EQ(window->View.Texts[TControl::BEdtSourcePath], u"/data/rec");
+  EXPECT_EQ(window->View.Texts[TControl::BEdtDestinationPath], u"/backup");
+  EXPECT_EQ((*window)->Text(TControl::BEdtDestinationPath), u"/backup");
 }
 
 TEST_F(PathFieldsTest, CancelledOrOneCharacterChoiceLeavesTheFieldAlone) {
   auto window = StartedWindow();
-  for (const QString& answer : {QString(""), QString("/")}) {
-    window->BEdtDestinationPath->setText("");
+  for (const std::u16string answer : {u"", u"/"}) {
+    window->Type(TControl::BEdtDestinationPath, u"");
     presenter.NextFolder = answer;
-    window->BEdtDestinationPathRightButtonClick();
-    EXPECT_EQ(window->BEdtDestinationPath->text(), "") << answer.toStdString();
+    window->Handle(&TFrmMain::BEdtDestinationPathRightButtonClick);
+    EXPECT_EQ((*window)->Text(TControl::BEdtDestinationPath), u"") << platform::ToNative(answer);
+    EXPECT_EQ(window->View.Texts[TControl::BEdtDestinationPath], u"") << platform::ToNative(answer);
   }
 }
 
 TEST_F(PathFieldsTest, LeavingTheLogFieldCreatesItsFolder) {
-  WriteFile("blocker");
+  WriteFile(u"blocker");
   struct Row {
     const char* Rule;
-    QString Log;
-    QString Folder;  // must exist afterwards; empty: nothing to check
-    QStringList Messages;
+    std::u16string Log;
+    std::u16string Folder;  // must exist afterwards; empty: nothing to check
+    std::vector<std::u16string> Messages;
   } rows[] = {
-      {"every missing level is created", Path("audio/logs/run.log"), Path("audio/logs"), {}},
-      {"bare name does nothing", "run.log", "", {}},
-      {"empty field does nothing", "", "", {}},
+      {"every missing level is created", Path(u"audio/logs/run.log"), Path(u"audio/logs"), {}},
+      {"bare name does nothing", u"run.log", u"", {}},
+      {"empty field does nothing", u"", u"", {}},
       {"a file in the way",
-       Path("blocker/logs/run.log"),
-       "",
-       {"Could not create directory " + Path("blocker/logs/")}},
+       Path(u"blocker/logs/run.log"),
+       u"",
+       {u"Could not create directory " + Path(u"blocker/logs/")}},
   };
   for (const Row& row : rows) {
     presenter.Messages.clear();
     auto window = StartedWindow();
-    window->BEdtLogFile->setText(row.Log);
-    QFocusEvent leave(QEvent::FocusOut, Qt::TabFocusReason);
-    QCoreApplication::sendEvent(window->BEdtLogFile, &leave);
-    QCoreApplication::processEvents();
-    if (!row.Folder.isEmpty()) {
-      EXPECT_TRUE(QDir(row.Folder).exists()) << row.Rule;
+    window->Type(TControl::BEdtLogFile, row.Log);
+    window->Handle(&TFrmMain::BEdtLogFileExit);
+    if (!row.Folder.empty()) {
+      EXPECT_TRUE(std::filesystem::is_directory(std::filesystem::path(row.Folder))) << row.Rule;
     }
     EXPECT_EQ(presenter.Texts(), row.Messages) << row.Rule;
-    EXPECT_EQ(window->BEdtLogFile->text(), row.Log) << row.Rule;
+    EXPECT_EQ(window->View.Texts[TControl::BEdtLogFile], row.Log) << row.Rule;
   }
-  EXPECT_FALSE(QDir("run.log").exists());
-}
-
-TEST_F(PathFieldsTest, TextSetByTheProgramCreatesNothing) {
-  auto window = StartedWindow();
-  window->BEdtLogFile->setText(Path("never/run.log"));
-  QCoreApplication::processEvents();
-  EXPECT_FALSE(QDir(Path("never")).exists());
+  EXPECT_FALSE(Exists(u"run.log"));
 }
 
 }  // namespace

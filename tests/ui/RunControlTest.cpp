@@ -1,218 +1,173 @@
 // Run control: when Start is allowed, how the log path is resolved, Stop,
 // closing during a run, the order check and the idle refresh.
 
-#include <QAbstractEventDispatcher>
-#include <QCoreApplication>
-#include <QDateEdit>
-#include <QDir>
-#include <QEventLoop>
-#include <QFile>
-#include <QFrame>
-#include <QLineEdit>
-#include <QProgressBar>
-#include <QPushButton>
-#include <QStatusBar>
-#include <QTest>
-#include <QTimeEdit>
-#include <QTimer>
-
 #include "UiTestSupport.h"
 #include "engine/TCopyFiles.h"
 #include "platform/Path.h"
-#include "platform/Registry.h"
+#include "platform/Text.h"
 
 namespace {
 
 class RunControlTest : public UiTest {
  protected:
-  std::unique_ptr<TFrmMain> WindowFor(const QString& source, const QString& destination,
-                                      const QString& maxAge, const QString& log) {
+  std::unique_ptr<TestWindow> WindowFor(const std::u16string& source, const std::u16string& destination,
+                                        const std::u16string& maxAge, const std::u16string& log) {
     auto window = StartedWindow();
-    window->BEdtSourcePath->setText(source);
-    window->BEdtDestinationPath->setText(destination);
-    window->EdtMaxAge->setText(maxAge);
-    window->BEdtLogFile->setText(log);
+    window->Type(TControl::BEdtSourcePath, source);
+    window->Type(TControl::BEdtDestinationPath, destination);
+    window->Type(TControl::EdtMaxAge, maxAge);
+    window->Type(TControl::BEdtLogFile, log);
     return window;
   }
 
   // A run that lasts: one "Checking" round trip per day and channel over
   // some fifty thousand days.
-  std::unique_ptr<TFrmMain> StartLongRun() {
-    auto window = WindowFor(MakeSourceTree(), Path("dst"), "50000", "");
-    window->StartBackup();
-    window->UpdateControls();
+  std::unique_ptr<TestWindow> StartLongRun() {
+    auto window = WindowFor(MakeSourceTree(), Path(u"dst"), u"50000", u"");
+    (*window)->StartBackup();
+    (*window)->UpdateControls();
     return window;
   }
 };
 
 TEST_F(RunControlTest, StartNeedsAnExistingSourceThatDiffersFromTheDestination) {
-  const QString source = MakeSourceTree();
-  QDir().mkpath(Path("SRC"));
+  const std::u16string source = MakeSourceTree();
+  std::filesystem::create_directories(std::filesystem::path(Path(u"SRC")));
   struct Row {
     const char* Rule;
-    QString Source;
-    QString Destination;
+    std::u16string Source;
+    std::u16string Destination;
     bool Enabled;
   } rows[] = {
-      {"existing source, other destination", source, Path("dst"), true},
+      {"existing source, other destination", source, Path(u"dst"), true},
       {"source equals destination", source, source, false},
-      {"missing source", Path("missing"), Path("dst"), false},
-      {"empty source", "", Path("dst"), false},
-      {"equal but for letter case", source, Path("SRC"), true},
+      {"missing source", Path(u"missing"), Path(u"dst"), false},
+      {"empty source", u"", Path(u"dst"), false},
+      {"equal but for letter case", source, Path(u"SRC"), true},
   };
   for (const Row& row : rows) {
-    auto window = WindowFor(row.Source, row.Destination, "10", "");
-    window->UpdateControls();
-    EXPECT_EQ(window->BtnStart->isEnabled(), row.Enabled) << row.Rule;
+    auto window = WindowFor(row.Source, row.Destination, u"10", u"");
+    (*window)->UpdateControls();
+    EXPECT_EQ(window->View.Enabled[TControl::BtnStart], row.Enabled) << row.Rule;
   }
 }
 
 TEST_F(RunControlTest, IdleWindowShowsStartAStillBarAndNoStatus) {
-  auto window = WindowFor(MakeSourceTree(), Path("dst"), "10", "");
-  window->StatusBar->showMessage("Checking something");
-  window->UpdateControls();
-  EXPECT_EQ(window->BtnStart->text(), "&Start");
-  EXPECT_EQ(window->ProgressBar1->maximum(), 100);
-  EXPECT_EQ(window->ProgressBar1->value(), 0);
-  EXPECT_EQ(window->StatusBar->currentMessage(), "");
+  auto window = WindowFor(MakeSourceTree(), Path(u"dst"), u"10", u"");
+  (*window)->ShowStatus(u"Checking something");
+  (*window)->UpdateControls();
+  EXPECT_EQ(window->View.Texts[TControl::BtnStart], u"&Start");
+  EXPECT_FALSE(window->View.Busy);
+  EXPECT_EQ(window->View.Status, u"");
 }
 
-TEST_F(RunControlTest, TheEventLoopRefreshesWhenIdle) {
-  auto window = WindowFor(MakeSourceTree(), Path("dst"), "10", "");
-  window->StatusBar->showMessage("left over");
-  QEventLoop loop;
-  QTimer::singleShot(50, &loop, &QEventLoop::quit);
-  loop.exec();
-  EXPECT_EQ(window->StatusBar->currentMessage(), "");
-  EXPECT_TRUE(window->BtnStart->isEnabled());
-}
+// An idle window must not read the source folder on every wait of its loop:
+// the refresh runs once after something that can change what it shows.
+TEST_F(RunControlTest, IdleRefreshRunsOnlyWhenSomethingChanged) {
+  auto window = WindowFor(MakeSourceTree(), Path(u"dst"), u"10", u"");
+  (*window)->RefreshIfDue();  // the folder fields changed
+  EXPECT_TRUE(window->View.Enabled[TControl::BtnStart]);
 
-// An idle window must neither use the processor nor touch a file: after a
-// run, the still bar stops redrawing itself, the loop sleeps, and the
-// refresh that reads the source folder waits for the user's next input.
-TEST_F(RunControlTest, AfterARunTheIdleWindowSleepsUntilInput) {
-  const auto runLoop = [](int milliseconds) {
-    int waits = 0;
-    QEventLoop loop;
-    const QMetaObject::Connection counter = QObject::connect(
-        QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, [&] { ++waits; });
-    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
-    loop.exec();
-    QObject::disconnect(counter);
-    return waits;
-  };
-  auto window = StartLongRun();
-  window->show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-  runLoop(100);  // the busy bar animates
-  ASSERT_NE(window->CopyThread, nullptr);
-  window->BtnStartClick();
-  runLoop(100);  // the end-of-run refresh
-  EXPECT_EQ(window->BtnStart->text(), "&Start");
-  EXPECT_EQ(window->ProgressBar1->maximum(), 100);
+  std::filesystem::remove_all(std::filesystem::path(Path(u"src")));
+  (*window)->RefreshIfDue();
+  EXPECT_TRUE(window->View.Enabled[TControl::BtnStart]) << "the idle loop looked at the source folder";
 
-  ASSERT_TRUE(QDir(window->BEdtSourcePath->text()).removeRecursively());
-  const int waits = runLoop(500);
-  // A busy bar redraws some 30 times in that time, each time waking the loop.
-  EXPECT_LE(waits, 5) << "the loop woke for nothing";
-  EXPECT_TRUE(window->BtnStart->isEnabled()) << "the idle loop looked at the source folder";
-
-  QTest::keyClick(window->EdtMaxAge, Qt::Key_End);
-  runLoop(50);
-  EXPECT_FALSE(window->BtnStart->isEnabled()) << "input brings the refresh back";
+  (*window)->RequestIdleRefresh();  // the user's input
+  (*window)->RefreshIfDue();
+  EXPECT_FALSE(window->View.Enabled[TControl::BtnStart]) << "input brings the refresh back";
 }
 
 TEST_F(RunControlTest, LogPathRules) {
-  WriteFile("blocker");  // a file where a log folder should be
-  const QString bare = QStringLiteral("tvx-ui-log-%1.log").arg(QCoreApplication::applicationPid());
+  WriteFile(u"blocker");  // a file where a log folder should be
+  const std::u16string bare = Folder().filename().u16string() + u".log";
   struct Row {
     const char* Rule;
-    QString Log;
-    QString ExpectedLogFile;  // empty: no log anywhere
+    std::u16string Log;
+    std::u16string ExpectedLogFile;  // empty: no log anywhere
   } rows[] = {
-      {"bare name goes to the executable's folder", bare,
-       QString::fromStdU16String(platform::ExecutableFolder()) + bare},
-      {"existing folder", Path("run.log"), Path("run.log")},
-      {"missing folders are created", Path("a/b/run.log"), Path("a/b/run.log")},
-      {"empty text means no log", "", ""},
+      {"bare name goes to the executable's folder", bare, platform::ExecutableFolder() + bare},
+      {"existing folder", Path(u"run.log"), Path(u"run.log")},
+      {"missing folders are created", Path(u"a/b/run.log"), Path(u"a/b/run.log")},
+      {"empty text means no log", u"", u""},
   };
-  const QString source = MakeSourceTree();
+  const std::u16string source = MakeSourceTree();
   for (const Row& row : rows) {
-    auto window = WindowFor(source, Path("dst"), "1", row.Log);
-    window->StartBackup();
-    ASSERT_NE(window->CopyThread, nullptr) << row.Rule;
+    auto window = WindowFor(source, Path(u"dst"), u"1", row.Log);
+    (*window)->StartBackup();
+    ASSERT_NE((*window)->CopyThread, nullptr) << row.Rule;
     WaitForRunEnd(*window);
-    if (!row.ExpectedLogFile.isEmpty()) {
-      EXPECT_TRUE(QFile::exists(row.ExpectedLogFile)) << row.Rule;
-      if (row.ExpectedLogFile.contains(bare)) QFile::remove(row.ExpectedLogFile);
+    if (!row.ExpectedLogFile.empty()) {
+      EXPECT_TRUE(Exists(row.ExpectedLogFile)) << row.Rule;
+      if (row.Log == bare) std::filesystem::remove(std::filesystem::path(row.ExpectedLogFile));
     }
   }
-  EXPECT_TRUE(QFile::exists(Path("dst/Chan1/20240315/093000.wav")));
-  EXPECT_TRUE(presenter.Messages.empty()) << presenter.Texts().join('|').toStdString();
+  EXPECT_TRUE(Exists(Path(u"dst/Chan1/20240315/093000.wav")));
+  EXPECT_TRUE(presenter.Messages.empty()) << presenter.Joined();
 }
 
 TEST_F(RunControlTest, UncreatableLogFolderStopsTheStart) {
-  WriteFile("blocker");
-  auto window = WindowFor(MakeSourceTree(), Path("dst"), "1", Path("blocker/logs/run.log"));
-  QString captionBehindTheBox;
-  bool busyBehindTheBox = false;
+  WriteFile(u"blocker");
+  auto window = WindowFor(MakeSourceTree(), Path(u"dst"), u"1", Path(u"blocker/logs/run.log"));
+  std::u16string captionBehindTheBox;
+  bool busyBehindTheBox = true;
   presenter.WhileShown = [&] {
-    window->ApplicationEventsIdle();
-    captionBehindTheBox = window->BtnStart->text();
-    busyBehindTheBox = window->ProgressBar1->maximum() == 0;
+    (*window)->ApplicationEventsIdle();
+    captionBehindTheBox = window->View.Texts[TControl::BtnStart];
+    busyBehindTheBox = window->View.Busy;
   };
-  window->BtnStartClick();
-  EXPECT_EQ(captionBehindTheBox.toStdString(), "&Start") << "no Stop while the start is refused";
+  window->Handle(&TFrmMain::BtnStartClick);
+  EXPECT_EQ(captionBehindTheBox, u"&Start") << "no Stop while the start is refused";
   EXPECT_FALSE(busyBehindTheBox);
-  EXPECT_EQ(presenter.Texts(), QStringList{"Cannot create log file path!"});
-  EXPECT_EQ(presenter.Messages.front().Kind, Dialogs::MessageKind::Plain);
-  EXPECT_EQ(window->CopyThread, nullptr);
-  window->UpdateControls();
-  EXPECT_EQ(window->BtnStart->text(), "&Start");
-  EXPECT_FALSE(QFile::exists(Path("dst"))) << "no run took place";
+  EXPECT_EQ(presenter.Texts(), std::vector<std::u16string>{u"Cannot create log file path!"});
+  EXPECT_EQ(presenter.Messages.front().Kind, ui::MessageKind::Plain);
+  EXPECT_EQ((*window)->CopyThread, nullptr);
+  (*window)->UpdateControls();
+  EXPECT_EQ(window->View.Texts[TControl::BtnStart], u"&Start");
+  EXPECT_FALSE(Exists(Path(u"dst"))) << "no run took place";
 }
 
 TEST_F(RunControlTest, StopEndsTheRunAndWritesDone) {
   auto window = StartLongRun();
-  ASSERT_NE(window->CopyThread, nullptr);
-  EXPECT_EQ(window->BtnStart->text(), "S&top");
-  EXPECT_EQ(window->ProgressBar1->maximum(), 0) << "marquee while running";
+  ASSERT_NE((*window)->CopyThread, nullptr);
+  EXPECT_EQ(window->View.Texts[TControl::BtnStart], u"S&top");
+  EXPECT_TRUE(window->View.Busy) << "marquee while running";
 
-  window->BtnStartClick();
-  EXPECT_EQ(window->CopyThread, nullptr);
-  EXPECT_EQ(window->BtnStart->text(), "&Start");
-  EXPECT_TRUE(window->BtnStart->isEnabled());
-  EXPECT_EQ(presenter.Debug, QStringList{"Done"});
-  window->UpdateControls();
-  EXPECT_EQ(window->StatusBar->currentMessage(), "");
+  window->Handle(&TFrmMain::BtnStartClick);
+  EXPECT_EQ((*window)->CopyThread, nullptr);
+  EXPECT_EQ(window->View.Texts[TControl::BtnStart], u"&Start");
+  EXPECT_TRUE(window->View.Enabled[TControl::BtnStart]);
+  EXPECT_EQ(presenter.Debug, std::vector<std::u16string>{u"Done"});
+  (*window)->UpdateControls();
+  EXPECT_EQ(window->View.Status, u"");
 }
 
 TEST_F(RunControlTest, ClosingDuringARunStoresTheSettingsThenStopsTheRun) {
   auto window = StartLongRun();
-  ASSERT_NE(window->CopyThread, nullptr);
-  window->show();
-  EXPECT_TRUE(window->close());
-  EXPECT_TRUE(window->Closed());
-  EXPECT_EQ(window->CopyThread, nullptr);
-  EXPECT_TRUE(ReadSettingsFile().contains("\"Maximum Days\"=dword:0000c350"));
+  ASSERT_NE((*window)->CopyThread, nullptr);
+  window->View.Close();
+  EXPECT_TRUE((*window)->Closed());
+  EXPECT_EQ((*window)->CopyThread, nullptr);
+  EXPECT_EQ(StoredInteger(u"Maximum Days"), 50000);
 }
 
 TEST_F(RunControlTest, OrderCheckRefusesStartAndStopWhileThePanelShows) {
-  auto window = WindowFor(MakeSourceTree(), Path("dst"), "1", "");
-  window->PnlDateTime->setVisible(true);
-  SetPickerDate(*window->DtpStartDate, platform::EncodeDate(2024, 3, 15));
-  SetPickerTime(*window->DtpStartTime, platform::EncodeTime(12, 0, 0));
-  SetPickerDate(*window->DtpEndDate, platform::EncodeDate(2024, 3, 15));
-  SetPickerTime(*window->DtpEndTime, platform::EncodeTime(12, 0, 0));
-  window->BtnStartClick();
+  auto window = WindowFor(MakeSourceTree(), Path(u"dst"), u"1", u"");
+  (*window)->SetDateTimePanelVisible(true);
+  (*window)->SetPickerDate(TControl::DtpStartDate, platform::EncodeDate(2024, 3, 15));
+  (*window)->SetPickerTime(TControl::DtpStartTime, platform::EncodeTime(12, 0, 0));
+  (*window)->SetPickerDate(TControl::DtpEndDate, platform::EncodeDate(2024, 3, 15));
+  (*window)->SetPickerTime(TControl::DtpEndTime, platform::EncodeTime(12, 0, 0));
+  window->Handle(&TFrmMain::BtnStartClick);
   EXPECT_EQ(presenter.Beeps, 1);
-  EXPECT_EQ(presenter.Texts(), QStringList{"End date/time must be after the start date/time"});
-  EXPECT_EQ(window->CopyThread, nullptr);
+  EXPECT_EQ(presenter.Texts(),
+            std::vector<std::u16string>{u"End date/time must be after the start date/time"});
+  EXPECT_EQ(window->View.Focus, TControl::DtpEndDate);
+  EXPECT_EQ((*window)->CopyThread, nullptr);
 
   // Hidden, the panel's pickers play no part.
-  window->PnlDateTime->setVisible(false);
-  window->BtnStartClick();
-  EXPECT_NE(window->CopyThread, nullptr);
+  (*window)->SetDateTimePanelVisible(false);
+  window->Handle(&TFrmMain::BtnStartClick);
+  EXPECT_NE((*window)->CopyThread, nullptr);
   WaitForRunEnd(*window);
 }
 

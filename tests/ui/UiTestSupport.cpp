@@ -1,56 +1,73 @@
 #include "UiTestSupport.h"
 
-#include <QApplication>
-#include <QCoreApplication>
-#include <QDir>
-#include <QElapsedTimer>
-#include <QFile>
-#include <QFileInfo>
-
+#include <algorithm>
+#include <chrono>
+#include <fstream>
 #include <iostream>
+#include <random>
 
-#include "platform/DateTime.h"
+#include "platform/Exception.h"
+#include "platform/Text.h"
 #include "platform/Thread.h"
 
-QStringList RecordingPresenter::Texts() const {
-  QStringList texts;
-  for (const Message& message : Messages) texts << message.Text;
+std::vector<std::u16string> RecordingPresenter::Texts() const {
+  std::vector<std::u16string> texts;
+  for (const Message& message : Messages) texts.push_back(message.Text);
   return texts;
 }
 
-namespace {
+std::string RecordingPresenter::Joined() const {
+  std::string joined;
+  for (const Message& message : Messages)
+    joined += (joined.empty() ? "" : "|") + platform::ToNative(message.Text);
+  return joined;
+}
 
-// One application for the whole executable, destroyed at the end so that
-// nothing it holds shows up as a leak.
-class ApplicationEnvironment final : public testing::Environment {
- public:
-  void SetUp() override { EnsureApplication(); }
-  void TearDown() override { application_.reset(); }
+void FakeView::Close() {
+  if (closing_ || Frm == nullptr) return;
+  closing_ = true;
+  Frm->CloseQuery();
+  closing_ = false;
+}
 
-  static std::unique_ptr<QApplication> application_;
-};
+void FakeView::ServePendingMessages() { platform::CheckSynchronize(); }
 
-std::unique_ptr<QApplication> ApplicationEnvironment::application_;
+void FakeView::Sleep(int milliseconds) { platform::CheckSynchronize(std::min(milliseconds, 50)); }
 
-[[maybe_unused]] testing::Environment* const environment =
-    testing::AddGlobalTestEnvironment(new ApplicationEnvironment);
+void TestWindow::Type(TControl edit, const std::u16string& text) {
+  View.Texts[edit] = text;
+  Frm.TextEdited(edit, text);
+}
 
-}  // namespace
+void TestWindow::Pick(TControl picker, platform::TDateTime value) {
+  View.Pickers[picker] = value;
+  Frm.PickerEdited(picker, value);
+}
 
-void EnsureApplication() {
-  static int argc = 1;
-  static char name[] = "ui_tests";
-  static char* argv[] = {name, nullptr};
-  if (!ApplicationEnvironment::application_)
-    ApplicationEnvironment::application_ = std::make_unique<QApplication>(argc, argv);
+void TestWindow::ClickUseDateTime() {
+  const bool ticked = !View.Checked[TControl::CbxUseDateTime];
+  View.Checked[TControl::CbxUseDateTime] = ticked;
+  Frm.CheckEdited(TControl::CbxUseDateTime, ticked);
+  Handle(&TFrmMain::CbxUseDateTimeClick);
+}
+
+void TestWindow::Handle(void (TFrmMain::*handler)()) {
+  ui::Guarded([&] { (Frm.*handler)(); });
 }
 
 void UiTest::SetUp() {
-  EnsureApplication();
-  ASSERT_TRUE(folder_.isValid());
-  qputenv("XDG_CONFIG_HOME", QDir(folder_.path()).filePath(QStringLiteral("config")).toUtf8());
-  Dialogs::SetPresenter(&presenter);
-  Dialogs::SetHeadless(false);
+  const auto* info = testing::UnitTest::GetInstance()->current_test_info();
+  std::string name = std::string("tvx-") + info->test_suite_name() + "." + info->name() + "-" +
+                     std::to_string(std::random_device()() % 1000000);
+  std::replace(name.begin(), name.end(), '/', '_');
+  folder_ = std::filesystem::temp_directory_path() / name;
+  std::filesystem::remove_all(folder_);
+  std::filesystem::create_directories(folder_);
+  UseTestSettingsStore(folder_);
+
+  platform::SetMainThread();
+  ui::SetPresenter(&presenter);
+  ui::SetHeadless(false);
   const platform::TDateTime now = platform::EncodeDate(2024, 3, 15) + platform::EncodeTime(10, 0, 0);
   platform::SetClock([now] { return now; });
 }
@@ -58,56 +75,86 @@ void UiTest::SetUp() {
 void UiTest::TearDown() {
   EXPECT_TRUE(platform::TThread::WaitForFreedThreads(30000)) << "a job did not free itself";
   platform::SetClock({});
-  Dialogs::SetPresenter(nullptr);
-  Dialogs::SetHeadless(false);
+  ui::SetPresenter(nullptr);
+  ui::SetHeadless(false);
+  DropTestSettingsStore();
   // A failed test leaves its folder for a look.
-  folder_.setAutoRemove(!HasFailure());
-  if (HasFailure()) std::cerr << "test folder kept: " << folder_.path().toStdString() << "\n";
-}
-
-std::unique_ptr<TFrmMain> UiTest::NewWindow(const QStringList& arguments) {
-  auto window = std::make_unique<TFrmMain>();
-  window->SetArguments(arguments);
-  return window;
-}
-
-std::unique_ptr<TFrmMain> UiTest::StartedWindow(const QStringList& arguments) {
-  auto window = NewWindow(arguments);
-  QCoreApplication::processEvents();  // runs the queued set-up
-  return window;
-}
-
-QString UiTest::Path(const QString& relative) const { return QDir(folder_.path()).filePath(relative); }
-
-void UiTest::WriteFile(const QString& relative, const QByteArray& data) const {
-  const QString path = Path(relative);
-  QDir().mkpath(QFileInfo(path).path());
-  QFile file(path);
-  ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
-  file.write(data);
-}
-
-QString UiTest::MakeSourceTree() const {
-  for (const char* channel : {"Chan1", "Chan2"})
-    for (const char* day : {"20240310", "20240314", "20240315"})
-      WriteFile(QStringLiteral("src/%1/%2/093000.wav").arg(QLatin1String(channel), QLatin1String(day)));
-  return Path(QStringLiteral("src"));
-}
-
-QString UiTest::SettingsFile() const { return Path(QStringLiteral("config/tarnivox-backup/settings.reg")); }
-
-QString UiTest::ReadSettingsFile() const {
-  QFile file(SettingsFile());
-  if (!file.open(QIODevice::ReadOnly)) return {};
-  return QString::fromUtf8(file.readAll());
-}
-
-void UiTest::WaitForRunEnd(TFrmMain& window) {
-  QElapsedTimer timer;
-  timer.start();
-  while (window.CopyThread != nullptr && timer.elapsed() < 30000) {
-    QCoreApplication::processEvents();
-    platform::CheckSynchronize(20);
+  if (HasFailure()) {
+    std::cerr << "test folder kept: " << folder_.string() << "\n";
+  } else {
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_, ignored);
   }
-  ASSERT_EQ(window.CopyThread, nullptr) << "the run did not end";
+}
+
+std::unique_ptr<TestWindow> UiTest::NewWindow(std::vector<std::u16string> arguments) {
+  auto window = std::make_unique<TestWindow>();
+  window->Frm.SetArguments(std::move(arguments));
+  return window;
+}
+
+std::unique_ptr<TestWindow> UiTest::StartedWindow(std::vector<std::u16string> arguments) {
+  auto window = NewWindow(std::move(arguments));
+  window->Frm.RunDeferredSetUp();
+  return window;
+}
+
+std::u16string UiTest::Path(const std::u16string& relative) const {
+  return (folder_ / std::filesystem::path(relative).make_preferred()).u16string();
+}
+
+bool UiTest::Exists(const std::u16string& path) {
+  return std::filesystem::exists(std::filesystem::path(path));
+}
+
+void UiTest::WriteFile(const std::u16string& relative, const std::string& data) const {
+  const std::filesystem::path path(Path(relative));
+  std::filesystem::create_directories(path.parent_path());
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << data;
+  ASSERT_TRUE(out.good()) << path.string();
+}
+
+std::u16string UiTest::MakeSourceTree() const {
+  for (const char16_t* channel : {u"Chan1", u"Chan2"})
+    for (const char16_t* day : {u"20240310", u"20240314", u"20240315"})
+      WriteFile(u"src/" + std::u16string(channel) + u"/" + day + u"/093000.wav");
+  return Path(u"src");
+}
+
+std::unique_ptr<platform::TRegistry> UiTest::Store() {
+  auto registry = std::make_unique<platform::TRegistry>();
+  EXPECT_TRUE(registry->OpenKey(ui::SettingsKey(), true));
+  return registry;
+}
+
+std::optional<std::int32_t> UiTest::StoredInteger(std::u16string_view name) {
+  try {
+    return Store()->ReadInteger(name);
+  } catch (const platform::Exception&) {
+    return std::nullopt;
+  }
+}
+
+std::optional<std::u16string> UiTest::StoredString(std::u16string_view name) {
+  try {
+    return Store()->ReadString(name);
+  } catch (const platform::Exception&) {
+    return std::nullopt;
+  }
+}
+
+std::optional<platform::TDateTime> UiTest::StoredDateTime(std::u16string_view name) {
+  try {
+    return Store()->ReadDateTime(name);
+  } catch (const platform::Exception&) {
+    return std::nullopt;
+  }
+}
+
+void UiTest::WaitForRunEnd(TestWindow& window) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (window->CopyThread != nullptr && std::chrono::steady_clock::now() < deadline)
+    platform::CheckSynchronize(20);
+  ASSERT_EQ(window->CopyThread, nullptr) << "the run did not end";
 }

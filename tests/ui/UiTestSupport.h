@@ -1,52 +1,122 @@
 #pragma once
-// What every window test needs: one application for the whole executable,
-// a fixed clock (15 March 2024, 10:00), a settings store in a fresh folder,
-// a presenter that records every box and answers the folder browser, and
-// real folder trees in a temporary folder.
+// What every test of the window's logic needs, with no toolkit at all: a
+// view that records what the logic shows and lets a test act as the user, a
+// presenter that records every box and answers the folder browser, a fixed
+// clock (15 March 2024, 10:00), a settings store of the test's own, and real
+// folder trees in a temporary folder.
 
-#include <QString>
-#include <QStringList>
-#include <QTemporaryDir>
-
+#include <cstdint>
+#include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "platform/DateTime.h"
+#include "platform/Registry.h"
 #include "ui/Dialogs.h"
 #include "ui/FmMain.h"
+#include "ui/MainView.h"
 
-class RecordingPresenter final : public Dialogs::Presenter {
+using ui::TControl;
+
+class RecordingPresenter final : public ui::Presenter {
  public:
   struct Message {
-    Dialogs::MessageKind Kind;
-    QString Text;
+    ui::MessageKind Kind;
+    std::u16string Text;
   };
 
-  void ShowMessage(Dialogs::MessageKind kind, const QString& text) override {
+  void ShowMessage(ui::MessageKind kind, const std::u16string& text) override {
     Messages.push_back({kind, text});
     if (WhileShown) WhileShown();
   }
-  QString BrowseForFolder(const Dialogs::FolderRequest& request) override {
+  std::u16string BrowseForFolder(const ui::FolderRequest& request) override {
     FolderRequests.push_back(request);
     return NextFolder;
   }
   void ShowHelp() override { ++HelpShown; }
-  void DebugOutput(const QString& text) override { Debug << text; }
+  void DebugOutput(const std::u16string& text) override { Debug.push_back(text); }
   void Beep() override { ++Beeps; }
 
-  QStringList Texts() const;
+  std::vector<std::u16string> Texts() const;
+  // The texts joined by "|", for a failure message.
+  std::string Joined() const;
 
   std::vector<Message> Messages;
   // Runs while a box is up, as the box's own event loop would.
   std::function<void()> WhileShown;
-  std::vector<Dialogs::FolderRequest> FolderRequests;
-  QString NextFolder;
+  std::vector<ui::FolderRequest> FolderRequests;
+  std::u16string NextFolder;
   int HelpShown = 0;
-  QStringList Debug;
+  std::vector<std::u16string> Debug;
   int Beeps = 0;
+};
+
+// What the window shows, as the logic has told it.
+class FakeView final : public ui::TMainView {
+ public:
+  void SetText(TControl control, const std::u16string& text) override { Texts[control] = text; }
+  void SetEnabled(TControl control, bool enabled) override { Enabled[control] = enabled; }
+  void SetChecked(TControl control, bool checked) override { Checked[control] = checked; }
+  void SetPickerValue(TControl control, platform::TDateTime value) override { Pickers[control] = value; }
+  // The range of the Qt calendar.
+  ui::TDateRange PickerDates() const override {
+    return {platform::EncodeDate(1752, 9, 14), platform::EncodeDate(9999, 12, 31)};
+  }
+  void SetDateTimePanelVisible(bool visible) override { PanelVisible = visible; }
+  void SetFocus(TControl control) override { Focus = control; }
+  void SetCaption(const std::u16string& caption) override { Caption = caption; }
+  void SetStatusText(const std::u16string& text) override { Status = text; }
+  void SetBusy(bool busy) override { Busy = busy; }
+  // As a window does: the logic decides, a close already under way is not
+  // asked again.
+  void Close() override;
+  void Minimize() override { Minimized = true; }
+  void WidenToLargest() override { Widened = true; }
+  void ServePendingMessages() override;
+  // Serves the worker's calls without waiting out the whole time: the
+  // logic's loops look again soon enough.
+  void Sleep(int milliseconds) override;
+
+  std::map<TControl, std::u16string> Texts;
+  std::map<TControl, bool> Enabled;
+  std::map<TControl, bool> Checked;
+  std::map<TControl, platform::TDateTime> Pickers;
+  bool PanelVisible = false;
+  std::optional<TControl> Focus;
+  std::u16string Caption;
+  std::u16string Status;
+  bool Busy = false;
+  bool Minimized = false;
+  bool Widened = false;
+  TFrmMain* Frm = nullptr;
+
+ private:
+  bool closing_ = false;
+};
+
+// A window: the logic and the view it shows itself in. Acts as the user
+// would, through the view: a changed value is reported first, then the
+// control's handler runs, its failures going to the error box.
+class TestWindow {
+ public:
+  TestWindow() { View.Frm = &Frm; }
+
+  TFrmMain* operator->() { return &Frm; }
+
+  void Type(TControl edit, const std::u16string& text);
+  void Pick(TControl picker, platform::TDateTime value);
+  void ClickUseDateTime();
+  // Runs a handler as the view does: a failure goes to the error box.
+  void Handle(void (TFrmMain::*handler)());
+
+  FakeView View;
+  TFrmMain Frm{View};
 };
 
 class UiTest : public testing::Test {
@@ -55,27 +125,36 @@ class UiTest : public testing::Test {
   void TearDown() override;
 
   // A window whose deferred set-up has not run yet.
-  std::unique_ptr<TFrmMain> NewWindow(const QStringList& arguments = {});
+  std::unique_ptr<TestWindow> NewWindow(std::vector<std::u16string> arguments = {});
   // A window after its deferred set-up (settings, command line, refresh).
-  std::unique_ptr<TFrmMain> StartedWindow(const QStringList& arguments = {});
+  std::unique_ptr<TestWindow> StartedWindow(std::vector<std::u16string> arguments = {});
 
-  // A path below the test's own temporary folder.
-  QString Path(const QString& relative) const;
+  // A native path below the test's own temporary folder.
+  std::u16string Path(const std::u16string& relative) const;
+  static bool Exists(const std::u16string& path);
   // Writes a file, creating its folders.
-  void WriteFile(const QString& relative, const QByteArray& data = "audio") const;
+  void WriteFile(const std::u16string& relative, const std::string& data = "audio") const;
   // A recorder tree: Chan1 and Chan2 with recordings on 10, 14 and 15 March 2024.
-  QString MakeSourceTree() const;
-  // The settings file the store writes.
-  QString SettingsFile() const;
-  QString ReadSettingsFile() const;
+  std::u16string MakeSourceTree() const;
+  // The settings store, opened on the key the window uses.
+  static std::unique_ptr<platform::TRegistry> Store();
+  // A stored value, or nothing when it is missing or of another type.
+  static std::optional<std::int32_t> StoredInteger(std::u16string_view name);
+  static std::optional<std::u16string> StoredString(std::u16string_view name);
+  static std::optional<platform::TDateTime> StoredDateTime(std::u16string_view name);
 
-  // Serves the window's messages until its run has ended.
-  static void WaitForRunEnd(TFrmMain& window);
+  // Serves the worker's calls until the window's run has ended.
+  static void WaitForRunEnd(TestWindow& window);
+
+  std::filesystem::path Folder() const { return folder_; }
 
   RecordingPresenter presenter;
 
  private:
-  QTemporaryDir folder_;
+  std::filesystem::path folder_;
 };
 
-void EnsureApplication();
+// Where the settings store lives during a test: a place of the test's own,
+// made and removed by each system's way (posix/, win32/).
+void UseTestSettingsStore(const std::filesystem::path& testFolder);
+void DropTestSettingsStore();

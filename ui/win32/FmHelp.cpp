@@ -75,6 +75,9 @@ void TFrmHelp::UseDpi(int dpi) {
   font_ = DesignFont(dpi);
   for (const HWND control : {memo_, ok_})
     ::SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_.Get()), FALSE);
+  // The font's own margins leave the longest line a pixel short of room in
+  // Tahoma 8; two pixels a side show it whole, with room for the caret.
+  ::SendMessageW(memo_, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, MAKELPARAM(scale_(2), scale_(2)));
   scale_.Place(memo_, kMemo);
   scale_.Place(ok_, kOk);
   const SIZE outer =

@@ -144,15 +144,18 @@ platform::TDateTime FromSystemTime(const SYSTEMTIME& time) {
 TUniqueImageList FolderImages(int dpi) {
   const int size = ::MulDiv(16, dpi, kDesignDpi);
   TUniqueImageList images(::ImageList_Create(size, size, ILC_COLOR32 | ILC_MASK, 1, 0));
-  SHSTOCKICONINFO stock{};
-  stock.cbSize = sizeof(stock);
-  HICON icon = nullptr;
-  if (SUCCEEDED(::SHGetStockIconInfo(SIID_FOLDER, SHGSI_ICONLOCATION, &stock)))
-    ::PrivateExtractIconsW(stock.szPath, stock.iIcon, size, size, &icon, nullptr, 1, 0);
-  if (icon == nullptr)
-    icon = static_cast<HICON>(::LoadImageW(nullptr, IDI_APPLICATION, IMAGE_ICON, size, size, LR_SHARED));
-  ::ImageList_AddIcon(images.Get(), icon);
-  ::DestroyIcon(icon);
+  TUniqueIcon icon(static_cast<HICON>(
+      ::LoadImageW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(kFolderIconId), IMAGE_ICON, size, size, 0)));
+  if (!icon) {
+    // A program built without the window's resources (never the release).
+    SHSTOCKICONINFO stock{};
+    stock.cbSize = sizeof(stock);
+    HICON stockIcon = nullptr;
+    if (SUCCEEDED(::SHGetStockIconInfo(SIID_FOLDER, SHGSI_ICONLOCATION, &stock)))
+      ::PrivateExtractIconsW(stock.szPath, stock.iIcon, size, size, &stockIcon, nullptr, 1, 0);
+    icon.Reset(stockIcon);
+  }
+  if (icon) ::ImageList_AddIcon(images.Get(), icon.Get());
   return images;
 }
 
@@ -266,9 +269,9 @@ void TMainWindow::CreateControls() {
   // BS_NOTIFY: the button reports taking the focus, so that the field it
   // took it from learns it was left.
   make(TId::BtnStart, 0, WC_BUTTONW, L"&Start", WS_TABSTOP | BS_PUSHBUTTON | BS_NOTIFY, main);
-  // Smooth, also when moving back; busy (marquee) in the design, which
-  // animates only once told to.
-  make(TId::ProgressBar1, 0, PROGRESS_CLASSW, L"", PBS_SMOOTH | PBS_SMOOTHREVERSE | PBS_MARQUEE, main);
+  // Smooth, also when moving back. The design's marquee style is what a
+  // run shows; the window starts idle, with a still, empty bar.
+  make(TId::ProgressBar1, 0, PROGRESS_CLASSW, L"", PBS_SMOOTH | PBS_SMOOTHREVERSE, main);
   // Placed by the window, not docked by itself, so that it keeps the
   // design's height. One text across the whole bar, drawn without a part's
   // border, as a simple status bar shows it; a real part, since reading
@@ -505,6 +508,9 @@ LRESULT TMainWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     }
     case WM_CLOSE: Close(); return 0;
+    case WM_ACTIVATEAPP:
+      if (wParam) TMessageLoop::NoteInput();
+      break;
     case WM_ACTIVATE:
       // A plain window does not give the focus back to its control when it
       // is active again, as a dialog does.

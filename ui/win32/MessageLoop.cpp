@@ -12,6 +12,13 @@ namespace {
 constexpr UINT kSystemTimer = 0x0118;
 
 std::function<void()> idleHandler;
+std::function<void()> inputHandler;
+
+bool IsInput(UINT message) {
+  return (message >= WM_KEYFIRST && message <= WM_KEYLAST) ||
+         (message >= WM_MOUSEFIRST && message <= WM_MOUSELAST) ||
+         (message >= WM_NCMOUSEMOVE && message <= WM_NCXBUTTONDBLCLK);
+}
 std::vector<HWND> dialogWindows;
 bool quit = false;
 bool idleDue = true;
@@ -23,6 +30,7 @@ void Dispatch(MSG& message) {
     return;
   }
   if (TMessageLoop::WakesIdle(message.message)) idleDue = true;
+  if (IsInput(message.message)) TMessageLoop::NoteInput();
   if (message.hwnd != nullptr) {
     const HWND root = ::GetAncestor(message.hwnd, GA_ROOT);
     if (std::find(dialogWindows.begin(), dialogWindows.end(), root) != dialogWindows.end() &&
@@ -36,6 +44,12 @@ void Dispatch(MSG& message) {
 }  // namespace
 
 void TMessageLoop::SetIdleHandler(std::function<void()> handler) { idleHandler = std::move(handler); }
+
+void TMessageLoop::SetInputHandler(std::function<void()> handler) { inputHandler = std::move(handler); }
+
+void TMessageLoop::NoteInput() {
+  if (inputHandler) inputHandler();
+}
 
 void TMessageLoop::AddDialogWindow(HWND window) { dialogWindows.push_back(window); }
 

@@ -13,6 +13,10 @@ namespace ui::win32 {
 class TMessageLoop {
  public:
   static void SetIdleHandler(std::function<void()> handler);
+  // Called for every key and mouse message the loop dispatches, and when
+  // the user switches to the program.
+  static void SetInputHandler(std::function<void()> handler);
+  static void NoteInput();
   // Windows whose controls are walked with the dialog keys.
   static void AddDialogWindow(HWND window);
   static void RemoveDialogWindow(HWND window);

@@ -14,7 +14,7 @@ class TFrmHelp : public QDialog {
  public:
   explicit TFrmHelp(QWidget* parent = nullptr);
 
-  // The eight lines the window shows, joined by line feeds.
+  // The eight lines the window shows, joined by line feeds (ui::HelpText).
   static QString HelpText();
 
   QPlainTextEdit* Memo1 = nullptr;

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "help/Versioninfo.h"
+#include "UiTestSupport.h"
 #include "platform/Path.h"
 #include "platform/Text.h"
 #include "platform/VersionBlock.h"
-#include "tests/platform/TempFolder.h"
+#include "ui/Versioninfo.h"
 
 namespace {
 
@@ -28,15 +28,18 @@ TVersionInfoFields FieldsWithFileVersion(std::optional<std::u16string> fileVersi
   return fields;
 }
 
-// A file shaped like an executable: other bytes, the block, other bytes.
-std::u16string WriteProgram(const TempFolder& temp, const TVersionInfoFields& fields) {
-  const std::vector<std::uint8_t> block = platform::BuildVersionBlock(fields);
-  temp.Write("program",
-             "\x7F"
-             "ELF code and data " +
-                 std::string(block.begin(), block.end()) + " more data");
-  return temp.Wide("program");
-}
+class VersionInfoValueTest : public UiTest {
+ protected:
+  // A file shaped like an executable: other bytes, the block, other bytes.
+  std::u16string WriteProgram(const TVersionInfoFields& fields) const {
+    const std::vector<std::uint8_t> block = platform::BuildVersionBlock(fields);
+    WriteFile(u"program",
+              "\x7F"
+              "ELF code and data " +
+                  std::string(block.begin(), block.end()) + " more data");
+    return Path(u"program");
+  }
+};
 
 struct ShortVersionCase {
   const char* rule;
@@ -47,11 +50,11 @@ struct ShortVersionCase {
 // Names the case by its rule in test output, instead of its bytes.
 void PrintTo(const ShortVersionCase& c, std::ostream* out) { *out << c.rule; }
 
-class ShortFileVersionTest : public testing::TestWithParam<ShortVersionCase> {};
+class ShortFileVersionTest : public VersionInfoValueTest,
+                             public testing::WithParamInterface<ShortVersionCase> {};
 
 TEST_P(ShortFileVersionTest, CutsBeforeTheThirdDotElseTrims) {
-  TempFolder temp;
-  EXPECT_EQ(GetShortFileVersion(WriteProgram(temp, FieldsWithFileVersion(GetParam().fileVersion))),
+  EXPECT_EQ(GetShortFileVersion(WriteProgram(FieldsWithFileVersion(GetParam().fileVersion))),
             GetParam().expected);
 }
 
@@ -69,51 +72,47 @@ INSTANTIATE_TEST_SUITE_P(
                     ShortVersionCase{"no_value", std::nullopt, u""}),
     [](const testing::TestParamInfo<ShortVersionCase>& info) { return std::string(info.param.rule); });
 
-TEST(VersionInfoValueTest, ValuesAreCutTo20Characters) {
-  TempFolder temp;
-  const std::u16string program = WriteProgram(temp, FieldsWithFileVersion(u"ABCDEFGHIJKLMNOPQRSTUVWXYZab"));
+TEST_F(VersionInfoValueTest, ValuesAreCutTo20Characters) {
+  const std::u16string program = WriteProgram(FieldsWithFileVersion(u"ABCDEFGHIJKLMNOPQRSTUVWXYZab"));
   EXPECT_EQ(GetVersionInfoValue(program, u"FileVersion"), u"ABCDEFGHIJKLMNOPQRST");
   EXPECT_EQ(GetVersionInfoValue(program, u"CompanyName"), u"Velqor, Inc.");
   EXPECT_EQ(GetVersionInfoValue(program, u"ProductName"), u"");
 }
 
-TEST(VersionInfoValueTest, OnlyTheFirstTranslationCounts) {
-  TempFolder temp;
+TEST_F(VersionInfoValueTest, OnlyTheFirstTranslationCounts) {
   TVersionInfoFields fields;
   // The table of the second pair comes first in the block, so neither "the
   // first table" nor "the last pair" finds the right one.
   fields.Translations = {{0x0407, 0x04B0}, {0x0409, 0x04E4}};
   fields.StringTables = {{u"040904E4", {{u"FileVersion", u"9.9.9.9"}}},
                          {u"040704B0", {{u"FileVersion", u"1.4.2.17"}}}};
-  EXPECT_EQ(GetShortFileVersion(WriteProgram(temp, fields)), u"1.4.2");
+  EXPECT_EQ(GetShortFileVersion(WriteProgram(fields)), u"1.4.2");
 
   fields.Translations.clear();
-  EXPECT_EQ(GetShortFileVersion(WriteProgram(temp, fields)), u"") << "no translation, no value";
+  EXPECT_EQ(GetShortFileVersion(WriteProgram(fields)), u"") << "no translation, no value";
 }
 
-TEST(VersionInfoValueTest, TableNameUsesUpperCaseHex) {
-  TempFolder temp;
+TEST_F(VersionInfoValueTest, TableNameUsesUpperCaseHex) {
   TVersionInfoFields fields = FieldsWithFileVersion(u"1.2.3.4");
   fields.StringTables.insert(fields.StringTables.begin(),
                              {u"040904e4", {{u"FileVersion", u"lower.case.hex.name"}}});
-  EXPECT_EQ(GetShortFileVersion(WriteProgram(temp, fields)), u"1.2.3");
+  EXPECT_EQ(GetShortFileVersion(WriteProgram(fields)), u"1.2.3");
 }
 
-TEST(VersionInfoValueTest, FilesWithoutAWellFormedBlockGiveTheEmptyText) {
-  TempFolder temp;
+TEST_F(VersionInfoValueTest, FilesWithoutAWellFormedBlockGiveTheEmptyText) {
   std::vector<std::uint8_t> block = platform::BuildVersionBlock(FieldsWithFileVersion(u"1.4.2.17"));
   block[0] = static_cast<std::uint8_t>(block[0] + 8);  // longer than the file holds
-  temp.Write("malformed", std::string(block.begin(), block.end()));
-  temp.Write("plain", "no block here");
+  WriteFile(u"malformed", std::string(block.begin(), block.end()));
+  WriteFile(u"plain", "no block here");
   for (const std::u16string& file :
-       {temp.Wide("malformed"), temp.Wide("plain"), temp.Wide("missing"), std::u16string()}) {
+       {Path(u"malformed"), Path(u"plain"), Path(u"missing"), std::u16string()}) {
     EXPECT_EQ(GetVersionInfoValue(file, u"FileVersion"), u"");
     EXPECT_EQ(GetShortFileVersion(file), u"");
   }
 }
 
 #ifdef TARNIVOX_EMBEDDED_VERSION
-TEST(VersionInfoValueTest, TheProgramCarriesTheProjectVersion) {
+TEST_F(VersionInfoValueTest, TheProgramCarriesTheProjectVersion) {
   // The build folder, which also holds this test program.
   const char* buildDir = std::getenv("TARNIVOX_BUILD_DIR");
   const std::string program =

@@ -14,9 +14,9 @@
 
 #include <ostream>
 
-#include "UiTestSupport.h"
-#include "help/FmHelp.h"
-#include "help/WindowFont.h"
+#include "QtTestSupport.h"
+#include "ui/qt/FmHelp.h"
+#include "ui/qt/WindowFont.h"
 
 namespace {
 
@@ -74,14 +74,14 @@ struct FontCase {
 
 void PrintTo(const FontCase& row, std::ostream* out) { *out << row.Rule; }
 
-class CaptionFitTest : public UiTest, public testing::WithParamInterface<FontCase> {};
+class CaptionFitTest : public QtUiTest, public testing::WithParamInterface<FontCase> {};
 
 TEST_P(CaptionFitTest, NoCaptionIsCutOrRunsIntoAnother) {
   const FontCase& row = GetParam();
   const QFont font = row.Font();
   const std::string name = QFontInfo(font).family().toStdString() + " (" + row.Rule + ")";
 
-  auto window = StartedWindow({"/dt"});
+  auto window = StartedQtWindow({"/dt"});
   window->UseFont(font);
   ExpectCaptionsWhole(*window, name.c_str());
   EXPECT_LE(window->font().pixelSize(), 11);
@@ -92,7 +92,7 @@ TEST_P(CaptionFitTest, NoCaptionIsCutOrRunsIntoAnother) {
 }
 
 const FontCase kFontCases[] = {
-    {"the design font", &DesignFont},
+    {"the design font", &ui::qt::DesignFont},
     {"the usual substitute",
      [] {
        QFont font(QStringLiteral("DejaVu Sans"));
@@ -115,10 +115,10 @@ const FontCase kFontCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Table, CaptionFitTest, testing::ValuesIn(kFontCases));
 
-TEST_F(UiTest, WindowsUseWinesTahomaAtTheDesignSizeWhenInstalled) {
+TEST_F(QtUiTest, WindowsUseWinesTahomaAtTheDesignSizeWhenInstalled) {
   if (!QFileInfo::exists(QStringLiteral("/usr/share/wine/fonts/tahoma.ttf")))
     GTEST_SKIP() << "fonts-wine is not installed";
-  auto window = StartedWindow();
+  auto window = StartedQtWindow();
   TFrmHelp help;
   for (const QWidget* shown :
        {static_cast<const QWidget*>(window.get()), static_cast<const QWidget*>(&help)}) {
@@ -136,12 +136,12 @@ struct FrameCase {
 
 void PrintTo(const FrameCase& row, std::ostream* out) { *out << row.Rule; }
 
-class FrameSizeTest : public UiTest, public testing::WithParamInterface<FrameCase> {};
+class FrameSizeTest : public QtUiTest, public testing::WithParamInterface<FrameCase> {};
 
 // 610 x 315 is the largest window with its frame and title bar.
 TEST_P(FrameSizeTest, LargestSizeIncludesTheFrame) {
   const FrameCase& row = GetParam();
-  auto window = StartedWindow({"/dt"});
+  auto window = StartedQtWindow({"/dt"});
   window->ApplyFrameMargins(row.Frame);
   window->resize(1000, 1000);
   EXPECT_EQ(window->size(), row.LargestClient) << row.Rule;
@@ -158,8 +158,8 @@ const FrameCase kFrameCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Table, FrameSizeTest, testing::ValuesIn(kFrameCases));
 
-TEST_F(UiTest, ShownWindowFollowsItsRealFrame) {
-  auto window = StartedWindow();
+TEST_F(QtUiTest, ShownWindowFollowsItsRealFrame) {
+  auto window = StartedQtWindow();
   window->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
   const QRect outer = window->frameGeometry();

@@ -1,4 +1,4 @@
-#include "help/WindowFont.h"
+#include "ui/qt/WindowFont.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -7,6 +7,7 @@
 #include <QStandardPaths>
 #include <QWidget>
 
+namespace ui::qt {
 namespace {
 
 const QString kTahoma = QStringLiteral("Tahoma");
@@ -59,3 +60,5 @@ bool ApplyFittingFont(QWidget& window, QFont font, const std::function<bool()>& 
   }
   return false;
 }
+
+}  // namespace ui::qt

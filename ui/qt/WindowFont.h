@@ -9,6 +9,8 @@
 
 class QWidget;
 
+namespace ui::qt {
+
 // Tahoma 8, as the windows were laid out in: 11 pixels at the 96 dpi of that
 // layout. Tahoma itself is rarely installed on Linux, but Wine ships one with
 // the same metrics; the first call makes it known to the application when the
@@ -29,3 +31,5 @@ bool RegisterTahoma(const QStringList& folders);
 // them into each other, and the controls stay where the layout puts them.
 // Returns whether some size fitted; the floor is kept when none did.
 bool ApplyFittingFont(QWidget& window, QFont font, const std::function<bool()>& fits);
+
+}  // namespace ui::qt

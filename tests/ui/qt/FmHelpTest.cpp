@@ -11,29 +11,15 @@
 #include <memory>
 #include <ostream>
 
-#include "help/FmHelp.h"
+#include "QtTestSupport.h"
+#include "ui/qt/FmHelp.h"
 
 namespace {
 
-// One application for the whole test program. It goes before the program
-// exits: Qt's own cleanup at exit expects no application left.
-class QtApplicationEnvironment : public testing::Environment {
- public:
-  void SetUp() override { application_ = std::make_unique<QApplication>(argc_, argv_); }
-  void TearDown() override { application_.reset(); }
-
- private:
-  int argc_ = 1;
-  char name_[11] = "help_tests";
-  char* argv_[2] = {name_, nullptr};
-  std::unique_ptr<QApplication> application_;
-};
-
-// The test framework owns the environments it is given.
-testing::Environment* const qtEnvironment = testing::AddGlobalTestEnvironment(new QtApplicationEnvironment);
-
 class FmHelpTest : public testing::Test {
  protected:
+  void SetUp() override { EnsureApplication(); }
+
   // Shows the window the way the program does, and waits until it may take keys.
   static void ShowAndActivate(TFrmHelp& help) {
     help.show();

@@ -1,4 +1,4 @@
-#include "help/Versioninfo.h"
+#include "ui/Versioninfo.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "help/FmHelp.h"
+#include "ui/qt/FmHelp.h"
 
 #include <QFont>
 #include <QFontMetrics>
@@ -11,7 +11,8 @@
 
 #include <algorithm>
 
-#include "help/WindowFont.h"
+#include "ui/Dialogs.h"
+#include "ui/qt/WindowFont.h"
 
 TFrmHelp* FrmHelp = nullptr;
 
@@ -65,7 +66,7 @@ TFrmHelp::TFrmHelp(QWidget* parent)
   BtnOK->setDefault(true);
   connect(BtnOK, &QPushButton::clicked, this, &TFrmHelp::BtnOKClick);
 
-  UseFont(DesignFont());
+  UseFont(ui::qt::DesignFont());
 
   // Keys the focused control ignores travel up to the window, so one filter
   // on the window catches Esc wherever the focus is, before QDialog would
@@ -73,21 +74,7 @@ TFrmHelp::TFrmHelp(QWidget* parent)
   installEventFilter(new TFrmHelpKeys(this));
 }
 
-QString TFrmHelp::HelpText() {
-  const auto blanks = [](int count) { return QString(count, QLatin1Char(' ')); };
-  return QStringList{
-      blanks(1) + QStringLiteral("Command Line Options"),
-      QString(),
-      blanks(1) + QStringLiteral("TarnivoxBackup <SourceFolder> <DestinationFolder> "
-                                 "[/Maxage:xxx]  [/Log:LogFileName]"),
-      blanks(9) + QStringLiteral("Where: xx is the number of days to backup (default 10)"),
-      blanks(22) + QStringLiteral("LogFileName is the path and name of the log file. (optional)"),
-      QString(),
-      QString(),
-      blanks(16) + QStringLiteral("Copyright (C) 2026 Velqor, Inc."),
-  }
-      .join(QLatin1Char('\n'));
-}
+QString TFrmHelp::HelpText() { return QString::fromStdU16String(ui::HelpText()); }
 
 void TFrmHelp::UseFont(const QFont& font) {
   // The text box neither wraps nor scrolls, so a line wider than the box
@@ -103,7 +90,7 @@ void TFrmHelp::UseFont(const QFont& font) {
     });
     return !wide && lines.size() * metrics.lineSpacing() <= Memo1->contentsRect().height() - margins;
   };
-  const bool fitted = ApplyFittingFont(*this, font, fits);
+  const bool fitted = ui::qt::ApplyFittingFont(*this, font, fits);
   // At the smallest legible size a line may still be too long: it then
   // wraps rather than losing its end.
   Memo1->setLineWrapMode(fitted ? QPlainTextEdit::NoWrap : QPlainTextEdit::WidgetWidth);

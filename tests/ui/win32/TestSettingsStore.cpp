@@ -1,0 +1,24 @@
+// On Windows the store is the registry, which every test of a run shares:
+// each test gets a key of its own, removed after it.
+
+#include "platform/win32/WindowsApi.h"
+
+#include <string>
+
+#include "../UiTestSupport.h"
+
+namespace {
+
+std::u16string testKey;
+
+}  // namespace
+
+void UseTestSettingsStore(const std::filesystem::path& testFolder) {
+  testKey = u"Software\\Velqor, Inc.\\Tarnivox Backup Tests\\" + testFolder.filename().u16string();
+  ui::SetSettingsKey(testKey);
+}
+
+void DropTestSettingsStore() {
+  ::RegDeleteTreeW(HKEY_CURRENT_USER, reinterpret_cast<const wchar_t*>(testKey.c_str()));
+  ui::SetSettingsKey({});
+}

@@ -1,0 +1,606 @@
+#include "ui/qt/MainWindow.h"
+
+#include <QAbstractAnimation>
+#include <QAbstractEventDispatcher>
+#include <QAction>
+#include <QCalendarWidget>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDateEdit>
+#include <QEvent>
+#include <QFocusEvent>
+#include <QFontMetrics>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QScreen>
+#include <QSignalBlocker>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTimeEdit>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <functional>
+#include <utility>
+
+#include "engine/TCopyFiles.h"
+#include "platform/Thread.h"
+#include "ui/Dialogs.h"
+#include "ui/qt/WindowFont.h"
+
+namespace ui::qt {
+namespace {
+
+// The client area below the menu bar.
+constexpr int ClientWidth = 594;
+constexpr int ClientHeight = 256;
+// The largest window, frame and title bar included.
+constexpr int MaxWindowWidth = 610;
+constexpr int MaxWindowHeight = 315;
+
+// The least room between a caption and the control beside it; with less the
+// two read as one ("Maximum AgeLog File").
+constexpr int kCaptionGap = 4;
+
+QSize ClientSizeForFrameSize(QSize frameSize, const QMargins& frame) {
+  return frameSize.shrunkBy(frame).expandedTo(QSize(0, 0));
+}
+
+QLineEdit* MakeEdit(QWidget* parent, int left, int top, int width, int height) {
+  auto* edit = new QLineEdit(parent);
+  edit->setGeometry(left, top, width, height);
+  return edit;
+}
+
+// A two-digit year in the locale's short form would make the picker read
+// typed years as 19xx; the picker always shows four digits.
+QString ShortDateFormat() {
+  QString format = QLocale().dateFormat(QLocale::ShortFormat);
+  if (!format.contains(QLatin1String("yyyy"))) format.replace(QLatin1String("yy"), QLatin1String("yyyy"));
+  return format;
+}
+
+QDateEdit* MakeDatePicker(QWidget* parent, int left, int top) {
+  auto* picker = new QDateEdit(parent);
+  picker->setGeometry(left, top, 95, 21);
+  picker->setCalendarPopup(true);
+  picker->setDisplayFormat(ShortDateFormat());
+  return picker;
+}
+
+QTimeEdit* MakeTimePicker(QWidget* parent, int left, int top) {
+  auto* picker = new QTimeEdit(parent);
+  picker->setGeometry(left, top, 95, 21);
+  picker->setDisplayFormat(QStringLiteral("HH:mm:ss"));
+  return picker;
+}
+
+// What the window system reports of the user: input, and switching between
+// applications. Paint events count as the window system's too, but each frame
+// of an animation is one.
+bool IsUserActivity(const QEvent& event) {
+  switch (event.type()) {
+    case QEvent::WindowActivate:
+    case QEvent::ApplicationStateChange: return true;
+    default: return event.isInputEvent();
+  }
+}
+
+// Sees every event of the application and reports the user's activity.
+class TInputWatch final : public QObject {
+ public:
+  TInputWatch(QObject* parent, std::function<void()> seen) : QObject(parent), seen_(std::move(seen)) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->spontaneous() && IsUserActivity(*event)) seen_();
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  std::function<void()> seen_;
+};
+
+bool IsLeavingTheControl(const QFocusEvent& event) {
+  // Opening a menu or a drop-down, or switching to another application,
+  // does not leave the control.
+  switch (event.reason()) {
+    case Qt::PopupFocusReason:
+    case Qt::ActiveWindowFocusReason:
+    case Qt::MenuBarFocusReason: return false;
+    default: return true;
+  }
+}
+
+platform::TDateTime FromQDate(QDate date) {
+  return platform::EncodeDate(date.year(), static_cast<unsigned>(date.month()),
+                              static_cast<unsigned>(date.day()));
+}
+
+QDate ToQDate(platform::TDateTime value) {
+  int year = 0;
+  unsigned month = 0;
+  unsigned day = 0;
+  platform::DecodeDate(value, year, month, day);
+  return QDate(year, static_cast<int>(month), static_cast<int>(day));
+}
+
+platform::TDateTime FromQTime(QTime time) {
+  return platform::EncodeTime(static_cast<unsigned>(time.hour()), static_cast<unsigned>(time.minute()),
+                              static_cast<unsigned>(time.second()), static_cast<unsigned>(time.msec()));
+}
+
+QTime ToQTime(platform::TDateTime value) {
+  unsigned hour = 0;
+  unsigned minute = 0;
+  unsigned second = 0;
+  unsigned millisecond = 0;
+  platform::DecodeTime(platform::TimeOf(value), hour, minute, second, millisecond);
+  return QTime(static_cast<int>(hour), static_cast<int>(minute), static_cast<int>(second),
+               static_cast<int>(millisecond));
+}
+
+// A style animates a busy bar through an animation object it parents to the
+// bar, and some stop it only while drawing a bar that shows progress: a bar
+// set back to 0 of 100 would go on redrawing itself for ever. Without its
+// animation the style starts a new one when the bar is busy again.
+void StopBusyAnimation(QProgressBar& bar) {
+  const QList<QAbstractAnimation*> animations =
+      bar.findChildren<QAbstractAnimation*>(Qt::FindDirectChildrenOnly);
+  qDeleteAll(animations);
+}
+
+}  // namespace
+
+TMainWindow::TMainWindow(QWidget* parent) : QMainWindow(parent) {
+  // The job hands its calls to this thread; each waiting call wakes the
+  // event loop through a queued call that runs them.
+  platform::SetMainThread();
+  platform::SetSynchronizeWaker([] {
+    if (QCoreApplication* app = QCoreApplication::instance())
+      QMetaObject::invokeMethod(
+          app, [] { platform::CheckSynchronize(); }, Qt::QueuedConnection);
+  });
+
+  BuildForm();
+  BuildMenu();
+  frm_ = std::make_unique<TFrmMain>(*this);
+  ConnectEvents();
+
+  std::vector<std::u16string> arguments;
+  for (const QString& argument : QCoreApplication::arguments().mid(1))
+    arguments.push_back(argument.toStdU16String());
+  frm_->SetArguments(std::move(arguments));
+
+  // The set-up runs from the event loop, once both windows exist and the
+  // loop has shown this one.
+  QMetaObject::invokeMethod(
+      this, [this] { frm_->RunDeferredSetUp(); }, Qt::QueuedConnection);
+
+  ApplyFrameMargins(QMargins());
+}
+
+TMainWindow::~TMainWindow() {
+  // The logic stops a run that is still going, serving this window's
+  // messages meanwhile: the window must still be whole.
+  std::unique_ptr<TFrmMain> frm = std::move(frm_);
+  frm.reset();
+}
+
+void TMainWindow::BuildForm() {
+  setWindowTitle(QStringLiteral("Tarnivox Backup"));
+  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                 Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+  ImageList1 = style()->standardIcon(QStyle::SP_DirIcon);
+
+  ClientArea = new QWidget(this);
+  // Sized as designed until the window lays it out, so that the captions
+  // are fitted to the room they will have.
+  ClientArea->resize(ClientWidth, ClientHeight);
+  setCentralWidget(ClientArea);
+  ClientArea->installEventFilter(this);
+
+  AddCaption(LblSource, QStringLiteral("Source Folder"), ClientArea, {12, 7, 66, 13});
+  BEdtSourcePath = MakeEdit(ClientArea, 12, 23, 381, 21);
+  BEdtSourcePath->setPlaceholderText(QStringLiteral("Tarnivox folder"));
+  AddCaption(LblDestination, QStringLiteral("Destination Folder"), ClientArea, {12, 51, 87, 13});
+  BEdtDestinationPath = MakeEdit(ClientArea, 12, 67, 381, 21);
+  BEdtDestinationPath->setPlaceholderText(QStringLiteral("Destination Folder"));
+  AddCaption(LblMaxAge, QStringLiteral("Maximum Age"), ClientArea, {12, 107, 66, 13});
+  EdtMaxAge = MakeEdit(ClientArea, 12, 126, 36, 21);
+  // Only digits can be typed; text set by the program is kept as it is.
+  EdtMaxAge->setValidator(
+      new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), EdtMaxAge));
+  AddCaption(LblDays, QStringLiteral("Days"), ClientArea, {52, 130, 24, 13});
+  AddCaption(LblLogFile, QStringLiteral("Log File"), ClientArea, {92, 107, 36, 13});
+  BEdtLogFile = MakeEdit(ClientArea, 92, 126, 301, 21);
+  BEdtLogFile->setPlaceholderText(QStringLiteral("Destination Folder"));
+
+  BtnStart = new QPushButton(QStringLiteral("&Start"), ClientArea);
+  BtnStart->setGeometry(12, 162, 75, 25);
+
+  ProgressBar1 = new QProgressBar(ClientArea);
+  ProgressBar1->setTextVisible(false);
+  ProgressBar1->setGeometry(19, 206, 557, 20);
+
+  StatusBar = new QStatusBar(ClientArea);
+  StatusBar->setGeometry(0, 236, ClientWidth, 20);
+
+  BuildDateTimePanel();
+
+  QWidget::setTabOrder(BEdtSourcePath, BEdtDestinationPath);
+  QWidget::setTabOrder(BEdtDestinationPath, EdtMaxAge);
+  QWidget::setTabOrder(EdtMaxAge, BEdtLogFile);
+  QWidget::setTabOrder(BEdtLogFile, BtnStart);
+  QWidget::setTabOrder(BtnStart, CbxUseDateTime);
+  QWidget::setTabOrder(CbxUseDateTime, DtpStartDate);
+  QWidget::setTabOrder(DtpStartDate, DtpStartTime);
+  QWidget::setTabOrder(DtpStartTime, DtpEndDate);
+  QWidget::setTabOrder(DtpEndDate, DtpEndTime);
+
+  UseFont(DesignFont());
+}
+
+void TMainWindow::AddCaption(QLabel*& label, const QString& caption, QWidget* parent, QRect design,
+                             bool growsLeft) {
+  label = new QLabel(caption, parent);
+  if (growsLeft) label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  captions_.push_back({label, design, growsLeft});
+}
+
+void TMainWindow::LayOutCaptions() {
+  // Labels size themselves to their caption, as the design's did; one that
+  // is right-aligned to the control beside it grows to the left.
+  for (const TCaption& caption : captions_) {
+    QRect place = caption.Design;
+    const int needed = std::max(place.width(), caption.Label->sizeHint().width());
+    if (caption.GrowsLeft) place.setLeft(place.right() + 1 - needed);
+    place.setWidth(needed);
+    caption.Label->setGeometry(place);
+  }
+  CbxUseDateTime->setGeometry(32, 158, std::max(129, CbxUseDateTime->sizeHint().width()), 17);
+}
+
+bool TMainWindow::CaptionsFit() const {
+  const auto fitsBesideItsSiblings = [](const QWidget& widget, int textWidth) {
+    const QWidget& parent = *widget.parentWidget();
+    if (textWidth > widget.width() || widget.fontMetrics().height() > widget.height()) return false;
+    if (!parent.contentsRect().contains(widget.geometry())) return false;
+    const QRect reach = widget.geometry().marginsAdded(QMargins(kCaptionGap, 0, kCaptionGap, 0));
+    for (const QObject* child : parent.children()) {
+      const auto* sibling = qobject_cast<const QWidget*>(child);
+      if (sibling != nullptr && sibling != &widget && !sibling->isWindow() &&
+          reach.intersects(sibling->geometry()))
+        return false;
+    }
+    return true;
+  };
+  for (const TCaption& caption : captions_) {
+    if (!fitsBesideItsSiblings(*caption.Label,
+                               caption.Label->fontMetrics().horizontalAdvance(caption.Label->text())))
+      return false;
+  }
+  return fitsBesideItsSiblings(*CbxUseDateTime, CbxUseDateTime->sizeHint().width());
+}
+
+void TMainWindow::UseFont(const QFont& font) {
+  ApplyFittingFont(*this, font, [this] {
+    LayOutCaptions();
+    return CaptionsFit();
+  });
+}
+
+void TMainWindow::ApplyFrameMargins(const QMargins& frame) {
+  frameMargins_ = frame;
+  // A window larger than the new limit shrinks to it.
+  setMaximumSize(ClientSizeForFrameSize(QSize(MaxWindowWidth, MaxWindowHeight), frame));
+}
+
+bool TMainWindow::event(QEvent* event) {
+  switch (event->type()) {
+    case QEvent::Show:
+    case QEvent::Move:
+    case QEvent::Resize: {
+      // A window manager adds its frame after the window is shown, and may
+      // change it later; the frame is known only as the difference of the
+      // two geometries.
+      const QRect outer = frameGeometry();
+      const QRect inner = geometry();
+      const QMargins frame(inner.left() - outer.left(), inner.top() - outer.top(),
+                           outer.right() - inner.right(), outer.bottom() - inner.bottom());
+      if (frame != frameMargins_ && frame.left() >= 0 && frame.top() >= 0 && frame.right() >= 0 &&
+          frame.bottom() >= 0)
+        ApplyFrameMargins(frame);
+      break;
+    }
+    default: break;
+  }
+  return QMainWindow::event(event);
+}
+
+void TMainWindow::BuildDateTimePanel() {
+  PnlDateTime = new QFrame(ClientArea);
+  PnlDateTime->setGeometry(405, 8, 181, 189);
+  PnlDateTime->setFrameStyle(QFrame::Panel | QFrame::Raised);
+
+  AddCaption(LblStartDate, QStringLiteral("Start Date"), PnlDateTime, {10, 17, 50, 13}, true);
+  AddCaption(LblStartTime, QStringLiteral("Start Time"), PnlDateTime, {11, 52, 49, 13}, true);
+  AddCaption(LblEndDate, QStringLiteral("End Date"), PnlDateTime, {16, 87, 44, 13}, true);
+  AddCaption(LblEndTime, QStringLiteral("End Time"), PnlDateTime, {17, 122, 43, 13}, true);
+
+  CbxUseDateTime = new QCheckBox(QStringLiteral("Use Date/Time Fields"), PnlDateTime);
+  DtpStartDate = MakeDatePicker(PnlDateTime, 64, 13);
+  DtpStartTime = MakeTimePicker(PnlDateTime, 64, 47);
+  DtpEndDate = MakeDatePicker(PnlDateTime, 64, 82);
+  DtpEndTime = MakeTimePicker(PnlDateTime, 64, 117);
+}
+
+void TMainWindow::BuildMenu() {
+  MainMenu1 = menuBar();
+  File1 = MainMenu1->addMenu(QStringLiteral("&File"));
+  ShowDateTimeoption1 = File1->addAction(QStringLiteral("Show &Date/Time option"));
+  ShowDateTimeoption1->setCheckable(true);
+  Exit1 = File1->addAction(QStringLiteral("E&xit"));
+  N1 = MainMenu1->addAction(QStringLiteral("-"));
+  N1->setEnabled(false);
+  Help1 = MainMenu1->addMenu(QStringLiteral("&Help"));
+  HelpAbout1 = Help1->addAction(QStringLiteral("Help / &About"));
+
+  resize(ClientWidth, ClientHeight + MainMenu1->sizeHint().height());
+  if (QScreen* screen = QGuiApplication::primaryScreen())
+    move(screen->availableGeometry().center() - rect().center());
+}
+
+template <typename Handler>
+void TMainWindow::Deferred(Handler&& handler) {
+  QMetaObject::invokeMethod(
+      this,
+      [this, handler] {
+        if (frm_) Guarded([&] { handler(*frm_); });
+      },
+      Qt::QueuedConnection);
+}
+
+void TMainWindow::ConnectEvents() {
+  // Every handler runs guarded, and not once the logic has gone (a window
+  // that is being destroyed still serves its messages while a run stops).
+  const auto on = [this](auto handler) {
+    return [this, handler] {
+      if (frm_) Guarded([&] { handler(*frm_); });
+    };
+  };
+  QAction* sourceButton = BEdtSourcePath->addAction(ImageList1, QLineEdit::TrailingPosition);
+  QAction* destinationButton = BEdtDestinationPath->addAction(ImageList1, QLineEdit::TrailingPosition);
+  BEdtLogFile->addAction(ImageList1, QLineEdit::TrailingPosition);  // shown, bound to nothing
+  connect(sourceButton, &QAction::triggered, this,
+          on([](TFrmMain& frm) { frm.BEdtSourcePathRightButtonClick(); }));
+  connect(destinationButton, &QAction::triggered, this,
+          on([](TFrmMain& frm) { frm.BEdtDestinationPathRightButtonClick(); }));
+
+  // What the user types reaches the logic at once; text the program sets
+  // comes from the logic.
+  const std::pair<QLineEdit*, TControl> edits[] = {{BEdtSourcePath, TControl::BEdtSourcePath},
+                                                   {BEdtDestinationPath, TControl::BEdtDestinationPath},
+                                                   {EdtMaxAge, TControl::EdtMaxAge},
+                                                   {BEdtLogFile, TControl::BEdtLogFile}};
+  for (const auto& [edit, control] : edits) {
+    connect(edit, &QLineEdit::textEdited, this, [this, control = control](const QString& text) {
+      if (frm_) frm_->TextEdited(control, text.toStdU16String());
+    });
+  }
+  for (const auto& [picker, control] :
+       {std::pair{DtpStartDate, TControl::DtpStartDate}, std::pair{DtpEndDate, TControl::DtpEndDate}}) {
+    connect(picker, &QDateEdit::dateChanged, this, [this, control = control](QDate date) {
+      if (frm_) frm_->PickerEdited(control, FromQDate(date));
+    });
+  }
+  for (const auto& [picker, control] :
+       {std::pair{DtpStartTime, TControl::DtpStartTime}, std::pair{DtpEndTime, TControl::DtpEndTime}}) {
+    connect(picker, &QTimeEdit::timeChanged, this, [this, control = control](QTime time) {
+      if (frm_) frm_->PickerEdited(control, FromQTime(time));
+    });
+  }
+  connect(CbxUseDateTime, &QCheckBox::clicked, this, [this](bool checked) {
+    if (frm_) frm_->CheckEdited(TControl::CbxUseDateTime, checked);
+  });
+
+  connect(BtnStart, &QPushButton::clicked, this, on([](TFrmMain& frm) { frm.BtnStartClick(); }));
+  connect(CbxUseDateTime, &QCheckBox::clicked, this, on([](TFrmMain& frm) { frm.CbxUseDateTimeClick(); }));
+  connect(ShowDateTimeoption1, &QAction::triggered, this,
+          on([](TFrmMain& frm) { frm.ShowDateTimeoption1Click(); }));
+  connect(Exit1, &QAction::triggered, this, on([](TFrmMain& frm) { frm.Exit1Click(); }));
+  connect(HelpAbout1, &QAction::triggered, this, on([](TFrmMain& frm) { frm.HelpAbout1Click(); }));
+
+  for (QWidget* field : std::initializer_list<QWidget*>{EdtMaxAge, BEdtLogFile, DtpStartDate, DtpStartTime,
+                                                        DtpEndDate, DtpEndTime})
+    field->installEventFilter(this);
+  startDatePopup_ = DtpStartDate->calendarWidget()->window();
+  endDatePopup_ = DtpEndDate->calendarWidget()->window();
+  startDatePopup_->installEventFilter(this);
+  endDatePopup_->installEventFilter(this);
+
+  // A refresh on every wait of the loop would also run for each frame of an
+  // animation or each blink of the caret, and read the source folder each
+  // time, so the waits run it only when it is due.
+  connect(QAbstractEventDispatcher::instance(thread()), &QAbstractEventDispatcher::aboutToBlock, this,
+          [this] {
+            if (frm_) frm_->RefreshIfDue();
+          });
+  QCoreApplication::instance()->installEventFilter(new TInputWatch(this, [this] {
+    if (frm_) frm_->RequestIdleRefresh();
+  }));
+}
+
+bool TMainWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress && PickerKey(watched, *static_cast<QKeyEvent*>(event))) return true;
+  if (event->type() == QEvent::FocusOut && IsLeavingTheControl(*static_cast<QFocusEvent*>(event))) {
+    if (watched == EdtMaxAge) Deferred([](TFrmMain& frm) { frm.EdtMaxAgeExit(); });
+    if (watched == BEdtLogFile) Deferred([](TFrmMain& frm) { frm.BEdtLogFileExit(); });
+    if (watched == DtpStartDate) Deferred([](TFrmMain& frm) { frm.DtpStartDateExit(); });
+    if (watched == DtpEndDate) Deferred([](TFrmMain& frm) { frm.DtpEndDateExit(); });
+  } else if (event->type() == QEvent::Hide) {
+    // The drop-down calendar closing; the picked date is committed by then.
+    if (watched == startDatePopup_) Deferred([](TFrmMain& frm) { frm.DtpStartDateCloseUp(); });
+    if (watched == endDatePopup_) Deferred([](TFrmMain& frm) { frm.DtpEndDateCloseUp(); });
+  } else if (event->type() == QEvent::Resize && watched == ClientArea) {
+    LayOutAnchoredControls();
+  }
+  return QMainWindow::eventFilter(watched, event);
+}
+
+bool TMainWindow::PickerKey(QObject* watched, const QKeyEvent& key) {
+  auto* picker = qobject_cast<QDateTimeEdit*>(watched);
+  if (picker == nullptr ||
+      (picker != DtpStartDate && picker != DtpStartTime && picker != DtpEndDate && picker != DtpEndTime))
+    return false;
+  if (key.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
+  switch (key.key()) {
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+      // Qt's pickers would walk their parts on Tab and leave only from the
+      // last one.
+      focusNextPrevChild(key.key() == Qt::Key_Tab && !(key.modifiers() & Qt::ShiftModifier));
+      return true;
+    case Qt::Key_Left:
+    case Qt::Key_Right: {
+      if (key.modifiers() & Qt::ShiftModifier) return false;
+      const int part = picker->currentSectionIndex() + (key.key() == Qt::Key_Right ? 1 : -1);
+      if (part >= 0 && part < picker->sectionCount()) {
+        picker->setCurrentSectionIndex(part);
+        picker->setSelectedSection(picker->sectionAt(part));
+      } else {
+        picker->setSelectedSection(picker->currentSection());
+      }
+      return true;
+    }
+    default: return false;
+  }
+}
+
+void TMainWindow::LayOutAnchoredControls() {
+  // The progress bar keeps its distances to the left, right and bottom
+  // edges; the status bar spans the bottom.
+  const int width = ClientArea->width();
+  const int height = ClientArea->height();
+  ProgressBar1->setGeometry(19, height - (ClientHeight - 206), width - (ClientWidth - 557), 20);
+  StatusBar->setGeometry(0, height - 20, width, 20);
+}
+
+QWidget* TMainWindow::Widget(TControl control) const {
+  switch (control) {
+    case TControl::BEdtSourcePath: return BEdtSourcePath;
+    case TControl::BEdtDestinationPath: return BEdtDestinationPath;
+    case TControl::EdtMaxAge: return EdtMaxAge;
+    case TControl::BEdtLogFile: return BEdtLogFile;
+    case TControl::BtnStart: return BtnStart;
+    case TControl::CbxUseDateTime: return CbxUseDateTime;
+    case TControl::DtpStartDate: return DtpStartDate;
+    case TControl::DtpStartTime: return DtpStartTime;
+    case TControl::DtpEndDate: return DtpEndDate;
+    case TControl::DtpEndTime: return DtpEndTime;
+    case TControl::ShowDateTimeoption1: break;
+  }
+  return nullptr;
+}
+
+void TMainWindow::SetText(TControl control, const std::u16string& text) {
+  const QString shown = QString::fromStdU16String(text);
+  if (control == TControl::BtnStart)
+    BtnStart->setText(shown);
+  else if (auto* edit = qobject_cast<QLineEdit*>(Widget(control)))
+    edit->setText(shown);
+}
+
+void TMainWindow::SetEnabled(TControl control, bool enabled) {
+  if (QWidget* widget = Widget(control)) widget->setEnabled(enabled);
+}
+
+void TMainWindow::SetChecked(TControl control, bool checked) {
+  if (control == TControl::ShowDateTimeoption1) {
+    ShowDateTimeoption1->setChecked(checked);
+  } else if (control == TControl::CbxUseDateTime) {
+    CbxUseDateTime->setChecked(checked);
+  }
+}
+
+void TMainWindow::SetPickerValue(TControl control, platform::TDateTime value) {
+  QWidget* widget = Widget(control);
+  const QSignalBlocker notReportedAsAnEdit(widget);
+  if (auto* time = qobject_cast<QTimeEdit*>(widget))
+    time->setTime(ToQTime(value));
+  else if (auto* date = qobject_cast<QDateEdit*>(widget))
+    date->setDate(ToQDate(value));
+}
+
+TDateRange TMainWindow::PickerDates() const {
+  return {FromQDate(DtpStartDate->minimumDate()), FromQDate(DtpStartDate->maximumDate())};
+}
+
+void TMainWindow::SetDateTimePanelVisible(bool visible) { PnlDateTime->setVisible(visible); }
+
+void TMainWindow::SetFocus(TControl control) {
+  if (QWidget* widget = Widget(control)) widget->setFocus();
+}
+
+void TMainWindow::SetCaption(const std::u16string& caption) {
+  setWindowTitle(QString::fromStdU16String(caption));
+}
+
+void TMainWindow::SetStatusText(const std::u16string& text) {
+  if (text.empty())
+    StatusBar->clearMessage();
+  else
+    StatusBar->showMessage(QString::fromStdU16String(text));
+}
+
+void TMainWindow::SetBusy(bool busy) {
+  if (busy) {
+    ProgressBar1->setRange(0, 0);
+  } else {
+    ProgressBar1->setRange(0, 100);
+    StopBusyAnimation(*ProgressBar1);
+    ProgressBar1->setValue(0);
+  }
+}
+
+void TMainWindow::Close() { close(); }
+
+void TMainWindow::Minimize() { showMinimized(); }
+
+void TMainWindow::WidenToLargest() { resize(maximumWidth(), height()); }
+
+void TMainWindow::ServePendingMessages() {
+  QCoreApplication::processEvents();
+  platform::CheckSynchronize();
+}
+
+void TMainWindow::Sleep(int milliseconds) {
+  // Only the worker's calls: the window's own messages wait for the caller,
+  // which serves them between its waits.
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
+  for (Clock::time_point now = Clock::now(); now < deadline; now = Clock::now()) {
+    platform::CheckSynchronize(
+        static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(deadline - now).count()));
+  }
+}
+
+void TMainWindow::closeEvent(QCloseEvent* event) {
+  if (frm_ && frm_->CloseQuery())
+    event->accept();
+  else
+    event->ignore();
+}
+
+}  // namespace ui::qt

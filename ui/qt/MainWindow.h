@@ -1,0 +1,142 @@
+#pragma once
+// The main window on Qt: the form, drawn as designed, and the view the
+// window's logic (TFrmMain) speaks to. Widgets carry the design's names;
+// what they do is TFrmMain's.
+
+#include <QIcon>
+#include <QMainWindow>
+#include <QMargins>
+#include <QRect>
+
+#include <memory>
+#include <vector>
+
+#include "ui/FmMain.h"
+#include "ui/MainView.h"
+
+class QAction;
+class QCheckBox;
+class QDateEdit;
+class QDateTimeEdit;
+class QFrame;
+class QKeyEvent;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QMenuBar;
+class QProgressBar;
+class QPushButton;
+class QStatusBar;
+class QTimeEdit;
+
+namespace ui::qt {
+
+class TMainWindow final : public QMainWindow, public TMainView {
+  Q_OBJECT
+
+ public:
+  // The arguments start as the process's own; the program entry and tests
+  // replace them through Frm().SetArguments before the set-up runs.
+  explicit TMainWindow(QWidget* parent = nullptr);
+  ~TMainWindow() override;
+
+  TFrmMain& Frm() { return *frm_; }
+
+  // The client area below the menu bar; every control sits in it by place and size.
+  QWidget* ClientArea = nullptr;
+
+  QLabel* LblSource = nullptr;
+  QLineEdit* BEdtSourcePath = nullptr;
+  QLabel* LblDestination = nullptr;
+  QLineEdit* BEdtDestinationPath = nullptr;
+  QLabel* LblMaxAge = nullptr;
+  QLineEdit* EdtMaxAge = nullptr;
+  QLabel* LblDays = nullptr;
+  QLabel* LblLogFile = nullptr;
+  QLineEdit* BEdtLogFile = nullptr;
+  QPushButton* BtnStart = nullptr;
+  QProgressBar* ProgressBar1 = nullptr;
+  QStatusBar* StatusBar = nullptr;
+
+  QFrame* PnlDateTime = nullptr;
+  QLabel* LblStartDate = nullptr;
+  QLabel* LblStartTime = nullptr;
+  QLabel* LblEndDate = nullptr;
+  QLabel* LblEndTime = nullptr;
+  QCheckBox* CbxUseDateTime = nullptr;
+  QDateEdit* DtpStartDate = nullptr;
+  QTimeEdit* DtpStartTime = nullptr;
+  QDateEdit* DtpEndDate = nullptr;
+  QTimeEdit* DtpEndTime = nullptr;
+
+  QIcon ImageList1;  // the folder picture of the edits' buttons
+
+  QMenuBar* MainMenu1 = nullptr;
+  QMenu* File1 = nullptr;
+  QAction* ShowDateTimeoption1 = nullptr;
+  QAction* Exit1 = nullptr;
+  QAction* N1 = nullptr;
+  QMenu* Help1 = nullptr;
+  QAction* HelpAbout1 = nullptr;
+
+  // Draws the window in the font, shrunk where needed so that no caption is
+  // cut short or runs into its neighbour; the window starts in the design font.
+  void UseFont(const QFont& font);
+  // The window's sizes are given with its frame; these are the frame's
+  // widths, which the window follows by itself once it is on a screen.
+  void ApplyFrameMargins(const QMargins& frame);
+
+  // The view.
+  void SetText(TControl control, const std::u16string& text) override;
+  void SetEnabled(TControl control, bool enabled) override;
+  void SetChecked(TControl control, bool checked) override;
+  void SetPickerValue(TControl control, platform::TDateTime value) override;
+  TDateRange PickerDates() const override;
+  void SetDateTimePanelVisible(bool visible) override;
+  void SetFocus(TControl control) override;
+  void SetCaption(const std::u16string& caption) override;
+  void SetStatusText(const std::u16string& text) override;
+  void SetBusy(bool busy) override;
+  void Close() override;
+  void Minimize() override;
+  void WidenToLargest() override;
+  void ServePendingMessages() override;
+  void Sleep(int milliseconds) override;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  bool event(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void BuildForm();
+  void BuildDateTimePanel();
+  void BuildMenu();
+  void ConnectEvents();
+  void LayOutAnchoredControls();
+  QWidget* Widget(TControl control) const;
+  // Runs an event handler once the event that triggered it has been handled.
+  template <typename Handler>
+  void Deferred(Handler&& handler);
+  // Leaves a date or time picker on Tab and moves between its parts on the
+  // arrow keys, as the pickers of the design's system do.
+  bool PickerKey(QObject* watched, const QKeyEvent& key);
+  void AddCaption(QLabel*& label, const QString& caption, QWidget* parent, QRect design,
+                  bool growsLeft = false);
+  void LayOutCaptions();
+  bool CaptionsFit() const;
+
+  struct TCaption {
+    QLabel* Label;
+    QRect Design;
+    bool GrowsLeft;  // right-aligned to the control beside it
+  };
+
+  std::vector<TCaption> captions_;
+  QMargins frameMargins_;
+  QWidget* startDatePopup_ = nullptr;
+  QWidget* endDatePopup_ = nullptr;
+  std::unique_ptr<TFrmMain> frm_;
+};
+
+}  // namespace ui::qt

@@ -1,0 +1,66 @@
+#include "ui/qt/ScreenPresenter.h"
+
+#include <QApplication>
+#include <QByteArrayList>
+#include <QDebug>
+#include <QDir>
+#include <QFileDialog>
+#include <QMessageBox>
+
+#include <algorithm>
+
+#include "ui/qt/FmHelp.h"
+
+namespace ui::qt {
+
+void TScreenPresenter::ShowMessage(MessageKind kind, const std::u16string& text) {
+  QMessageBox box(kind == MessageKind::Error ? QMessageBox::Critical : QMessageBox::NoIcon,
+                  QString::fromStdU16String(ApplicationTitle()), QString::fromStdU16String(text),
+                  QMessageBox::Ok, QApplication::activeWindow());
+  box.exec();
+}
+
+std::u16string TScreenPresenter::BrowseForFolder(const FolderRequest& request) {
+  QFileDialog::Options options = QFileDialog::ShowDirsOnly;
+  // A read-only model is how the dialog leaves out its new-folder button.
+  if (!request.NewFolderButton) options |= QFileDialog::ReadOnly;
+  const QString chosen = QFileDialog::getExistingDirectory(
+      QApplication::activeWindow(), QString::fromStdU16String(request.Prompt),
+      QString::fromStdU16String(request.StartFolder), options);
+  return QDir::toNativeSeparators(chosen).toStdU16String();
+}
+
+void TScreenPresenter::ShowHelp() {
+  if (FrmHelp != nullptr) FrmHelp->exec();
+}
+
+void TScreenPresenter::DebugOutput(const std::u16string& text) {
+  qDebug().noquote() << QString::fromStdU16String(text);
+}
+
+void TScreenPresenter::Beep() { QApplication::beep(); }
+
+QByteArray PlatformsToTry() {
+  QByteArrayList platforms;
+  if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+    platforms = qgetenv("QT_QPA_PLATFORM").split(';');
+  } else {
+    // In the order Qt itself takes them: Wayland first where it is named.
+    if (!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) platforms << "wayland";
+    if (!qEnvironmentVariableIsEmpty("DISPLAY")) platforms << "xcb";
+  }
+  const bool offscreenListed = std::any_of(platforms.cbegin(), platforms.cend(), [](const QByteArray& entry) {
+    return entry.split(':').constFirst().trimmed().compare("offscreen", Qt::CaseInsensitive) == 0;
+  });
+  if (!offscreenListed) platforms << "offscreen";
+  return platforms.join(';');
+}
+
+bool ShowsWindows(const QString& platformName) {
+  for (const char* screenless : {"offscreen", "minimal", "minimalegl"}) {
+    if (platformName.compare(QLatin1String(screenless), Qt::CaseInsensitive) == 0) return false;
+  }
+  return true;
+}
+
+}  // namespace ui::qt
