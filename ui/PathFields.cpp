@@ -9,7 +9,9 @@ using ui::TControl;
 
 namespace {
 
-// The root of the drive the program runs from: "/" on POSIX.
+// Where the browser opens: the system drive's root, "/" on POSIX. On Windows
+// this is the root of the program's own drive, the system drive for an
+// installed program; the platform layer has no call for the system drive.
 std::u16string SystemRoot() {
   return std::filesystem::path(platform::ExecutablePath()).root_path().u16string();
 }

@@ -30,11 +30,9 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <functional>
 #include <utility>
 
-#include "engine/TCopyFiles.h"
 #include "platform/Thread.h"
 #include "ui/Dialogs.h"
 #include "ui/qt/WindowFont.h"

@@ -1,5 +1,7 @@
 // The version reader over crafted version blocks written into files among
-// other bytes, and over the program's own executable.
+// other bytes, and over the program's own executable. Only the POSIX reader
+// finds a block in any file; Windows reads it from an executable's resources
+// alone (tests/platform/win32).
 
 #include <gtest/gtest.h>
 
@@ -10,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "UiTestSupport.h"
+#include "../UiTestSupport.h"
 #include "platform/Path.h"
 #include "platform/Text.h"
 #include "platform/VersionBlock.h"
