@@ -12,13 +12,24 @@ export WINEDEBUG=-all
 # No Mono or Gecko installer prompt: console programs need neither.
 export WINEDLLOVERRIDES="mscoree,mshtml="
 # A console program needs no display; without this Wine may still try one.
-unset DISPLAY WAYLAND_DISPLAY
+# A window test passes its own (wine-display-run.sh).
+if [ -n "${TARNIVOX_WINE_DISPLAY:-}" ]; then
+  export DISPLAY=$TARNIVOX_WINE_DISPLAY
+else
+  unset DISPLAY
+fi
+unset WAYLAND_DISPLAY
 mkdir -p "$(dirname "$prefix")"
 exec 9>"$prefix.lock"
 flock 9
 if [ ! -f "$prefix/system.reg" ]; then
   wine wineboot --init </dev/null >/dev/null 2>&1 9>&-
   wineserver --wait
+  # Wine's own Tahoma (package fonts-wine), the windows' font, is not found by
+  # a new prefix by itself; in its font folder it is.
+  if compgen -G "/usr/share/wine/fonts/tahoma*.ttf" >/dev/null; then
+    cp /usr/share/wine/fonts/tahoma*.ttf "$prefix/drive_c/windows/Fonts/"
+  fi
 fi
 # The server, and the background programs the first program of a server
 # starts (services, explorer, device hosts), keep the output they were started

@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# The Windows release: TarnivoxBackup.exe cross-built for 64-bit Windows
+# (static, needing no DLL beyond the system's), a zip holding it, and an
+# installer made with NSIS. Everything lands in build/windows-release/dist.
+#
+# Usage: scripts/windows-release.sh
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/setup.sh nsis zip
+
+build=build/windows-release
+dist=$build/dist
+# The windows preset's tool chain and flags, as a release without tests.
+cmake --preset windows -B "$build" -DCMAKE_BUILD_TYPE=Release -DTARNIVOX_TESTS=OFF >/dev/null
+cmake --build "$build" --target TarnivoxBackup -j2
+
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+# The version resource wants four numbers.
+while [ "$(tr -cd . <<<"$version" | wc -c)" -lt 3 ]; do version=$version.0; done
+
+rm -rf "$dist"
+mkdir -p "$dist"
+x86_64-w64-mingw32-strip -o "$dist/TarnivoxBackup.exe" "$build/TarnivoxBackup.exe"
+
+# Only DLLs that every Windows has: a C++ runtime or thread library left
+# dynamic would make the program fail to start on a machine without it.
+allowed="advapi32.dll comctl32.dll gdi32.dll kernel32.dll msvcrt.dll ole32.dll shell32.dll user32.dll version.dll"
+needed=$(x86_64-w64-mingw32-objdump -p "$dist/TarnivoxBackup.exe" | sed -n 's/.*DLL Name: //p' | tr 'A-Z' 'a-z')
+for dll in $needed; do
+  if ! grep -qw -- "$dll" <<<"$allowed"; then
+    echo "TarnivoxBackup.exe needs $dll, which Windows does not bring" >&2
+    exit 1
+  fi
+done
+
+zip_name=TarnivoxBackup-$version-win64.zip
+(cd "$dist" && zip -q -X "$zip_name" TarnivoxBackup.exe)
+makensis -V2 -DVERSION="$version" -DPROGRAM="$PWD/$dist/TarnivoxBackup.exe" \
+  -DOUTFILE="$PWD/$dist/TarnivoxBackup-$version-setup.exe" packaging/windows/TarnivoxBackup.nsi
+
+echo "Windows release $version in $dist:"
+ls -l "$dist"

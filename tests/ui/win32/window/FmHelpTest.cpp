@@ -1,0 +1,103 @@
+// The Win32 help window: its place and size, its text whole in the box, and
+// the keys and buttons that end it.
+
+#include <sstream>
+
+#include "WindowFixture.h"
+#include "ui/Dialogs.h"
+#include "ui/win32/FmHelp.h"
+
+namespace ui::win32::testing {
+namespace {
+
+class HelpTest : public ::testing::Test {
+ protected:
+  void SetUp() override { TMessageLoop::ResetQuit(); }
+  void TearDown() override {
+    MSG message;
+    while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+    }
+  }
+  TFrmHelp help_{nullptr, HelpText()};
+};
+
+std::vector<std::u16string> Lines(const std::u16string& text) {
+  std::vector<std::u16string> lines(1);
+  for (const char16_t c : text) {
+    if (c == u'\n')
+      lines.emplace_back();
+    else if (c != u'\r')
+      lines.back() += c;
+  }
+  return lines;
+}
+
+TEST_F(HelpTest, ControlsSitWhereTheDesignPutsThem) {
+  RECT client;
+  ::GetClientRect(help_.Handle(), &client);
+  EXPECT_EQ(client.right, 532);
+  EXPECT_EQ(client.bottom, 184);
+  const RECT memo = PlaceInParent(help_.Memo1());
+  EXPECT_EQ(memo.left, 25);
+  EXPECT_EQ(memo.top, 16);
+  EXPECT_EQ(memo.right - memo.left, 481);
+  EXPECT_EQ(memo.bottom - memo.top, 121);
+  const RECT ok = PlaceInParent(help_.BtnOK());
+  EXPECT_EQ(ok.left, 228);
+  EXPECT_EQ(ok.top, 151);
+  EXPECT_EQ(ok.right - ok.left, 75);
+  EXPECT_EQ(ok.bottom - ok.top, 25);
+  EXPECT_EQ(Utf8(WindowText(help_.BtnOK())), "&OK");
+  EXPECT_EQ(Utf8(WindowText(help_.Handle())), "Tarnivox Backup");
+
+  const LONG_PTR style = ::GetWindowLongPtrW(help_.Handle(), GWL_STYLE);
+  EXPECT_FALSE(style & (WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX)) << "a fixed dialog, close box only";
+  const LONG_PTR memoStyle = ::GetWindowLongPtrW(help_.Memo1(), GWL_STYLE);
+  EXPECT_TRUE(memoStyle & ES_READONLY);
+  EXPECT_FALSE(memoStyle & (WS_TABSTOP | WS_HSCROLL | WS_VSCROLL));
+  EXPECT_TRUE(::GetWindowLongPtrW(help_.BtnOK(), GWL_STYLE) & WS_TABSTOP);
+}
+
+TEST_F(HelpTest, EveryLineShowsWhole) {
+  const std::vector<std::u16string> lines = Lines(WindowText(help_.Memo1()));
+  EXPECT_EQ(lines, Lines(HelpText())) << "the text as given, leading blanks and all";
+  ASSERT_EQ(lines.size(), 8u);
+
+  RECT room;  // where the box draws its text
+  ::SendMessageW(help_.Memo1(), EM_GETRECT, 0, reinterpret_cast<LPARAM>(&room));
+  const auto font = reinterpret_cast<HFONT>(::SendMessageW(help_.Memo1(), WM_GETFONT, 0, 0));
+  for (const std::u16string& line : lines)
+    EXPECT_LT(TextSize(font, line).cx, room.right - room.left) << Utf8(line) << " is cut";
+  const int lineHeight = TextSize(font, u"Xg").cy;
+  EXPECT_LE(static_cast<int>(lines.size()) * lineHeight, room.bottom - room.top) << "the last lines are cut";
+  // Nothing scrolled out of sight.
+  EXPECT_EQ(::SendMessageW(help_.Memo1(), EM_GETFIRSTVISIBLELINE, 0, 0), 0);
+}
+
+TEST_F(HelpTest, OkEnterAndTheCloseBoxEndItEscDoesNot) {
+  // Each ender in turn, sent while the modal loop runs.
+  const struct {
+    const char* Rule;
+    std::function<void(const TFrmHelp&)> Act;
+    bool Ends;
+  } cases[] = {
+      {"Esc", [](const TFrmHelp& help) { ::PostMessageW(help.BtnOK(), WM_KEYDOWN, VK_ESCAPE, 0); }, false},
+      {"OK", [](const TFrmHelp& help) { ::PostMessageW(help.BtnOK(), BM_CLICK, 0, 0); }, true},
+      {"Enter", [](const TFrmHelp& help) { ::PostMessageW(help.BtnOK(), WM_KEYDOWN, VK_RETURN, 0); }, true},
+      {"close box", [](const TFrmHelp& help) { ::PostMessageW(help.Handle(), WM_CLOSE, 0, 0); }, true},
+  };
+  for (const auto& row : cases) {
+    row.Act(help_);
+    // A quit message ends the modal loop whatever happens, so that a case
+    // that does not end the window does not hang the test.
+    ::PostQuitMessage(0);
+    help_.ShowModal();
+    const bool quitEnded = TMessageLoop::QuitRequested();
+    TMessageLoop::ResetQuit();
+    EXPECT_EQ(!quitEnded, row.Ends) << row.Rule;
+    EXPECT_FALSE(::IsWindowVisible(help_.Handle())) << row.Rule;
+  }
+}
+
+}  // namespace
+}  // namespace ui::win32::testing

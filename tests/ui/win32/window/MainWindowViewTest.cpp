@@ -1,0 +1,174 @@
+// The Win32 window wired to the window's logic, driven by the messages the
+// system would deliver: Start and Stop by click and by their access keys,
+// the help switch with the real modal help window, and the window's values
+// as the logic sets them.
+
+#include <chrono>
+#include <functional>
+
+#include "../../UiTestSupport.h"
+#include "WindowFixture.h"
+#include "platform/Thread.h"
+#include "ui/win32/FmHelp.h"
+#include "ui/win32/MainWindowView.h"
+#include "ui/win32/ScreenPresenter.h"
+
+namespace ui::win32::testing {
+namespace {
+
+class ViewTest : public UiTest {
+ protected:
+  void SetUp() override {
+    UiTest::SetUp();
+    TMessageLoop::ResetQuit();
+    view_ = std::make_unique<TMainWindowView>();
+  }
+  void TearDown() override {
+    view_.reset();
+    MSG message;
+    while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+    }
+    TMessageLoop::ResetQuit();
+    UiTest::TearDown();
+  }
+
+  // Shows the window and runs the loop until the deferred set-up is over.
+  void Start(std::vector<std::u16string> arguments = {}) {
+    view_->Frm().SetArguments(std::move(arguments));
+    view_->Window().Show(SW_SHOWNORMAL);
+    RunUntil([&] { return WindowText(Handle()).starts_with(u"Tarnivox Backup  v "); });
+  }
+
+  // Runs the message loop, idle refresh included, until done() holds;
+  // false after 30 s.
+  bool RunUntil(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    // The timer wakes a loop that has nothing else to do, to look again.
+    const UINT_PTR timer = ::SetTimer(nullptr, 0, 20, nullptr);
+    TMessageLoop::Run([&] { return done() || std::chrono::steady_clock::now() > deadline; });
+    ::KillTimer(nullptr, timer);
+    return done();
+  }
+
+  HWND Handle() const { return view_->Window().Handle(); }
+  HWND Control(TId id) const { return view_->Window().Control(id); }
+  std::u16string Caption(TId id) const { return WindowText(Control(id)); }
+  bool Marquee() const {
+    return (::GetWindowLongPtrW(Control(TId::ProgressBar1), GWL_STYLE) & PBS_MARQUEE) != 0;
+  }
+
+  // As the user types: the text arrives as the edit's own change.
+  void Type(TId edit, const std::u16string& text) { ::SetWindowTextW(Control(edit), W(text)); }
+
+  void PressAlt(wchar_t key) {
+    ::PostMessageW(::GetFocus() != nullptr ? ::GetFocus() : Handle(), WM_SYSCHAR, key, 1 << 29);
+  }
+
+  std::unique_ptr<TMainWindowView> view_;
+};
+
+TEST_F(ViewTest, StartAndStopByClickAndByAccessKey) {
+  Start();
+  Type(TId::BEdtSourcePath, MakeSourceTree());
+  Type(TId::BEdtDestinationPath, Path(u"dst"));
+  // Some fifty thousand days of "Checking": a run that lasts.
+  Type(TId::EdtMaxAge, u"50000");
+  Type(TId::BEdtLogFile, u"");
+  ASSERT_TRUE(RunUntil([&] { return ::IsWindowEnabled(Control(TId::BtnStart)) != FALSE; }))
+      << "Start is allowed once the source folder exists";
+  EXPECT_FALSE(Marquee()) << "an idle bar stands still";
+
+  for (const bool byKey : {false, true}) {
+    SCOPED_TRACE(byKey ? "Alt+S, Alt+T" : "clicks");
+    if (byKey) {
+      ::SetFocus(Control(TId::EdtMaxAge));
+      PressAlt(L's');
+    } else {
+      ::PostMessageW(Control(TId::BtnStart), BM_CLICK, 0, 0);
+    }
+    ASSERT_TRUE(RunUntil([&] { return Caption(TId::BtnStart) == u"S&top"; }));
+    EXPECT_NE(view_->Frm().CopyThread, nullptr);
+    EXPECT_TRUE(Marquee());
+    ASSERT_TRUE(RunUntil([&] { return view_->Window().StatusText().starts_with(u"Checking "); }));
+
+    if (byKey)
+      PressAlt(L't');
+    else
+      ::PostMessageW(Control(TId::BtnStart), BM_CLICK, 0, 0);
+    ASSERT_TRUE(RunUntil([&] { return Caption(TId::BtnStart) == u"&Start"; }));
+    EXPECT_EQ(view_->Frm().CopyThread, nullptr);
+    EXPECT_FALSE(Marquee());
+    EXPECT_EQ(::SendMessageW(Control(TId::ProgressBar1), PBM_GETPOS, 0, 0), 0);
+    EXPECT_EQ(view_->Window().StatusText(), u"");
+  }
+  EXPECT_EQ(presenter.Debug, (std::vector<std::u16string>{u"Done", u"Done"}));
+  EXPECT_TRUE(presenter.Messages.empty()) << presenter.Joined();
+}
+
+// Looks at the help window while its modal loop runs, then presses OK.
+struct THelpCheck {
+  static inline HWND Help = nullptr;
+  static inline HWND Main = nullptr;
+  static inline bool SeenModal = false;
+
+  static void CALLBACK Look(HWND, UINT, UINT_PTR timer, DWORD) {
+    if (!::IsWindowVisible(Help)) return;
+    ::KillTimer(nullptr, timer);
+    SeenModal = !::IsWindowEnabled(Main);
+    ::PostMessageW(::GetDlgItem(Help, IDOK), BM_CLICK, 0, 0);
+  }
+};
+
+TEST_F(ViewTest, HelpSwitchShowsTheHelpWindowModallyThenCloses) {
+  // The real help window, through the screen's presenter.
+  TFrmHelp help(Handle(), HelpText());
+  TScreenPresenter screen(Handle(), help);
+  ui::SetPresenter(nullptr);
+  ui::SetScreenPresenter(&screen);
+  THelpCheck::Help = help.Handle();
+  THelpCheck::Main = Handle();
+  THelpCheck::SeenModal = false;
+  const UINT_PTR timer = ::SetTimer(nullptr, 0, 20, &THelpCheck::Look);
+
+  view_->Frm().SetArguments({u"-HELP"});
+  view_->Window().Show(SW_SHOWNORMAL);
+  RunUntil([] { return TMessageLoop::QuitRequested(); });
+  ::KillTimer(nullptr, timer);
+  ui::SetScreenPresenter(nullptr);
+  ui::SetPresenter(&presenter);
+
+  EXPECT_TRUE(THelpCheck::SeenModal) << "the main window is disabled while the help shows";
+  EXPECT_FALSE(::IsWindowVisible(help.Handle()));
+  EXPECT_TRUE(::IsWindowEnabled(Handle())) << "and enabled again after it";
+  EXPECT_TRUE(view_->Window().Closed()) << "the program closes once the help is closed";
+}
+
+TEST_F(ViewTest, ShowsWhatTheLogicSets) {
+  Start({u"/dt"});
+  EXPECT_TRUE(view_->Window().DateTimePanelVisible());
+  EXPECT_EQ(Caption(TId::EdtMaxAge), u"10") << "the first start's maximum age";
+  EXPECT_EQ(Caption(TId::BEdtLogFile), u"") << "the first start's stored log path";
+  // The maximum-age window of 15 March 2024.
+  EXPECT_EQ(view_->Window().PickerValue(TId::DtpStartDate), platform::EncodeDate(2024, 3, 5));
+  EXPECT_EQ(view_->Window().PickerValue(TId::DtpEndDate), platform::EncodeDate(2024, 3, 15));
+  EXPECT_DOUBLE_EQ(view_->Window().PickerValue(TId::DtpEndTime), platform::EncodeTime(23, 59, 59));
+  EXPECT_FALSE(::IsWindowEnabled(Control(TId::DtpStartDate))) << "Use Date/Time Fields is clear";
+  RECT outer;
+  ::GetWindowRect(Handle(), &outer);
+  EXPECT_EQ(outer.right - outer.left, 610) << "the command line widens the window";
+
+  // The menu item shows and hides the panel; its tick follows at the next refresh.
+  ::PostMessageW(Handle(), WM_COMMAND, MAKEWPARAM(static_cast<int>(TId::ShowDateTimeoption1), 0), 0);
+  ASSERT_TRUE(RunUntil([&] { return !view_->Window().DateTimePanelVisible(); }));
+  RunUntil([&] {
+    return (::GetMenuState(view_->Window().Menu(), static_cast<UINT>(TId::ShowDateTimeoption1),
+                           MF_BYCOMMAND) &
+            MF_CHECKED) == 0;
+  });
+  EXPECT_FALSE(
+      ::GetMenuState(view_->Window().Menu(), static_cast<UINT>(TId::ShowDateTimeoption1), MF_BYCOMMAND) &
+      MF_CHECKED);
+}
+
+}  // namespace
+}  // namespace ui::win32::testing

@@ -1,0 +1,115 @@
+// The real program, started as a scheduler starts it on Windows: two folders
+// and the switches on its command line. It runs one backup minimised, writes
+// its log and ends by itself with status 0.
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "WindowFixture.h"
+
+namespace ui::win32::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::wstring DayName(int daysBack) {
+  SYSTEMTIME now;
+  ::GetLocalTime(&now);
+  FILETIME file;
+  ::SystemTimeToFileTime(&now, &file);
+  ULARGE_INTEGER ticks{{file.dwLowDateTime, file.dwHighDateTime}};
+  ticks.QuadPart -= static_cast<ULONGLONG>(daysBack) * 24 * 3600 * 10'000'000ULL;
+  file = {ticks.LowPart, ticks.HighPart};
+  SYSTEMTIME day;
+  ::FileTimeToSystemTime(&file, &day);
+  wchar_t text[16];
+  ::swprintf(text, 16, L"%04u%02u%02u", day.wYear, day.wMonth, day.wDay);
+  return text;
+}
+
+std::string ReadAll(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class ProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = fs::temp_directory_path() / (L"tvx-ProgramTest-" + std::to_wstring(::GetCurrentProcessId()));
+    fs::remove_all(root_);
+    fs::create_directories(root_);
+  }
+  void TearDown() override {
+    if (!HasFailure()) fs::remove_all(root_);
+  }
+
+  void Write(const fs::path& relative) {
+    fs::create_directories((root_ / relative).parent_path());
+    std::ofstream(root_ / relative, std::ios::binary) << "audio";
+  }
+
+  // Runs the program beside this test with the arguments; its exit status,
+  // or -1 when it has not ended within a minute.
+  static long Run(const std::wstring& arguments) {
+    wchar_t self[MAX_PATH];
+    ::GetModuleFileNameW(nullptr, self, MAX_PATH);
+    const fs::path program = fs::path(self).parent_path() / L"TarnivoxBackup.exe";
+    std::wstring commandLine = L"\"" + program.wstring() + L"\" " + arguments;
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION process{};
+    if (!::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                          &startup, &process)) {
+      ADD_FAILURE() << "cannot start " << program.string() << ": error " << ::GetLastError();
+      return -1;
+    }
+    ::CloseHandle(process.hThread);
+    DWORD status = static_cast<DWORD>(-1);
+    if (::WaitForSingleObject(process.hProcess, 60000) == WAIT_OBJECT_0)
+      ::GetExitCodeProcess(process.hProcess, &status);
+    else
+      ::TerminateProcess(process.hProcess, 1);
+    ::CloseHandle(process.hProcess);
+    return static_cast<long>(status);
+  }
+
+  fs::path root_;
+};
+
+TEST_F(ProgramTest, UnattendedRunCopiesTheRangeWritesItsLogAndEnds) {
+  const std::wstring today = DayName(0);
+  const std::wstring yesterday = DayName(1);
+  Write(fs::path(L"src") / L"Chan1" / today / L"101500.wav");
+  Write(fs::path(L"src") / L"Chan1" / yesterday / L"090000.wav");
+  Write(fs::path(L"src") / L"Chan2" / today / L"235959.wav");
+  Write(fs::path(L"src") / L"Chan2" / DayName(5) / L"080000.wav");  // older than the maximum age
+  const fs::path source = root_ / L"src";
+  const fs::path destination = root_ / L"dst";
+  const fs::path log = root_ / L"logs" / L"run.log";  // its folder is made by the run
+
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_EQ(Run(L"\"" + source.wstring() + L"\" \"" + destination.wstring() + L"\" /Maxage:2 /Log:" +
+                log.wstring()),
+            0);
+  EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::seconds(1))
+      << "the program waits a second before it closes";
+
+  EXPECT_TRUE(fs::exists(destination / L"Chan1" / today / L"101500.wav"));
+  EXPECT_TRUE(fs::exists(destination / L"Chan1" / yesterday / L"090000.wav"));
+  EXPECT_TRUE(fs::exists(destination / L"Chan2" / today / L"235959.wav"));
+  EXPECT_FALSE(fs::exists(destination / L"Chan2" / DayName(5)));
+
+  const std::string text = ReadAll(log);
+  for (const std::string& line :
+       {"Source:      " + source.string(), "Destination: " + destination.string(),
+        "Log File:    " + log.string(), std::string("NEW     101500.wav\r\n"),
+        std::string("NEW     090000.wav\r\n"), std::string("NEW     235959.wav\r\n"),
+        std::string("Files Copied:  3\r\n"), std::string("File Errors:   0\r\n")})
+    EXPECT_NE(text.find(line), std::string::npos) << "no \"" << line << "\" in the log:\n" << text;
+  EXPECT_EQ(text.find("080000.wav"), std::string::npos) << text;
+}
+
+}  // namespace
+}  // namespace ui::win32::testing

@@ -1,0 +1,582 @@
+#include "ui/win32/MainWindow.h"
+
+#include <shellapi.h>
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "platform/Thread.h"
+#include "ui/win32/ButtonedEdit.h"
+#include "ui/win32/MessageLoop.h"
+#include "ui/win32/Resources.h"
+
+namespace ui::win32 {
+
+namespace {
+
+constexpr wchar_t kWindowClass[] = L"TarnivoxBackupMain";
+constexpr wchar_t kPanelClass[] = L"TarnivoxBackupPanel";
+
+// The worker's calls into the main thread are waiting.
+constexpr UINT kWmSynchronize = WM_APP + 1;
+// A control has lost the focus to another control; wParam is its id.
+constexpr UINT kWmControlExit = WM_APP + 2;
+
+constexpr DWORD kWindowStyle =
+    WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_THICKFRAME | WS_CLIPCHILDREN;
+
+// Where each control sits in the design, within its parent's client area.
+struct TPlace {
+  TId Control;
+  TDesignRect Rect;
+  // A label whose caption is wider than its design grows to fit: rightwards,
+  // or leftwards when it is right-aligned to the control beside it.
+  bool GrowsLeft = false;
+};
+
+constexpr TPlace kPlaces[] = {
+    {TId::LblSource, {12, 7, 66, 13}},           {TId::BEdtSourcePath, {12, 23, 381, 21}},
+    {TId::LblDestination, {12, 51, 87, 13}},     {TId::BEdtDestinationPath, {12, 67, 381, 21}},
+    {TId::LblMaxAge, {12, 107, 66, 13}},         {TId::EdtMaxAge, {12, 126, 36, 21}},
+    {TId::LblDays, {52, 130, 24, 13}},           {TId::LblLogFile, {92, 107, 36, 13}},
+    {TId::BEdtLogFile, {92, 126, 301, 21}},      {TId::BtnStart, {12, 162, 75, 25}},
+    {TId::PnlDateTime, {405, 8, 181, 189}},      {TId::LblStartDate, {10, 17, 50, 13}, true},
+    {TId::LblStartTime, {11, 52, 49, 13}, true}, {TId::LblEndDate, {16, 87, 44, 13}, true},
+    {TId::LblEndTime, {17, 122, 43, 13}, true},  {TId::CbxUseDateTime, {32, 158, 129, 17}},
+    {TId::DtpStartDate, {64, 13, 95, 21}},       {TId::DtpStartTime, {64, 47, 95, 21}},
+    {TId::DtpEndDate, {64, 82, 95, 21}},         {TId::DtpEndTime, {64, 117, 95, 21}},
+};
+
+// The progress bar keeps its distances to the left, right and bottom edges;
+// the status bar spans the bottom.
+constexpr TDesignRect kProgressBar{19, 206, 557, 20};
+constexpr int kStatusBarHeight = 20;
+
+bool IsLabel(TId id) {
+  switch (id) {
+    case TId::LblSource:
+    case TId::LblDestination:
+    case TId::LblMaxAge:
+    case TId::LblDays:
+    case TId::LblLogFile:
+    case TId::LblStartDate:
+    case TId::LblStartTime:
+    case TId::LblEndDate:
+    case TId::LblEndTime: return true;
+    default: return false;
+  }
+}
+
+bool IsDatePicker(TId id) { return id == TId::DtpStartDate || id == TId::DtpEndDate; }
+bool IsTimePicker(TId id) { return id == TId::DtpStartTime || id == TId::DtpEndTime; }
+
+HMENU IdMenu(TId id) { return reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)); }
+
+// The panel only groups its controls: what they report goes on to the main
+// window, and it draws the raised edge of the design's panel.
+LRESULT CALLBACK PanelProc(HWND panel, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_COMMAND:
+    case WM_NOTIFY:
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLORBTN:
+    case WM_CTLCOLOREDIT:
+    case WM_DRAWITEM: return ::SendMessageW(::GetParent(panel), message, wParam, lParam);
+    case WM_PAINT: {
+      PAINTSTRUCT paint;
+      const HDC dc = ::BeginPaint(panel, &paint);
+      RECT edge;
+      ::GetClientRect(panel, &edge);
+      ::DrawEdge(dc, &edge, BDR_RAISEDOUTER, BF_RECT);
+      ::EndPaint(panel, &paint);
+      return 0;
+    }
+    default: return ::DefWindowProcW(panel, message, wParam, lParam);
+  }
+}
+
+void RegisterClasses(HINSTANCE instance) {
+  static bool registered = false;
+  if (registered) return;
+  registered = true;
+
+  WNDCLASSEXW main{};
+  main.cbSize = sizeof(main);
+  main.lpfnWndProc = ::DefWindowProcW;  // replaced by the window's own at creation
+  main.hInstance = instance;
+  main.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
+  main.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+  main.lpszClassName = kWindowClass;
+  ::RegisterClassExW(&main);
+
+  WNDCLASSEXW panel{};
+  panel.cbSize = sizeof(panel);
+  panel.lpfnWndProc = &PanelProc;
+  panel.hInstance = instance;
+  panel.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
+  panel.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+  panel.lpszClassName = kPanelClass;
+  ::RegisterClassExW(&panel);
+}
+
+SYSTEMTIME ToSystemTime(platform::TDateTime value) {
+  int year = 0;
+  unsigned month = 0, day = 0, hour = 0, minute = 0, second = 0, millisecond = 0;
+  platform::DecodeDate(value, year, month, day);
+  platform::DecodeTime(value, hour, minute, second, millisecond);
+  SYSTEMTIME time{};
+  time.wYear = static_cast<WORD>(year);
+  time.wMonth = static_cast<WORD>(month);
+  time.wDay = static_cast<WORD>(day);
+  time.wHour = static_cast<WORD>(hour);
+  time.wMinute = static_cast<WORD>(minute);
+  time.wSecond = static_cast<WORD>(second);
+  time.wMilliseconds = static_cast<WORD>(millisecond);
+  return time;
+}
+
+platform::TDateTime FromSystemTime(const SYSTEMTIME& time) {
+  return platform::EncodeDate(time.wYear, time.wMonth, time.wDay) +
+         platform::EncodeTime(time.wHour, time.wMinute, time.wSecond);
+}
+
+// The 16 x 16 folder picture of the path fields' buttons, at the density.
+TUniqueImageList FolderImages(int dpi) {
+  const int size = ::MulDiv(16, dpi, kDesignDpi);
+  TUniqueImageList images(::ImageList_Create(size, size, ILC_COLOR32 | ILC_MASK, 1, 0));
+  TUniqueIcon icon(static_cast<HICON>(
+      ::LoadImageW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(kFolderIconId), IMAGE_ICON, size, size, 0)));
+  if (!icon) {
+    // A program built without the window's resources (never the release).
+    SHSTOCKICONINFO stock{};
+    stock.cbSize = sizeof(stock);
+    HICON stockIcon = nullptr;
+    if (SUCCEEDED(::SHGetStockIconInfo(SIID_FOLDER, SHGSI_ICONLOCATION, &stock)))
+      ::PrivateExtractIconsW(stock.szPath, stock.iIcon, size, size, &stockIcon, nullptr, 1, 0);
+    icon.Reset(stockIcon);
+  }
+  if (icon) ::ImageList_AddIcon(images.Get(), icon.Get());
+  return images;
+}
+
+}  // namespace
+
+TMainWindow::TMainWindow(TMainWindowEvents& events) : events_(events) {
+  const HINSTANCE instance = ::GetModuleHandleW(nullptr);
+  const INITCOMMONCONTROLSEX classes{sizeof(classes), ICC_STANDARD_CLASSES | ICC_DATE_CLASSES |
+                                                          ICC_PROGRESS_CLASS | ICC_BAR_CLASSES |
+                                                          ICC_WIN95_CLASSES};
+  ::InitCommonControlsEx(&classes);
+  RegisterClasses(instance);
+  scale_ = TScale(WindowDpi(nullptr));
+  window_.Reset(::CreateWindowExW(WS_EX_CONTROLPARENT, kWindowClass, L"Tarnivox Backup", kWindowStyle,
+                                  CW_USEDEFAULT, CW_USEDEFAULT, 0, 0, nullptr, nullptr, instance, nullptr));
+  if (!window_) throw std::runtime_error("The main window cannot be created");
+  ::SetWindowLongPtrW(window_.Get(), GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+  ::SetWindowLongPtrW(window_.Get(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&WindowProc));
+  // The window follows the density of the monitor it is on from now on.
+  scale_ = TScale(WindowDpi(window_.Get()));
+
+  icon_.Reset(
+      static_cast<HICON>(::LoadImageW(instance, MAKEINTRESOURCEW(kMainIconId), IMAGE_ICON,
+                                      ::GetSystemMetrics(SM_CXICON), ::GetSystemMetrics(SM_CYICON), 0)));
+  smallIcon_.Reset(
+      static_cast<HICON>(::LoadImageW(instance, MAKEINTRESOURCEW(kMainIconId), IMAGE_ICON,
+                                      ::GetSystemMetrics(SM_CXSMICON), ::GetSystemMetrics(SM_CYSMICON), 0)));
+  if (icon_) ::SendMessageW(window_.Get(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon_.Get()));
+  if (smallIcon_)
+    ::SendMessageW(window_.Get(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon_.Get()));
+
+  CreateMenu();
+  folderImages_ = FolderImages(scale_.Dpi());
+  CreateControls();
+  UseDpi(scale_.Dpi());
+
+  // The size of the design, centred on the screen.
+  const SIZE outer = OuterSize(SIZE{scale_(kClientSize.cx), scale_(kClientSize.cy)}, kWindowStyle,
+                               WS_EX_CONTROLPARENT, true, scale_.Dpi());
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof(monitor);
+  ::GetMonitorInfoW(::MonitorFromWindow(window_.Get(), MONITOR_DEFAULTTOPRIMARY), &monitor);
+  const RECT& work = monitor.rcWork;
+  const int width = std::min<int>(outer.cx, scale_(kLargestSize.cx));
+  const int height = std::min<int>(outer.cy, scale_(kLargestSize.cy));
+  ::SetWindowPos(window_.Get(), nullptr, work.left + (work.right - work.left - width) / 2,
+                 work.top + (work.bottom - work.top - height) / 2, width, height,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+
+  // The worker's calls into this thread wake the loop through the window.
+  platform::SetMainThread();
+  const HWND handle = window_.Get();
+  platform::SetSynchronizeWaker([handle] { ::PostMessageW(handle, kWmSynchronize, 0, 0); });
+  TMessageLoop::AddDialogWindow(handle);
+
+  ::PostMessageW(handle, WM_AFTERCREATE, 0, 0);
+}
+
+TMainWindow::~TMainWindow() {
+  platform::SetSynchronizeWaker({});
+  TMessageLoop::RemoveDialogWindow(window_.Get());
+  ::SetWindowLongPtrW(window_.Get(), GWLP_USERDATA, 0);
+}
+
+void TMainWindow::CreateMenu() {
+  const HMENU bar = ::CreateMenu();
+  const HMENU file = ::CreatePopupMenu();
+  ::AppendMenuW(file, MF_STRING, static_cast<UINT_PTR>(TId::ShowDateTimeoption1), L"Show &Date/Time option");
+  ::AppendMenuW(file, MF_STRING, static_cast<UINT_PTR>(TId::Exit1), L"E&xit");
+  const HMENU help = ::CreatePopupMenu();
+  ::AppendMenuW(help, MF_STRING, static_cast<UINT_PTR>(TId::HelpAbout1), L"Help / &About");
+  ::AppendMenuW(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(file), L"&File");
+  // The design's "-" item between the two menus.
+  ::AppendMenuW(bar, MF_SEPARATOR, 0, nullptr);
+  ::AppendMenuW(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(help), L"&Help");
+  ::SetMenu(window_.Get(), bar);
+}
+
+void TMainWindow::CreateControls() {
+  const HWND main = window_.Get();
+  const auto make = [this](TId id, DWORD exStyle, const wchar_t* windowClass, const wchar_t* text,
+                           DWORD style, HWND parent) {
+    const HWND control = ::CreateWindowExW(exStyle, windowClass, text, WS_CHILD | WS_VISIBLE | style, 0, 0, 0,
+                                           0, parent, IdMenu(id), nullptr, nullptr);
+    controls_[static_cast<std::size_t>(static_cast<int>(id) - kFirstControl)] = control;
+    return control;
+  };
+  const auto label = [&](TId id, const wchar_t* text, HWND parent, DWORD align) {
+    // SS_NOPREFIX: a label shows its "&" as it is.
+    make(id, 0, WC_STATICW, text, align | SS_NOPREFIX, parent);
+  };
+  const auto buttonedEdit = [&](TId id, const wchar_t* cue) {
+    const HWND edit = CreateButtonedEdit(main, static_cast<int>(id), 0, folderImages_.Get(), 0);
+    controls_[static_cast<std::size_t>(static_cast<int>(id) - kFirstControl)] = edit;
+    ::SendMessageW(edit, EM_SETCUEBANNER, FALSE, reinterpret_cast<LPARAM>(cue));
+  };
+
+  // Created in the order of the design's tab order: the window's keyboard
+  // walk follows the order of creation.
+  label(TId::LblSource, L"Source Folder", main, SS_LEFT);
+  buttonedEdit(TId::BEdtSourcePath, L"Tarnivox folder");
+  label(TId::LblDestination, L"Destination Folder", main, SS_LEFT);
+  buttonedEdit(TId::BEdtDestinationPath, L"Destination Folder");
+  label(TId::LblMaxAge, L"Maximum Age", main, SS_LEFT);
+  // Only digits can be typed; a text the program sets is kept as it is.
+  make(TId::EdtMaxAge, WS_EX_CLIENTEDGE, WC_EDITW, L"", WS_TABSTOP | ES_AUTOHSCROLL | ES_NUMBER, main);
+  label(TId::LblDays, L"Days", main, SS_LEFT);
+  label(TId::LblLogFile, L"Log File", main, SS_LEFT);
+  buttonedEdit(TId::BEdtLogFile, L"Destination Folder");
+  SetText(TId::BEdtLogFile, u"C:\\Logs\\AudioBackup.log");
+  // BS_NOTIFY: the button reports taking the focus, so that the field it
+  // took it from learns it was left.
+  make(TId::BtnStart, 0, WC_BUTTONW, L"&Start", WS_TABSTOP | BS_PUSHBUTTON | BS_NOTIFY, main);
+  // Smooth, also when moving back. The design's marquee style is what a
+  // run shows; the window starts idle, with a still, empty bar.
+  make(TId::ProgressBar1, 0, PROGRESS_CLASSW, L"", PBS_SMOOTH | PBS_SMOOTHREVERSE, main);
+  // Placed by the window, not docked by itself, so that it keeps the
+  // design's height. One text across the whole bar, drawn without a part's
+  // border, as a simple status bar shows it; a real part, since reading
+  // back the simple mode's text is not the same on every system.
+  const HWND status = make(TId::StatusBar, 0, STATUSCLASSNAMEW, L"", CCS_NOPARENTALIGN | CCS_NORESIZE, main);
+  const int wholeWidth = -1;
+  ::SendMessageW(status, SB_SETPARTS, 1, reinterpret_cast<LPARAM>(&wholeWidth));
+
+  // The panel is hidden at creation; WS_EX_CONTROLPARENT lets the keyboard
+  // walk enter it.
+  const HWND panel = ::CreateWindowExW(WS_EX_CONTROLPARENT, kPanelClass, L"", WS_CHILD | WS_CLIPSIBLINGS, 0,
+                                       0, 0, 0, main, IdMenu(TId::PnlDateTime), nullptr, nullptr);
+  controls_[static_cast<std::size_t>(static_cast<int>(TId::PnlDateTime) - kFirstControl)] = panel;
+  make(TId::CbxUseDateTime, 0, WC_BUTTONW, L"Use Date/Time Fields", WS_TABSTOP | BS_AUTOCHECKBOX | BS_NOTIFY,
+       panel);
+  make(TId::DtpStartDate, 0, DATETIMEPICK_CLASSW, L"", WS_TABSTOP | DTS_SHORTDATEFORMAT, panel);
+  make(TId::DtpStartTime, 0, DATETIMEPICK_CLASSW, L"", WS_TABSTOP | DTS_TIMEFORMAT, panel);
+  make(TId::DtpEndDate, 0, DATETIMEPICK_CLASSW, L"", WS_TABSTOP | DTS_SHORTDATEFORMAT, panel);
+  make(TId::DtpEndTime, 0, DATETIMEPICK_CLASSW, L"", WS_TABSTOP | DTS_TIMEFORMAT, panel);
+  label(TId::LblStartDate, L"Start Date", panel, SS_RIGHT);
+  label(TId::LblStartTime, L"Start Time", panel, SS_RIGHT);
+  label(TId::LblEndDate, L"End Date", panel, SS_RIGHT);
+  label(TId::LblEndTime, L"End Time", panel, SS_RIGHT);
+
+  SYSTEMTIME range[2] = {ToSystemTime(FirstPickerDate()), ToSystemTime(LastPickerDate())};
+  for (const TId picker : {TId::DtpStartDate, TId::DtpStartTime, TId::DtpEndDate, TId::DtpEndTime}) {
+    ::SendMessageW(Control(picker), DTM_SETRANGE, GDTR_MIN | GDTR_MAX, reinterpret_cast<LPARAM>(range));
+    // 24-hour time whatever the user's regional time format.
+    if (IsTimePicker(picker))
+      ::SendMessageW(Control(picker), DTM_SETFORMATW, 0, reinterpret_cast<LPARAM>(L"HH:mm:ss"));
+  }
+}
+
+HWND TMainWindow::Control(TId control) const {
+  const int index = static_cast<int>(control) - kFirstControl;
+  return index >= 0 && index < kControlCount ? controls_[static_cast<std::size_t>(index)] : nullptr;
+}
+
+void TMainWindow::UseDpi(int dpi) {
+  scale_ = TScale(dpi);
+  font_ = DesignFont(dpi);
+  folderImages_ = FolderImages(dpi);
+  for (const HWND control : controls_) {
+    ::SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_.Get()), FALSE);
+  }
+  for (const TId edit : {TId::BEdtSourcePath, TId::BEdtDestinationPath, TId::BEdtLogFile})
+    SetButtonImages(Control(edit), folderImages_.Get());
+  LayOut();
+}
+
+void TMainWindow::LayOut() {
+  for (const TPlace& place : kPlaces) {
+    TDesignRect rect = place.Rect;
+    if (IsLabel(place.Control)) {
+      // Labels size themselves to their caption, as the design's did.
+      const int needed = scale_.Unscale(TextSize(font_.Get(), Text(place.Control)).cx);
+      if (needed > rect.Width) {
+        if (place.GrowsLeft) rect.Left -= needed - rect.Width;
+        rect.Width = needed;
+      }
+    } else if (place.Control == TId::CbxUseDateTime) {
+      const int box = scale_.Unscale(::GetSystemMetrics(SM_CXMENUCHECK)) + 4;
+      rect.Width =
+          std::max(rect.Width, box + scale_.Unscale(TextSize(font_.Get(), Text(place.Control)).cx) + 2);
+    }
+    scale_.Place(Control(place.Control), rect);
+  }
+  LayOutAnchored();
+}
+
+void TMainWindow::LayOutAnchored() {
+  RECT client;
+  ::GetClientRect(window_.Get(), &client);
+  const int width = client.right;
+  const int height = client.bottom;
+  ::SetWindowPos(Control(TId::ProgressBar1), nullptr, scale_(kProgressBar.Left),
+                 height - scale_(kClientSize.cy - kProgressBar.Top),
+                 width - scale_(kClientSize.cx - kProgressBar.Width), scale_(kProgressBar.Height),
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+  ::SetWindowPos(Control(TId::StatusBar), nullptr, 0, height - scale_(kStatusBarHeight), width,
+                 scale_(kStatusBarHeight), SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void TMainWindow::Show(int showCommand) {
+  ::ShowWindow(window_.Get(), showCommand);
+  ::UpdateWindow(window_.Get());
+}
+
+void TMainWindow::SetText(TId control, const std::u16string& text) {
+  ++settingValue_;
+  ::SetWindowTextW(Control(control), W(text));
+  --settingValue_;
+}
+
+std::u16string TMainWindow::Text(TId control) const { return WindowText(Control(control)); }
+
+void TMainWindow::SetEnabled(TId control, bool enabled) {
+  if (const HWND handle = Control(control)) {
+    ::EnableWindow(handle, enabled);
+  } else {
+    ::EnableMenuItem(Menu(), static_cast<UINT>(control), MF_BYCOMMAND | (enabled ? MF_ENABLED : MF_GRAYED));
+  }
+}
+
+void TMainWindow::SetChecked(TId control, bool checked) {
+  if (const HWND handle = Control(control)) {
+    ::SendMessageW(handle, BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
+  } else {
+    ::CheckMenuItem(Menu(), static_cast<UINT>(control), MF_BYCOMMAND | (checked ? MF_CHECKED : MF_UNCHECKED));
+  }
+}
+
+void TMainWindow::SetPickerValue(TId picker, platform::TDateTime value) {
+  // A date picker holds a day at midnight, a time picker a time of day on
+  // a fixed day, so that each reads back only its own part.
+  platform::TDateTime shown = platform::DateOf(value);
+  if (IsTimePicker(picker)) shown = platform::EncodeDate(2000, 1, 1) + platform::TimeOf(value);
+  SYSTEMTIME time = ToSystemTime(shown);
+  ++settingValue_;
+  ::SendMessageW(Control(picker), DTM_SETSYSTEMTIME, GDT_VALID, reinterpret_cast<LPARAM>(&time));
+  --settingValue_;
+}
+
+platform::TDateTime TMainWindow::PickerValue(TId picker) const {
+  SYSTEMTIME time{};
+  ::SendMessageW(Control(picker), DTM_GETSYSTEMTIME, 0, reinterpret_cast<LPARAM>(&time));
+  const platform::TDateTime value = FromSystemTime(time);
+  return IsTimePicker(picker) ? platform::TimeOf(value) : platform::DateOf(value);
+}
+
+// The month calendar of the pickers knows no day before the calendar
+// reform of 1752.
+platform::TDateTime TMainWindow::FirstPickerDate() { return platform::EncodeDate(1753, 1, 1); }
+platform::TDateTime TMainWindow::LastPickerDate() { return platform::EncodeDate(9999, 12, 31); }
+
+void TMainWindow::SetDateTimePanelVisible(bool visible) {
+  ::ShowWindow(Control(TId::PnlDateTime), visible ? SW_SHOWNA : SW_HIDE);
+}
+
+bool TMainWindow::DateTimePanelVisible() const {
+  return (::GetWindowLongPtrW(Control(TId::PnlDateTime), GWL_STYLE) & WS_VISIBLE) != 0;
+}
+
+void TMainWindow::SetFocus(TId control) { ::SetFocus(Control(control)); }
+
+void TMainWindow::SetCaption(const std::u16string& caption) { ::SetWindowTextW(window_.Get(), W(caption)); }
+
+void TMainWindow::SetStatusText(const std::u16string& text) {
+  ::SendMessageW(Control(TId::StatusBar), SB_SETTEXTW, 0 | SBT_NOBORDERS, reinterpret_cast<LPARAM>(W(text)));
+}
+
+std::u16string TMainWindow::StatusText() const {
+  const HWND status = Control(TId::StatusBar);
+  const auto length = LOWORD(::SendMessageW(status, SB_GETTEXTLENGTHW, 0, 0));
+  std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+  ::SendMessageW(status, SB_GETTEXTW, 0, reinterpret_cast<LPARAM>(text.data()));
+  text.resize(length);
+  return std::u16string(text.begin(), text.end());
+}
+
+void TMainWindow::SetBusy(bool busy) {
+  const HWND bar = Control(TId::ProgressBar1);
+  busy_ = busy;
+  const LONG_PTR style = ::GetWindowLongPtrW(bar, GWL_STYLE);
+  if (busy) {
+    ::SetWindowLongPtrW(bar, GWL_STYLE, style | PBS_MARQUEE);
+    ::SendMessageW(bar, PBM_SETMARQUEE, TRUE, 0);
+  } else {
+    // A still bar draws nothing more until it is busy again.
+    ::SendMessageW(bar, PBM_SETMARQUEE, FALSE, 0);
+    ::SetWindowLongPtrW(bar, GWL_STYLE, style & ~static_cast<LONG_PTR>(PBS_MARQUEE));
+    ::SendMessageW(bar, PBM_SETRANGE32, 0, 100);
+    ::SendMessageW(bar, PBM_SETPOS, 0, 0);
+  }
+}
+
+void TMainWindow::Close() {
+  if (closed_) return;
+  if (!events_.CloseQuery()) return;
+  closed_ = true;
+  ::ShowWindow(window_.Get(), SW_HIDE);
+  ::PostQuitMessage(0);
+}
+
+void TMainWindow::Minimize() { ::ShowWindow(window_.Get(), SW_MINIMIZE); }
+
+void TMainWindow::WidenToLargest() {
+  const int width = scale_(kLargestSize.cx);
+  WINDOWPLACEMENT placement{};
+  placement.length = sizeof(placement);
+  ::GetWindowPlacement(window_.Get(), &placement);
+  if (placement.showCmd == SW_SHOWMINIMIZED || ::IsIconic(window_.Get())) {
+    // A minimised window keeps the size it comes back with in its placement.
+    placement.rcNormalPosition.right = placement.rcNormalPosition.left + width;
+    ::SetWindowPlacement(window_.Get(), &placement);
+    return;
+  }
+  RECT outer;
+  ::GetWindowRect(window_.Get(), &outer);
+  ::SetWindowPos(window_.Get(), nullptr, 0, 0, width, outer.bottom - outer.top,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+LRESULT CALLBACK TMainWindow::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  auto* self = reinterpret_cast<TMainWindow*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
+  if (self == nullptr) return ::DefWindowProcW(window, message, wParam, lParam);
+  try {
+    return self->Handle(message, wParam, lParam);
+  } catch (...) {
+    self->events_.Failed();
+  }
+  return 0;
+}
+
+LRESULT TMainWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
+  const HWND window = window_.Get();
+  switch (message) {
+    case WM_AFTERCREATE: events_.AfterCreate(); return 0;
+    case kWmSynchronize: platform::CheckSynchronize(); return 0;
+    case kWmControlExit: events_.Exit(static_cast<TId>(wParam)); return 0;
+    case WM_COMMAND: Command(LOWORD(wParam), HIWORD(wParam), reinterpret_cast<HWND>(lParam)); return 0;
+    case WM_NOTIFY: Notify(*reinterpret_cast<const NMHDR*>(lParam)); return 0;
+    case WM_SIZE: LayOutAnchored(); break;
+    case WM_GETMINMAXINFO: {
+      auto& limits = *reinterpret_cast<MINMAXINFO*>(lParam);
+      limits.ptMaxTrackSize = POINT{scale_(kLargestSize.cx), scale_(kLargestSize.cy)};
+      return 0;
+    }
+    case WM_DPICHANGED: {
+      UseDpi(LOWORD(wParam));
+      const RECT& suggested = *reinterpret_cast<const RECT*>(lParam);
+      ::SetWindowPos(window, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
+                     suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+      return 0;
+    }
+    case WM_CLOSE: Close(); return 0;
+    case WM_ACTIVATEAPP:
+      if (wParam) TMessageLoop::NoteInput();
+      break;
+    case WM_ACTIVATE:
+      // A plain window does not give the focus back to its control when it
+      // is active again, as a dialog does.
+      if (LOWORD(wParam) != WA_INACTIVE && !::IsIconic(window)) {
+        HWND target = active_ != 0 ? Control(static_cast<TId>(active_)) : nullptr;
+        if (target == nullptr || !::IsWindowVisible(target) || !::IsWindowEnabled(target))
+          target = ::GetNextDlgTabItem(window, nullptr, FALSE);
+        if (target != nullptr) ::SetFocus(target);
+        return 0;
+      }
+      break;
+    default: break;
+  }
+  return ::DefWindowProcW(window, message, wParam, lParam);
+}
+
+void TMainWindow::Command(int id, int code, HWND control) {
+  const auto which = static_cast<TId>(id);
+  if (control == nullptr) {
+    // A menu item (code 0) or an accelerator (code 1).
+    switch (which) {
+      case TId::ShowDateTimeoption1:
+      case TId::Exit1:
+      case TId::HelpAbout1: events_.Click(which); break;
+      default: break;
+    }
+    return;
+  }
+  switch (code) {
+    case kRightButtonClicked: events_.RightButtonClick(which); return;
+    case EN_SETFOCUS:
+    case BN_SETFOCUS: Activated(which); return;
+    case EN_CHANGE: ReportEdit(which); return;
+    case BN_CLICKED:
+      if (which == TId::CbxUseDateTime)
+        events_.CheckEdited(which, ::SendMessageW(control, BM_GETCHECK, 0, 0) == BST_CHECKED);
+      if (which == TId::BtnStart || which == TId::CbxUseDateTime) events_.Click(which);
+      return;
+    default: return;
+  }
+}
+
+void TMainWindow::Notify(const NMHDR& header) {
+  const auto which = static_cast<TId>(header.idFrom);
+  switch (header.code) {
+    case NM_SETFOCUS: Activated(which); break;
+    case DTN_DATETIMECHANGE: ReportEdit(which); break;
+    case DTN_CLOSEUP: events_.CloseUp(which); break;
+    default: break;
+  }
+}
+
+void TMainWindow::ReportEdit(TId control) {
+  if (settingValue_ > 0) return;
+  if (IsDatePicker(control) || IsTimePicker(control))
+    events_.PickerEdited(control, PickerValue(control));
+  else
+    events_.TextEdited(control, Text(control));
+}
+
+void TMainWindow::Activated(TId control) {
+  const int id = static_cast<int>(control);
+  if (id == active_) return;
+  // Reported once the move is over, as the control's exit event is.
+  if (active_ != 0) ::PostMessageW(window_.Get(), kWmControlExit, static_cast<WPARAM>(active_), 0);
+  active_ = id;
+}
+
+}  // namespace ui::win32
