@@ -50,16 +50,6 @@ if(TARNIVOX_TESTS)
     add_dependencies(win32_window_tests TarnivoxBackup)
     tarnivox_window_resources(win32_window_tests)
     set_target_properties(win32_window_tests PROPERTIES CROSSCOMPILING_EMULATOR "${TARNIVOX_WINE_DISPLAY_EMULATOR}")
-    # Left out until it can pass: the program's worker now and then waits for
-    # ever for the main thread's answer to its first call (the run log ends
-    # after its header). The worker waits with std::atomic::wait, which
-    # libstdc++ 12 without a futex (as on Windows) builds from a load and a
-    # condition variable wait that a notify between the two is lost to. Run
-    # it on request: ctest --preset windows -C Program -R win32_program.
-    gtest_discover_tests(win32_window_tests DISCOVERY_TIMEOUT 120 PROPERTIES RESOURCE_LOCK wine_display
-                         TEST_FILTER "-ProgramTest.*")
-    add_test(NAME win32_program_unattended_run COMMAND win32_window_tests --gtest_filter=ProgramTest.*
-             CONFIGURATIONS Program)
-    set_tests_properties(win32_program_unattended_run PROPERTIES RESOURCE_LOCK wine_display)
+    gtest_discover_tests(win32_window_tests DISCOVERY_TIMEOUT 120 PROPERTIES RESOURCE_LOCK wine_display)
   endif()
 endif()

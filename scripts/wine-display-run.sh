@@ -37,6 +37,9 @@ done
 if ! grep -qs '"Managed"="N"' "$prefix/user.reg"; then
   TARNIVOX_WINE_DISPLAY=":$display" "$here/wine-run.sh" "$prefix" reg add 'HKCU\Software\Wine\X11 Driver' \
     /v Managed /d N /f >/dev/null 2>&1
+  # Ended, not waited for: wine-run.sh keeps the server up 30 s. Ending it
+  # saves the registry.
+  WINEPREFIX=$prefix wineserver -k
   WINEPREFIX=$prefix wineserver --wait
 fi
 

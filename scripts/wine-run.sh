@@ -38,8 +38,9 @@ fi
 # in a long run, the whole run, and past its timeout. So the server is started
 # here, with its first program, away from any test's output. It stays up 30 s
 # after the last program (Debian's default is to stop at once), so that the
-# tests of one run all meet the same server and none starts while it is
-# stopping, which cuts the starting program off without a word.
+# tests of one run all meet the same server and none starts while one is
+# stopping: such a program can end at once, before its first line (seen once
+# in some 350 starts under load with the server stopping between tests).
 # Neither may inherit the lock either, or it would be held as long as they run.
 if wineserver -p30 </dev/null >/dev/null 2>&1 9>&-; then
   wine cmd.exe /c exit </dev/null >/dev/null 2>&1 9>&- || true

@@ -1,14 +1,12 @@
 #include "BackupFixture.h"
 
-#include <fcntl.h>
-#include <stdlib.h>
-#include <sys/stat.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <regex>
 
 #include "platform/DateTime.h"
@@ -28,7 +26,7 @@ TBackupRange MakeRange(const std::string& startDay, const std::string& endDay, c
   return range;
 }
 
-std::u16string Wide(const fs::path& path) { return platform::FromNative(path.native()); }
+std::string FolderText(const fs::path& folder) { return Narrow(Wide(folder)) + kSep; }
 
 std::string Narrow(std::u16string_view text) { return platform::ToNative(text); }
 
@@ -97,9 +95,18 @@ void BackupFixture::SetUp() {
   for (char& c : name) {
     if (c == '/') c = '_';
   }
-  std::string pattern = (fs::temp_directory_path() / ("tvx-engine-" + name + "-XXXXXX")).string();
-  ASSERT_NE(mkdtemp(pattern.data()), nullptr) << pattern;
-  root_ = pattern;
+  // A folder no earlier run left: a kept one must stay as it was.
+  std::mt19937 random(std::random_device{}());
+  for (int attempt = 0;; ++attempt) {
+    const fs::path candidate =
+        fs::temp_directory_path() / ("tvx-engine-" + name + "-" + std::to_string(random()));
+    std::error_code error;
+    if (fs::create_directory(candidate, error)) {
+      root_ = candidate;
+      break;
+    }
+    ASSERT_LT(attempt, 100) << candidate << ": " << error.message();
+  }
   MakeFolder(Source());
   MakeFolder(root_ / "logs");
 
@@ -176,14 +183,12 @@ RunResult BackupFixture::Run(const JobSetup& setup) {
   }
   EXPECT_TRUE(platform::TThread::WaitForFreedThreads(10'000)) << "the job did not free itself";
 
-  const std::string logPath = Narrow(setup.LogFileName);
-  struct stat st {};
-  result.LogExists = !logPath.empty() && ::stat(logPath.c_str(), &st) == 0;
-  if (result.LogExists) result.Log = ReadFile(logPath);
+  result.LogExists = !setup.LogFileName.empty() && fs::exists(PathOf(setup.LogFileName));
+  if (result.LogExists) result.Log = ReadFile(PathOf(setup.LogFileName));
   return result;
 }
 
-void BackupFixture::MakeFile(const fs::path& path, std::size_t size, const std::timespec& lastWrite,
+void BackupFixture::MakeFile(const fs::path& path, std::size_t size, const platform::TFileTime& lastWrite,
                              char fill) {
   fs::create_directories(path.parent_path());
   {
@@ -196,21 +201,9 @@ void BackupFixture::MakeFile(const fs::path& path, std::size_t size, const std::
 
 void BackupFixture::MakeFolder(const fs::path& path) { fs::create_directories(path); }
 
-void BackupFixture::SetTimes(const fs::path& path, const std::timespec& lastAccess,
-                             const std::timespec& lastWrite) {
-  const std::timespec times[2] = {lastAccess, lastWrite};
-  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
-}
-
 std::string BackupFixture::ReadFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-std::timespec BackupFixture::StatTime(const fs::path& path, bool lastAccess) {
-  struct stat st {};
-  EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
-  return lastAccess ? st.st_atim : st.st_mtim;
 }
 
 std::vector<std::string> BackupFixture::ListingOrder(const fs::path& folder) {
@@ -225,7 +218,8 @@ std::vector<std::string> BackupFixture::ListingOrder(const fs::path& folder) {
   return names;
 }
 
-std::timespec LocalTime(int year, int month, int day, int hour, int minute, int second, long nanoseconds) {
+platform::TFileTime LocalTime(int year, int month, int day, int hour, int minute, int second,
+                              long nanoseconds) {
   std::tm local{};
   local.tm_year = year - 1900;
   local.tm_mon = month - 1;
@@ -234,5 +228,5 @@ std::timespec LocalTime(int year, int month, int day, int hour, int minute, int 
   local.tm_min = minute;
   local.tm_sec = second;
   local.tm_isdst = -1;
-  return std::timespec{std::mktime(&local), nanoseconds};
+  return platform::TFileTime{std::mktime(&local), nanoseconds};
 }

@@ -6,7 +6,6 @@
 // what the run left: the log, the counters, the status texts, the trees.
 
 #include <atomic>
-#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -15,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/TCopyFiles.h"
+#include "platform/FileTime.h"
 
 namespace fs = std::filesystem;
 
@@ -50,9 +50,20 @@ struct JobSetup {
 TBackupRange MakeRange(const std::string& startDay, const std::string& endDay,
                        const std::string& startTime = "000000", const std::string& endTime = "235959");
 
-// Native bytes to the wide text the job takes, and back for expectations.
+// A path as the wide text the job takes, and back (on POSIX through the
+// native bytes, so that names that are not UTF-8 survive).
 std::u16string Wide(const fs::path& path);
+fs::path PathOf(std::u16string_view text);
 std::string Narrow(std::u16string_view text);  // UTF-8, lone surrogates back to their bytes
+
+// The platform's path delimiter, and a folder as log lines and status texts
+// show it: native delimiters, one at the end.
+inline const std::string kSep(1, static_cast<char>(fs::path::preferred_separator));
+std::string FolderText(const fs::path& folder);
+
+// The system's codes for a path that names nothing and for a refused access.
+extern const int kErrorNotFound;
+extern const int kErrorAccessDenied;
 
 // A line with its time values masked, as RunResult::Lines gives them.
 std::string MaskTimes(const std::string& line);
@@ -99,12 +110,16 @@ class BackupFixture : public ::testing::Test {
   TCopyFilesThread* CurrentJob() const { return job_.load(); }
 
   // Tree building. Sizes in bytes; the content is `fill` repeated.
-  static void MakeFile(const fs::path& path, std::size_t size, const std::timespec& lastWrite,
+  static void MakeFile(const fs::path& path, std::size_t size, const platform::TFileTime& lastWrite,
                        char fill = 'x');
   static void MakeFolder(const fs::path& path);
-  static void SetTimes(const fs::path& path, const std::timespec& lastAccess, const std::timespec& lastWrite);
+  // Hidden as the platform says: on POSIX by a name that begins with ".",
+  // which the path must have; on Windows by the attribute, which this sets.
+  static void MarkHidden(const fs::path& path);
+  static void SetTimes(const fs::path& path, const platform::TFileTime& lastAccess,
+                       const platform::TFileTime& lastWrite);
   static std::string ReadFile(const fs::path& path);
-  static std::timespec StatTime(const fs::path& path, bool lastAccess = false);
+  static platform::TFileTime StatTime(const fs::path& path, bool lastAccess = false);
   // The names of a folder in the order a folder search returns them (the
   // order the job meets them), without "." and "..".
   static std::vector<std::string> ListingOrder(const fs::path& folder);
@@ -117,5 +132,6 @@ class BackupFixture : public ::testing::Test {
 };
 
 // A local wall-clock time as the file system holds it.
-std::timespec LocalTime(int year, int month, int day, int hour, int minute, int second, long nanoseconds = 0);
-inline long long Nanoseconds(const std::timespec& t) { return t.tv_sec * 1'000'000'000LL + t.tv_nsec; }
+platform::TFileTime LocalTime(int year, int month, int day, int hour, int minute, int second,
+                              long nanoseconds = 0);
+inline long long Nanoseconds(const platform::TFileTime& t) { return t.tv_sec * 1'000'000'000LL + t.tv_nsec; }

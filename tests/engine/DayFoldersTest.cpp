@@ -14,6 +14,7 @@ TEST_F(DayFolders, EveryDayAndSubFolderIsCheckedDayMajor) {
   // Never walked: hidden sub-folders, plain files beside the sub-folders,
   // and day folders whose names are not eight digits.
   MakeFile(Source() / ".hidden" / "20241230" / "093000.wav", 5, LocalTime(2024, 12, 30, 9, 30, 0));
+  MarkHidden(Source() / ".hidden");
   MakeFile(Source() / "C", 5, LocalTime(2024, 12, 30, 9, 30, 0));
   MakeFile(Source() / "A" / "2024-12-30" / "093000.wav", 5, LocalTime(2024, 12, 30, 9, 30, 0));
   MakeFile(Source() / "A" / "241230" / "093000.wav", 5, LocalTime(2024, 12, 30, 9, 30, 0));

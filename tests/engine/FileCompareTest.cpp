@@ -9,7 +9,7 @@ enum class At { Nothing, File, Folder };
 
 struct Side {
   At at = At::Nothing;
-  std::timespec time{};
+  platform::TFileTime time{};
   std::size_t size = 0;
 };
 
@@ -22,13 +22,13 @@ struct CompareCase {
 };
 void PrintTo(const CompareCase& c, std::ostream* os) { *os << c.name; }
 
-const std::timespec k10_00_00_4 = LocalTime(2024, 12, 30, 10, 0, 0, 400'000'000);
-const std::timespec k10_00_01_9 = LocalTime(2024, 12, 30, 10, 0, 1, 900'000'000);
-const std::timespec k10_00_02_0 = LocalTime(2024, 12, 30, 10, 0, 2, 0);
-const std::timespec kNoon = LocalTime(2024, 12, 30, 12, 0, 0);
-const std::timespec kLater = LocalTime(2024, 12, 30, 12, 0, 4);
+const platform::TFileTime k10_00_00_4 = LocalTime(2024, 12, 30, 10, 0, 0, 400'000'000);
+const platform::TFileTime k10_00_01_9 = LocalTime(2024, 12, 30, 10, 0, 1, 900'000'000);
+const platform::TFileTime k10_00_02_0 = LocalTime(2024, 12, 30, 10, 0, 2, 0);
+const platform::TFileTime kNoon = LocalTime(2024, 12, 30, 12, 0, 0);
+const platform::TFileTime kLater = LocalTime(2024, 12, 30, 12, 0, 4);
 
-Side File(std::timespec time, std::size_t size = 10) { return Side{At::File, time, size}; }
+Side File(platform::TFileTime time, std::size_t size = 10) { return Side{At::File, time, size}; }
 const Side kMissing{};
 const Side kFolder{At::Folder, {}, 0};
 

@@ -1,10 +1,7 @@
 // Which entries of a day folder take part, and what copying or skipping each
 // of them leaves behind.
 
-#include <sys/stat.h>
-
 #include <algorithm>
-#include <cerrno>
 
 #include "BackupFixture.h"
 #include "platform/SystemError.h"
@@ -21,8 +18,8 @@ bool Contains(const std::vector<std::u16string>& statuses, const std::u16string&
   return std::find(statuses.begin(), statuses.end(), text) != statuses.end();
 }
 
-enum class Kind { File, Folder, Fifo };
-enum class Outcome { Copied, Skipped, FileError, PassedOver };
+enum class Kind { File, Folder };
+enum class Outcome { Copied, Skipped, PassedOver };
 
 struct EntryCase {
   const char* name;
@@ -42,10 +39,6 @@ TEST_P(EntryRules, EntryIsHandledByItsRule) {
   switch (c.kind) {
     case Kind::File: MakeFile(entry, 100, LocalTime(2024, 12, 30, 12, 0, 0)); break;
     case Kind::Folder: MakeFolder(entry); break;
-    case Kind::Fifo:
-      MakeFolder(dayFolder);
-      ASSERT_EQ(::mkfifo(entry.c_str(), 0644), 0);
-      break;
   }
   const fs::path copy = Dest() / "Chan1" / c.day / c.entry;
   JobSetup job = DefaultJob();
@@ -57,9 +50,8 @@ TEST_P(EntryRules, EntryIsHandledByItsRule) {
 
   const RunResult result = Run(job);
 
-  const std::string dst = Dest().string();
-  std::vector<std::string> expected = {"hh:nn:ss " + dst + "/Chan1/",
-                                       "hh:nn:ss " + dst + "/Chan1/" + c.day + "/"};
+  std::vector<std::string> expected = {"hh:nn:ss " + FolderText(Dest() / "Chan1"),
+                                       "hh:nn:ss " + FolderText(Dest() / "Chan1" / c.day)};
   switch (c.outcome) {
     case Outcome::Copied:
       expected.push_back(std::string("hh:nn:ss NEW     ") + c.entry);
@@ -74,12 +66,6 @@ TEST_P(EntryRules, EntryIsHandledByItsRule) {
       EXPECT_FALSE(fs::exists(copy));
       EXPECT_TRUE(fs::is_directory(copy.parent_path()));
       EXPECT_TRUE(Contains(result.Statuses, u"Skipping: " + Wide(entry)));
-      break;
-    case Outcome::FileError:
-      expected.push_back("hh:nn:ss * Error copying " + entry.string());
-      expected.push_back("hh:nn:ss " + Narrow(platform::SysErrorMessage(EINVAL)));
-      EXPECT_EQ(result.FileErrors, 1);
-      EXPECT_TRUE(Contains(result.Statuses, u"Error: " + Wide(entry)));
       break;
     case Outcome::PassedOver:
       // No trace at all: no line, no counter, no status, no folder.
@@ -124,15 +110,14 @@ INSTANTIATE_TEST_SUITE_P(
         EntryCase{"other_extension_is_a_plain_name", kMiddle, "notes.txt", Kind::File, Outcome::Copied},
         EntryCase{"folder_in_day_folder_is_skipped", kMiddle, "123456_dir", Kind::Folder, Outcome::Skipped},
         EntryCase{"short_folder_in_day_folder_passed_over", kMiddle, "abc", Kind::Folder,
-                  Outcome::PassedOver},
-        EntryCase{"system_entry_takes_part_and_fails_as_file_error", kMiddle, "120000.fifo", Kind::Fifo,
-                  Outcome::FileError}),
+                  Outcome::PassedOver}),
     [](const auto& info) { return std::string(info.param.name); });
 
 class FolderCopy : public BackupFixture {
  protected:
   // The last day of the range ends at 17:00:00; "aNN.xml" names lie after it
-  // and have fewer than six characters, so they are taken only as XML entries.
+  // and have fewer than six characters, "0NN.xml" names lie before it: the
+  // XML rule alone decides about either.
   JobSetup LastDayJob() {
     JobSetup job = DefaultJob();
     job.Range = MakeRange("20241231", "20241231", "000000", "170000");
@@ -151,7 +136,8 @@ TEST_F(FolderCopy, XmlEntryIsTakenOnlyAfterACopyInSearchOrder) {
   bool before = false;
   bool after = false;
   for (int i = 1; i < 100 && !(before && after); ++i) {
-    MakeFile(day / ("a" + std::to_string(10 + i) + ".xml"), 5, time);
+    // Names on both sides of "100000.wav", for a search that lists by name.
+    MakeFile(day / ((i % 2 == 0 ? "a" : "0") + std::to_string(10 + i) + ".xml"), 5, time);
     order = ListingOrder(day);
     bool seenWav = false;
     before = after = false;
@@ -167,8 +153,8 @@ TEST_F(FolderCopy, XmlEntryIsTakenOnlyAfterACopyInSearchOrder) {
 
   const RunResult result = Run(LastDayJob());
 
-  const std::string dst = Dest().string();
-  std::vector<std::string> expected = {"hh:nn:ss " + dst + "/Chan1/", "hh:nn:ss " + dst + "/Chan1/20241231/"};
+  std::vector<std::string> expected = {"hh:nn:ss " + FolderText(Dest() / "Chan1"),
+                                       "hh:nn:ss " + FolderText(Dest() / "Chan1" / "20241231")};
   bool copied = false;
   int copies = 0;
   for (const auto& name : order) {
@@ -196,10 +182,9 @@ TEST_F(FolderCopy, ChangedXmlIsPassedOverWhenNothingElseWasCopied) {
 
   const RunResult result = Run(LastDayJob());
 
-  const std::string dst = Dest().string();
-  EXPECT_EQ(result.Body(),
-            (std::vector<std::string>{"hh:nn:ss " + dst + "/Chan1/", "hh:nn:ss " + dst + "/Chan1/20241231/",
-                                      "hh:nn:ss Skipped 100000.wav"}));
+  EXPECT_EQ(result.Body(), (std::vector<std::string>{"hh:nn:ss " + FolderText(Dest() / "Chan1"),
+                                                     "hh:nn:ss " + FolderText(Dest() / "Chan1" / "20241231"),
+                                                     "hh:nn:ss Skipped 100000.wav"}));
   EXPECT_EQ(ReadFile(backup / "index.xml"), "ooooo");
 }
 
@@ -215,8 +200,9 @@ TEST_F(FolderCopy, ReadOnlyDestinationFailsThatFileAndTheWalkGoesOn) {
 
   const std::string source = (day / "100000.wav").string();
   const auto body = result.Body();
-  const std::vector<std::string> errorLines = {"hh:nn:ss * Error copying " + source,
-                                               "hh:nn:ss Permission denied"};
+  const std::vector<std::string> errorLines = {
+      "hh:nn:ss * Error copying " + source,
+      "hh:nn:ss " + Narrow(platform::SysErrorMessage(kErrorAccessDenied))};
   EXPECT_NE(std::search(body.begin(), body.end(), errorLines.begin(), errorLines.end()), body.end())
       << testing::PrintToString(body);
   EXPECT_NE(std::find(body.begin(), body.end(), "hh:nn:ss NEW     110000.wav"), body.end());
@@ -235,10 +221,11 @@ TEST_F(FolderCopy, FileInTheWayAbandonsThatDayFolderOnly) {
 
   const RunResult result = Run(DefaultJob());
 
-  const std::string dst = Dest().string();
-  EXPECT_EQ(result.Body(), (std::vector<std::string>{
-                               "* Cannot create " + dst + "/Chan1/20241230/", "hh:nn:ss " + dst + "/Chan1/",
-                               "hh:nn:ss " + dst + "/Chan1/20241231/", "hh:nn:ss NEW     080000.wav"}));
+  EXPECT_EQ(result.Body(),
+            (std::vector<std::string>{"* Cannot create " + FolderText(Dest() / "Chan1" / "20241230"),
+                                      "hh:nn:ss " + FolderText(Dest() / "Chan1"),
+                                      "hh:nn:ss " + FolderText(Dest() / "Chan1" / "20241231"),
+                                      "hh:nn:ss NEW     080000.wav"}));
   EXPECT_EQ(result.DirErrors, 1);
   EXPECT_EQ(result.FilesCopied, 1);
   EXPECT_EQ(result.Statuses, (std::vector<std::u16string>{
@@ -247,24 +234,6 @@ TEST_F(FolderCopy, FileInTheWayAbandonsThatDayFolderOnly) {
                                  u"Copying: " + Wide(Source() / "Chan1" / "20241231" / "080000.wav")}));
   const auto lines = result.Lines();
   EXPECT_NE(std::find(lines.begin(), lines.end(), "Directories:   2"), lines.end());
-}
-
-TEST_F(FolderCopy, NamesThatAreNotUtf8AreCopiedWithTheirBytes) {
-  const fs::path day = Source() / "Chan1" / "20241230";
-  const std::string rawName = "100000_\xff.wav";           // not UTF-8
-  const std::string accentedName = "100100_\xc3\xa9.wav";  // UTF-8 e acute
-  MakeFile(day / rawName, 3, LocalTime(2024, 12, 30, 10, 0, 0), 'r');
-  MakeFile(day / accentedName, 4, LocalTime(2024, 12, 30, 10, 1, 0), 'a');
-
-  const RunResult result = Run(DefaultJob());
-
-  EXPECT_EQ(result.FilesCopied, 2);
-  EXPECT_EQ(ReadFile(Dest() / "Chan1" / "20241230" / rawName), "rrr");
-  EXPECT_EQ(ReadFile(Dest() / "Chan1" / "20241230" / accentedName), "aaaa");
-  // The log holds the raw byte back, and the accented letter in Windows-1252.
-  const auto body = result.Body();
-  EXPECT_NE(std::find(body.begin(), body.end(), "hh:nn:ss NEW     100000_\xff.wav"), body.end());
-  EXPECT_NE(std::find(body.begin(), body.end(), "hh:nn:ss NEW     100100_\xe9.wav"), body.end());
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // Destination day folders take the times of their source day folders.
 
 #include "BackupFixture.h"
+#include "platform/Path.h"
+#include "platform/SystemError.h"
 
 namespace {
 
@@ -17,18 +19,20 @@ TEST_P(FolderTimes, DestinationDayFolderGetsSourceTimes) {
   MakeFile(day / "093000.wav", 5, LocalTime(2024, 12, 30, 9, 30, 0));
   if (GetParam().destinationExists) MakeFolder(Dest() / "Chan1" / "20241230");
   // A last access in the future is one that reading the folder leaves alone.
-  const std::timespec access = LocalTime(2030, 1, 2, 3, 4, 5, 123'456'789);
-  const std::timespec write = LocalTime(2024, 12, 30, 18, 0, 0, 500'000'000);
+  const platform::TFileTime access = LocalTime(2030, 1, 2, 3, 4, 5, 123'456'789);
+  const platform::TFileTime write = LocalTime(2024, 12, 30, 18, 0, 0, 500'000'000);
   SetTimes(day, access, write);
-  const std::timespec parentWrite = LocalTime(2001, 1, 1, 0, 0, 0);
+  const platform::TFileTime parentWrite = LocalTime(2001, 1, 1, 0, 0, 0);
   SetTimes(Source() / "Chan1", parentWrite, parentWrite);
 
   const RunResult result = Run(DefaultJob());
 
   ASSERT_EQ(result.FilesCopied, 1);
   const fs::path copy = Dest() / "Chan1" / "20241230";
-  EXPECT_EQ(Nanoseconds(StatTime(copy)), Nanoseconds(write));
-  EXPECT_EQ(Nanoseconds(StatTime(copy, true)), Nanoseconds(access));
+  // As the source holds them: to the nanosecond on POSIX, to 100 ns on Windows.
+  EXPECT_EQ(Nanoseconds(StatTime(copy)), Nanoseconds(StatTime(day)));
+  EXPECT_EQ(Nanoseconds(StatTime(copy, true)), Nanoseconds(StatTime(day, true)));
+  EXPECT_EQ(Nanoseconds(StatTime(day)), Nanoseconds(write));
   EXPECT_NE(Nanoseconds(StatTime(Dest() / "Chan1")), Nanoseconds(parentWrite))
       << "only day folders are stamped";
   for (const auto& line : result.Body()) EXPECT_EQ(line.find("time"), std::string::npos) << line;
@@ -48,15 +52,16 @@ TEST_F(FolderTimesLog, FailureLines) {
   job.LogEnabled = true;
 
   // A source that cannot be opened is named without its trailing separator.
-  job.CopyFolderTimes(Wide(Source() / "missing") + u'/', u"");
+  job.CopyFolderTimes(Wide(Source() / "missing") + platform::PathDelimiter(), u"");
   EXPECT_EQ(job.LogBuffer,
-            (std::vector<std::string>{(Source() / "missing").string() +
-                                      " *Invalid Handle (Get time) No such file or directory"}));
+            (std::vector<std::string>{(Source() / "missing").string() + " *Invalid Handle (Get time) " +
+                                      Narrow(platform::SysErrorMessage(kErrorNotFound))}));
   job.LogBuffer.clear();
 
   // A destination that cannot be opened is passed over without a line.
-  job.CopyFolderTimes(Wide(Source() / "20241230") + u'/', u"");
-  job.CopyFolderTimes(Wide(Source() / "20241230") + u'/', Wide(Dest() / "missing") + u'/');
+  job.CopyFolderTimes(Wide(Source() / "20241230") + platform::PathDelimiter(), u"");
+  job.CopyFolderTimes(Wide(Source() / "20241230") + platform::PathDelimiter(),
+                      Wide(Dest() / "missing") + platform::PathDelimiter());
   EXPECT_TRUE(job.LogBuffer.empty());
 }
 

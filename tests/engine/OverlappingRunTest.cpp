@@ -8,6 +8,14 @@ namespace {
 
 class OverlappingRun : public BackupFixture {
  protected:
+  void SetUp() override {
+    BackupFixture::SetUp();
+    platform::TFolderLock probe;
+    if (probe.TryLock(Wide(Root())) == platform::TFolderLock::Result::kUnavailable) {
+      GTEST_SKIP() << "no folder lock on this platform: runs into one destination do not take turns here";
+    }
+  }
+
   // What another run into Dest() holds while it goes on.
   void HoldTheDestination() {
     ASSERT_EQ(otherRun_.TryLock(Wide(Dest())), platform::TFolderLock::Result::kLocked);

@@ -3,84 +3,21 @@
 
 #include <fstream>
 
-#include "BackupFixture.h"
 #include "platform/DateTime.h"
+#include "platform/Path.h"
+#include "tests/engine/WorkedExample.h"
 
 namespace {
 
-std::string Crlf(std::string text) {
-  std::string out;
-  for (char c : text) {
-    if (c == '\n') out += '\r';
-    out += c;
-  }
-  return out;
-}
-
-class RunLog : public BackupFixture {};
+class RunLog : public WorkedExample {};
 
 TEST_F(RunLog, WorkedExampleMatchesByteForByte) {
-  const auto day30 = Source() / "Chan1" / "20241230";
-  const auto day31 = Source() / "Chan1" / "20241231";
-  MakeFile(day30 / "093000.wav", 1000, LocalTime(2024, 12, 30, 9, 30, 0));
-  MakeFile(day30 / "101500.wav", 48000, LocalTime(2024, 12, 30, 10, 15, 0), 's');
-  MakeFile(Dest() / "Chan1" / "20241230" / "101500.wav", 32000, LocalTime(2024, 12, 30, 10, 15, 0), 'd');
-  MakeFile(day31 / "080000.wav", 2000, LocalTime(2024, 12, 31, 8, 0, 0), 's');
-  MakeFile(Dest() / "Chan1" / "20241231" / "080000.wav", 1500, LocalTime(2024, 12, 31, 7, 0, 0), 'd');
-  MakeFolder(Source() / "Chan2");
-  {
-    std::ofstream stale(LogPath(), std::ios::binary);
-    stale << "a log of an earlier run\r\n";
-  }
+  MakeTrees();
 
   const RunResult result = Run(DefaultJob());
 
-  // The two files of the first day are met in the order the folder search
-  // gives; each keeps its own lines.
-  const std::string newBlock = "hh:nn:ss NEW     093000.wav\n";
-  const std::string skipBlock = "    48000 FILE1_LARGER 32000\nhh:nn:ss Skipped 101500.wav\n";
-  const auto order = ListingOrder(day30);
-  ASSERT_EQ(order.size(), 2u);
-  const std::string firstDay = order[0] == "093000.wav" ? newBlock + skipBlock : skipBlock + newBlock;
-  const std::string src = Source().string();
-  const std::string dst = Dest().string();
-  const std::string expected = Crlf("Source:      " + src +
-                                    "\n"
-                                    "Destination: " +
-                                    dst +
-                                    "\n"
-                                    "Start Date:  20241230\n"
-                                    "Start Time:  000000\n"
-                                    "End Date:    20241231\n"
-                                    "End Time:    235959\n"
-                                    "Log File:    " +
-                                    LogPath().string() +
-                                    "\n"
-                                    "\n"
-                                    "Started:     mm/dd/yy hh:nn:ss \n"
-                                    "\n"
-                                    "-----------------------------------------------------------\n"
-                                    "\n"
-                                    "hh:nn:ss " +
-                                    dst +
-                                    "/Chan1/\n"
-                                    "hh:nn:ss " +
-                                    dst + "/Chan1/20241230/\n" + firstDay + "hh:nn:ss " + dst +
-                                    "/Chan1/20241231/\n"
-                                    "hh:nn:ss NEWER   080000.wav\n"
-                                    "\n"
-                                    "-----------------------------------------------------------\n"
-                                    "\n"
-                                    "\n"
-                                    "Completed:     mm/dd/yy hh:nn:ss \n"
-                                    "Directories:   3\n"
-                                    "Files Copied:  2\n"
-                                    "Files Skipped: 1\n"
-                                    "Dir. Errors:   0\n"
-                                    "File Errors:   0\n"
-                                    "Elapsed time:  hh:mm:ss\n");
-  EXPECT_EQ(MaskLog(result.Log), expected);
-
+  EXPECT_EQ(MaskLog(result.Log),
+            ExpectedLog(Narrow(Wide(Source())), Narrow(Wide(Dest())), Narrow(Wide(LogPath())), kSep));
   EXPECT_EQ(ReadFile(Dest() / "Chan1" / "20241230" / "093000.wav"), std::string(1000, 'x'));
   EXPECT_EQ(ReadFile(Dest() / "Chan1" / "20241230" / "101500.wav"), std::string(32000, 'd'));
   EXPECT_EQ(ReadFile(Dest() / "Chan1" / "20241231" / "080000.wav"), std::string(2000, 's'));
@@ -194,31 +131,18 @@ TEST_F(RunLog, MissingSourceEndsAtOnceLeavingTheOldLog) {
 TEST_F(RunLog, TrailingSeparatorsStayInTheHeaderButNotInFolderLines) {
   MakeFile(Source() / "Chan1" / "20241230" / "093000.wav", 10, LocalTime(2024, 12, 30, 9, 30, 0));
   JobSetup job = DefaultJob();
-  job.SourcePath += u'/';
-  job.DestinationPath += u'/';
+  job.SourcePath += platform::PathDelimiter();
+  job.DestinationPath += platform::PathDelimiter();
 
   const RunResult result = Run(job);
 
   const auto lines = result.Lines();
   ASSERT_GE(lines.size(), 2u);
-  EXPECT_EQ(lines[0], "Source:      " + Source().string() + "/");
-  EXPECT_EQ(lines[1], "Destination: " + Dest().string() + "/");
-  const std::string dst = Dest().string();
-  EXPECT_EQ(result.Body(),
-            (std::vector<std::string>{"hh:nn:ss " + dst + "/Chan1/", "hh:nn:ss " + dst + "/Chan1/20241230/",
-                                      "hh:nn:ss NEW     093000.wav"}));
-}
-
-TEST_F(RunLog, ControlCharactersInNamesBecomeQuestionMarks) {
-  // A name could otherwise write whole lines of its own choosing.
-  MakeFile(Source() / "Chan1" / "20241231" / "120000\nNEW     \tevil\x7f\r.wav", 3,
-           LocalTime(2024, 12, 31, 12, 0, 0));
-
-  const RunResult result = Run(DefaultJob());
-
-  EXPECT_EQ(result.Body(), (std::vector<std::string>{"hh:nn:ss " + Dest().string() + "/Chan1/",
-                                                     "hh:nn:ss " + Dest().string() + "/Chan1/20241231/",
-                                                     "hh:nn:ss NEW     120000?NEW     ?evil??.wav"}));
+  EXPECT_EQ(lines[0], "Source:      " + Source().string() + kSep);
+  EXPECT_EQ(lines[1], "Destination: " + Dest().string() + kSep);
+  EXPECT_EQ(result.Body(), (std::vector<std::string>{"hh:nn:ss " + FolderText(Dest() / "Chan1"),
+                                                     "hh:nn:ss " + FolderText(Dest() / "Chan1" / "20241230"),
+                                                     "hh:nn:ss NEW     093000.wav"}));
 }
 
 TEST_F(RunLog, ElapsedTimeIsTheRealDurationWhenTheClockIsPutBack) {

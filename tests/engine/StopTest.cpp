@@ -71,9 +71,9 @@ TEST_F(Stop, DuringTheScanTheMarkerFollowsTheSummarysFirstLine) {
 
   const RunResult result = Run(job);
 
-  const std::string dst = Dest().string();
   EXPECT_EQ(result.Lines(), Join({Header(),
-                                  {"hh:nn:ss " + dst + "/Chan1/", "hh:nn:ss " + dst + "/Chan1/20241230/",
+                                  {"hh:nn:ss " + FolderText(Dest() / "Chan1"),
+                                   "hh:nn:ss " + FolderText(Dest() / "Chan1" / "20241230"),
                                    "hh:nn:ss NEW     093000.wav", "", "***Backup cancelled***"},
                                   Summary(2, 1)}));
   EXPECT_EQ(result.Statuses.back(), stopAt);
@@ -86,7 +86,7 @@ TEST_F(Stop, DuringACopyTheCopyIsFinishedAndTheMarkerFollowsItsLine) {
   const fs::path backup = Dest() / "Chan1" / "20241230";
   MakeFile(day / "093000.wav", 5, LocalTime(2024, 12, 30, 9, 30, 0));
   MakeFile(day / "100000.wav", 5, LocalTime(2024, 12, 30, 10, 0, 0));
-  const std::timespec dayWrite = LocalTime(2020, 1, 1, 0, 0, 0);
+  const platform::TFileTime dayWrite = LocalTime(2020, 1, 1, 0, 0, 0);
   SetTimes(day, dayWrite, dayWrite);
   // The request arrives while a file is being copied: the first clock
   // reading after the copy (the stamp of its log line) finds it set.
@@ -102,10 +102,9 @@ TEST_F(Stop, DuringACopyTheCopyIsFinishedAndTheMarkerFollowsItsLine) {
 
   const std::string first = ListingOrder(day).front();
   const std::string second = first == "093000.wav" ? "100000.wav" : "093000.wav";
-  const std::string dst = Dest().string();
-  EXPECT_EQ(result.Body(),
-            (std::vector<std::string>{"hh:nn:ss " + dst + "/Chan1/", "hh:nn:ss " + dst + "/Chan1/20241230/",
-                                      "hh:nn:ss NEW     " + first, "***Backup cancelled***"}));
+  EXPECT_EQ(result.Body(), (std::vector<std::string>{"hh:nn:ss " + FolderText(Dest() / "Chan1"),
+                                                     "hh:nn:ss " + FolderText(Dest() / "Chan1" / "20241230"),
+                                                     "hh:nn:ss NEW     " + first, "***Backup cancelled***"}));
   EXPECT_EQ(Markers(result), 1);
   EXPECT_EQ(result.FilesCopied, 1);
   EXPECT_EQ(result.Statuses.back(), u"Copying: " + Wide(day / first));

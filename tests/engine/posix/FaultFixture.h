@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "BackupFixture.h"
+#include "tests/engine/BackupFixture.h"
 #include "tests/tools/FaultFs.h"
 
 enum class Side { kSource, kDestination };

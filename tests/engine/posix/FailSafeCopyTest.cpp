@@ -8,7 +8,7 @@
 
 #include <algorithm>
 
-#include "BackupFixture.h"
+#include "tests/engine/BackupFixture.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <optional>
 #include <set>
 
-#include "FaultFixture.h"
+#include "tests/engine/posix/FaultFixture.h"
 
 namespace {
 
@@ -34,8 +34,8 @@ TEST_P(FaultInjection, FailedCopyLeavesTheOldCopyAndTheRunGoesOn) {
 
   const fs::path day1 = fs::path("Chan1") / "20241230";
   const fs::path day2 = fs::path("Chan1") / "20241231";
-  const std::timespec victimTime = LocalTime(2024, 12, 30, 9, 30, 4, 250'000'000);
-  const std::timespec oldTime = LocalTime(2024, 12, 30, 9, 30, 0, 123'456'789);
+  const platform::TFileTime victimTime = LocalTime(2024, 12, 30, 9, 30, 4, 250'000'000);
+  const platform::TFileTime oldTime = LocalTime(2024, 12, 30, 9, 30, 0, 123'456'789);
   MakeFile(SourceTree() / day1 / "093000.wav", kVictimSize, victimTime, 'n');
   MakeFile(SourceTree() / day1 / "101500.wav", 100'000, LocalTime(2024, 12, 30, 10, 15, 2, 1), 'a');
   MakeFile(SourceTree() / day2 / "080000.wav", 70'000, LocalTime(2024, 12, 31, 8, 0, 0, 999'999'999), 'b');
@@ -115,7 +115,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(FaultFixture, RecordingGrowingWhileCopiedIsCopiedAgainNextRun) {
   ASSERT_NO_FATAL_FAILURE(Mount(Side::kSource, {"grow Chan1/20241230/093000.wav 1000"}));
   const fs::path recording = fs::path("Chan1") / "20241230" / "093000.wav";
-  const std::timespec startTime = LocalTime(2024, 12, 30, 9, 30, 4, 250'000'000);
+  const platform::TFileTime startTime = LocalTime(2024, 12, 30, 9, 30, 4, 250'000'000);
   MakeFile(SourceTree() / recording, kVictimSize, startTime, 'n');
 
   const RunResult first = Run(DefaultJob());

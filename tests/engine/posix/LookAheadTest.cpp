@@ -11,7 +11,7 @@
 #include <set>
 #include <thread>
 
-#include "FaultFixture.h"
+#include "tests/engine/posix/FaultFixture.h"
 
 namespace {
 
@@ -57,8 +57,8 @@ TEST_F(SlowDestination, RunShowsWhatAWalkOfOneEntryAtATimeShows) {
   plan[days[2]]["index.xml"] = Expect::kXml;
 
   for (const auto& [day, entries] : plan) {
-    const std::timespec time = LocalTime(2024, 12, 30, 10, 0, 0);
-    const std::timespec older = LocalTime(2024, 12, 30, 9, 0, 0);
+    const platform::TFileTime time = LocalTime(2024, 12, 30, 10, 0, 0);
+    const platform::TFileTime older = LocalTime(2024, 12, 30, 9, 0, 0);
     for (const auto& [name, expect] : entries) {
       const fs::path source = SourceTree() / "Chan1" / day / name;
       const fs::path copy = DestTree() / "Chan1" / day / name;

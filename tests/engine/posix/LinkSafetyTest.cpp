@@ -12,7 +12,7 @@
 
 #include <gmock/gmock.h>
 
-#include "BackupFixture.h"
+#include "tests/engine/BackupFixture.h"
 
 namespace {
 
@@ -59,7 +59,7 @@ class LinkSafety : public BackupFixture {
 std::string NotFollowed() { return "hh:nn:ss Not followed: a link owned by another account"; }
 
 TEST_F(LinkSafety, OtherAccountsLinksAreNotFollowedAndRootsOwnAre) {
-  const std::timespec time = LocalTime(2024, 12, 31, 12, 0, 0);
+  const platform::TFileTime time = LocalTime(2024, 12, 31, 12, 0, 0);
   const fs::path day = Source() / "A" / "20241231";
   MakeFile(day / "120000.wav", 10, time, 'a');
   // Source: a linked file, a linked sub-folder and a linked day folder, all
