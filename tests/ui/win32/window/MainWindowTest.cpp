@@ -349,3 +349,34 @@ TEST_F(WindowTest, CloseAsksFirstAndEndsTheLoop) {
 
 }  // namespace
 }  // namespace ui::win32::testing
+
+namespace ui::win32::testing {
+namespace {
+
+TEST_F(WindowTest, ANewScreenDensityScalesPlacesSizesAndFont) {
+  // As the system tells a per-monitor aware window moved to a 150 % screen.
+  RECT outer;
+  ::GetWindowRect(window_->Handle(), &outer);
+  RECT suggested{outer.left, outer.top, outer.left + 915, outer.top + 450};
+  ::SendMessageW(window_->Handle(), WM_DPICHANGED, MAKEWPARAM(144, 144),
+                 reinterpret_cast<LPARAM>(&suggested));
+
+  // Half pixels round up: 23 x 1.5 = 34.5 gives 35.
+  const RECT edit = PlaceInParent(window_->Control(TId::BEdtSourcePath));
+  EXPECT_EQ(edit.left, 18);
+  EXPECT_EQ(edit.top, 35);
+  EXPECT_EQ(edit.right - edit.left, 572);
+  const RECT start = PlaceInParent(window_->Control(TId::BtnStart));
+  EXPECT_EQ(start.right - start.left, 113);
+  LOGFONTW face{};
+  ::GetObjectW(reinterpret_cast<HFONT>(::SendMessageW(window_->Control(TId::LblSource), WM_GETFONT, 0, 0)),
+               sizeof(face), &face);
+  EXPECT_EQ(face.lfHeight, -16) << "8 points at 144 dpi";
+  MINMAXINFO limits{};
+  ::SendMessageW(window_->Handle(), WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&limits));
+  EXPECT_EQ(limits.ptMaxTrackSize.x, 915);
+  EXPECT_EQ(limits.ptMaxTrackSize.y, 473) << "315 x 1.5, rounded";
+}
+
+}  // namespace
+}  // namespace ui::win32::testing
