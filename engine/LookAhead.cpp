@@ -23,6 +23,13 @@ namespace {
 // held ahead.
 constexpr int kThreads = 4;
 constexpr std::size_t kDepth = 16;
+// On a fast disk the threads keep far ahead of the walk and sleep between
+// its entries; waking one for every entry cost more than the look it then
+// made. So while the threads are that far ahead, an idle one is woken only
+// once a few entries wait for it, and takes them all. Entries the walk will
+// soon need wake one at once.
+constexpr std::uint64_t kWakeBatch = 4;
+constexpr std::uint64_t kSoonNeeded = kDepth / 2;
 
 }  // namespace
 
@@ -70,23 +77,33 @@ void TLookAhead::Push(std::u16string name, bool isXml, std::u16string sourceFile
     entry.SourceFile = std::move(sourceFile);
     entry.DestinationFile = std::move(destinationFile);
     ++end_;
-    wake = idle_ > 0;
+    wake = WorkWaits();
   }
   if (wake) work_.notify_one();
+}
+
+bool TLookAhead::WorkWaits() const {
+  return idle_ > 0 && next_ < end_ && (end_ - next_ >= kWakeBatch || next_ - front_ < kSoonNeeded);
 }
 
 TLookAheadEntry& TLookAhead::Front() {
   std::unique_lock lock(mutex_);
   TSlot& slot = slots_[front_ % slots_.size()];
+  if (!slot.Done && next_ == front_ && idle_ > 0) work_.notify_all();
   done_.wait(lock, [&] { return slot.Done; });
   if (slot.Failure) std::rethrow_exception(std::exchange(slot.Failure, nullptr));
   return slot.Entry;
 }
 
 void TLookAhead::Pop() {
-  const std::lock_guard lock(mutex_);
-  slots_[front_ % slots_.size()].Done = false;
-  ++front_;
+  bool wake = false;
+  {
+    const std::lock_guard lock(mutex_);
+    slots_[front_ % slots_.size()].Done = false;
+    ++front_;
+    wake = WorkWaits();
+  }
+  if (wake) work_.notify_one();
 }
 
 void TLookAhead::Serve() {

@@ -68,6 +68,9 @@ class TLookAhead {
   };
 
   void Serve();
+  // Whether an idle thread should take the waiting entries now (under the
+  // lock).
+  bool WorkWaits() const;
   void LookAt(TLookAheadEntry& entry) const;
 
   const platform::TFolder& sourceFolder_;

@@ -6,8 +6,9 @@
 // waiting call is installed by the host: the window installs a waker that
 // queues CheckSynchronize() on its event loop; engine tests pump
 // CheckSynchronize() themselves. While a run is busy both sides spin briefly
-// before sleeping, so a worker that hands over a call per file does not pay a
-// scheduler round trip for each.
+// before sleeping, where the other side has lately been that quick, so a
+// worker that hands over a call per file does not pay a scheduler round trip
+// for each, and one that works longer between its calls costs no spinning.
 
 #include <atomic>
 #include <exception>

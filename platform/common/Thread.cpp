@@ -4,6 +4,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <future>
 #include <memory>
@@ -34,6 +35,41 @@ constexpr auto kServeBudget = 5ms;    // main thread, before it returns to its l
 constexpr unsigned kSpinsPerClockRead = 16;
 constexpr unsigned kSpinsPerYield = 16;
 
+// Even a bounded spin is wasted where the partner is seldom that quick: a
+// worker that copies a file between two calls keeps the main thread spinning
+// its whole linger for nothing, once per file, and that was a third of a
+// first copy's CPU time. So each side keeps a running mean of how long its
+// waits lately took (a sleep's wake-up included), and spins only while that
+// mean fits its spin; a partner that gets quick again brings the spin back.
+class TWaitHistory {
+ public:
+  explicit TWaitHistory(Clock::duration spin) : spin_(spin) {}
+
+  // How long to spin before sleeping.
+  Clock::duration Spin() const {
+    return std::chrono::nanoseconds(meanNs_.load(std::memory_order_relaxed)) <= spin_
+               ? spin_
+               : Clock::duration::zero();
+  }
+
+  void Note(Clock::duration waited) {
+    // One wait far off the mean (the window repainting, a page fault) stops
+    // the spin for a few calls, not for dozens.
+    const std::int64_t ns =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::min<Clock::duration>(waited, 4 * spin_))
+            .count();
+    const std::int64_t mean = meanNs_.load(std::memory_order_relaxed);
+    meanNs_.store(mean + (ns - mean) / 8, std::memory_order_relaxed);
+  }
+
+ private:
+  const Clock::duration spin_;
+  std::atomic<std::int64_t> meanNs_{0};
+};
+
+TWaitHistory gWorkerWaits(kWorkerSpin);  // from a call's hand-over to its end
+TWaitHistory gServeWaits(kServeLinger);  // from a call's end to the next call
+
 void CpuRelax() {
 #if defined(__x86_64__) || defined(__i386__)
   __builtin_ia32_pause();
@@ -46,6 +82,7 @@ void CpuRelax() {
 template <class Ready>
 bool SpinFor(Clock::duration bound, Ready ready) {
   if (ready()) return true;
+  if (bound <= Clock::duration::zero()) return false;
   const auto end = Clock::now() + bound;
   for (unsigned spins = 1; !ready(); ++spins) {
     if (spins % kSpinsPerYield == 0) {
@@ -116,14 +153,17 @@ void Publish(Request& request) {
 }
 
 void AwaitDone(const Request& request) {
-  if (SpinFor(kWorkerSpin, [&] { return request.done.load(std::memory_order_acquire); })) return;
-  std::unique_lock lock(gDoneMutex);
-  // Counted before `done` is looked at, and RunRequest stores `done` before it
-  // reads the count (both sequentially consistent): either it sees this
-  // sleeper and notifies under the lock, or this check sees the call done.
-  gDoneSleepers.fetch_add(1);
-  gDoneWake.wait(lock, [&] { return request.done.load(); });
-  gDoneSleepers.fetch_sub(1);
+  const auto start = Clock::now();
+  if (!SpinFor(gWorkerWaits.Spin(), [&] { return request.done.load(std::memory_order_acquire); })) {
+    std::unique_lock lock(gDoneMutex);
+    // Counted before `done` is looked at, and RunRequest stores `done` before
+    // it reads the count (both sequentially consistent): either it sees this
+    // sleeper and notifies under the lock, or this check sees the call done.
+    gDoneSleepers.fetch_add(1);
+    gDoneWake.wait(lock, [&] { return request.done.load(); });
+    gDoneSleepers.fetch_sub(1);
+  }
+  gWorkerWaits.Note(Clock::now() - start);
 }
 
 void RunRequest(Request& request) {
@@ -138,6 +178,19 @@ void RunRequest(Request& request) {
     std::lock_guard lock(gDoneMutex);
     gDoneWake.notify_all();
   }
+}
+
+// When the main thread last ended a call, for the time until the next one;
+// none yet at zero.
+std::atomic<Clock::rep> gLastCallEnd{0};
+
+// Main thread.
+void RunOnMainThread(Request& request) {
+  const Clock::time_point now = Clock::now();
+  const Clock::rep lastEnd = gLastCallEnd.load(std::memory_order_relaxed);
+  if (lastEnd != 0) gServeWaits.Note(now - Clock::time_point(Clock::duration(lastEnd)));
+  RunRequest(request);
+  gLastCallEnd.store(Clock::now().time_since_epoch().count(), std::memory_order_relaxed);
 }
 
 Request* PopRequest() {
@@ -158,11 +211,11 @@ bool Serve() {
   bool ran = false;
   for (;;) {
     while (Request* request = PopRequest()) {
-      RunRequest(*request);
+      RunOnMainThread(*request);
       ran = true;
       if (Clock::now() >= budgetEnd) return ran;
     }
-    const auto linger = std::min<Clock::duration>(kServeLinger, budgetEnd - Clock::now());
+    const auto linger = std::min<Clock::duration>(gServeWaits.Spin(), budgetEnd - Clock::now());
     if (!SpinFor(linger, [] { return gPending.load(std::memory_order_acquire) != 0; })) return ran;
   }
 }
@@ -178,7 +231,7 @@ bool RunQueued() {
   for (; queued > 0; --queued) {
     Request* request = PopRequest();
     if (!request) break;  // a call run here served them itself
-    RunRequest(*request);
+    RunOnMainThread(*request);
     ran = true;
   }
   return ran;
@@ -233,7 +286,7 @@ bool CheckSynchronize(int timeoutMs) {
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     // A host that waits here between runs of calls would otherwise fall
     // asleep just before a busy worker's next call, and be woken for each.
-    if (!SpinFor(std::min<Clock::duration>(kServeLinger, deadline - Clock::now()), pending)) {
+    if (!SpinFor(std::min<Clock::duration>(gServeWaits.Spin(), deadline - Clock::now()), pending)) {
       std::unique_lock lock(gMutex);
       SleepUntil(lock, deadline, [] { return !gQueue.empty(); });
     }
