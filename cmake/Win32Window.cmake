@@ -43,9 +43,13 @@ if(TARNIVOX_TESTS)
   file(GLOB win32ui_test_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/ui/win32/window/*.cpp)
   if(win32ui_test_sources)
     add_executable(win32_window_tests ${win32ui_test_sources})
-    # On the logic's fixture too: its recording presenter, clock and settings store.
+    # On the logic's fixture too: its recording presenter, clock and settings
+    # store; and on the engine's, whose worked example the program's run log
+    # is compared with.
     target_sources(win32_window_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests/ui/UiTestSupport.cpp
-                                              ${CMAKE_SOURCE_DIR}/tests/ui/win32/TestSettingsStore.cpp)
+                                              ${CMAKE_SOURCE_DIR}/tests/ui/win32/TestSettingsStore.cpp
+                                              ${CMAKE_SOURCE_DIR}/tests/engine/BackupFixture.cpp
+                                              ${CMAKE_SOURCE_DIR}/tests/engine/win32/FixtureSystem.cpp)
     target_link_libraries(win32_window_tests PRIVATE tarnivox_win32ui GTest::gtest GTest::gmock GTest::gtest_main)
     add_dependencies(win32_window_tests TarnivoxBackup)
     tarnivox_window_resources(win32_window_tests)

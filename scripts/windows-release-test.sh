@@ -1,66 +1,131 @@
 #!/usr/bin/env bash
-# Tries the Windows release under Wine, in a fresh prefix of its own: the
-# installer installs silently (/S) into Program Files with its Start-menu
-# entry and uninstaller, the installed program runs an unattended backup of a
-# recorder tree, and the uninstaller removes the program silently again.
+# Tries the Windows release under Wine, in a fresh prefix of its own beside
+# the release: the installer installs silently (/S) for every user into
+# Program Files with its Start-menu entry and uninstaller, the installed
+# program runs an unattended backup of a recorder tree (exit status 0, the
+# days of the range copied as they are, a run log of the expected lines), and
+# the uninstaller removes the program silently again.
 #
-# Usage: scripts/windows-release-test.sh   (after scripts/windows-release.sh)
+# Usage: scripts/windows-release-test.sh [<dist folder>]
+#   (after scripts/windows-release.sh; default build/windows-release/dist)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh xvfb
 
-dist=build/windows-release/dist
+dist=${1:-build/windows-release/dist}
+dist=${dist%/}
 setup=$(ls "$dist"/TarnivoxBackup-*-setup.exe)
-prefix=$PWD/build/windows-release/wineprefix-install
-rm -rf "$prefix"
-# The program opens its window, minimised, even when it runs unattended.
-run() { timeout 180 scripts/wine-display-run.sh "$prefix" "$@"; }
+prefix=$PWD/$(dirname "$dist")/wineprefix-install
+rm -rf "$prefix" "$prefix".*lock
 fail() {
   echo "FAIL: $*" >&2
   exit 1
 }
+# The program opens its window, minimised, even when it runs unattended, so
+# every step gets a display. A step that hangs (Wine waiting on a server or a
+# window that never comes) is killed, with everything it started, and fails.
+kLimit=180
+run() {
+  local status=0
+  timeout --kill-after=10 "$kLimit" scripts/wine-display-run.sh "$prefix" "$@" || status=$?
+  if ((status == 124 || status == 137)); then
+    fail "no end within $kLimit s: $*"
+  fi
+  return "$status"
+}
 
+started=$SECONDS
 echo "--- silent install"
-run "$setup" /S
+run "$setup" /S || fail "the installer ended with status $?"
 drive=$prefix/drive_c
 installed="$drive/Program Files/Velqor/Tarnivox Backup"
 [ -f "$installed/TarnivoxBackup.exe" ] || fail "no program in Program Files"
+cmp -s "$installed/TarnivoxBackup.exe" "$dist/TarnivoxBackup.exe" || fail "the installed program is not the release's"
 [ -f "$installed/Uninstall.exe" ] || fail "no uninstaller"
 shortcut="$drive/ProgramData/Microsoft/Windows/Start Menu/Programs/Tarnivox Backup.lnk"
 [ -f "$shortcut" ] || fail "no Start-menu entry for every user"
 grep -q 'Uninstall\\\\TarnivoxBackup\]' "$prefix/system.reg" || fail "not listed among the installed programs"
 
 echo "--- unattended backup with the installed program"
+# One channel, so that the log's lines come in one order: the walk goes day
+# by day, and within a day through the channels as the folder search gives them.
 today=$(date +%Y%m%d)
 yesterday=$(date -d yesterday +%Y%m%d)
+first=$(date -d '2 days ago' +%Y%m%d)
 old=$(date -d '5 days ago' +%Y%m%d)
 tree=$drive/tvx-release-test
-for file in "Chan1/$today/101500.wav" "Chan1/$yesterday/090000.wav" "Chan2/$old/080000.wav"; do
-  mkdir -p "$(dirname "$tree/src/$file")"
-  echo audio >"$tree/src/$file"
+src=$tree/src
+for file in "$today/101500.wav" "$yesterday/090000.wav" "$old/080000.wav"; do
+  mkdir -p "$(dirname "$src/Chan1/$file")"
+  head -c 4000 /dev/urandom >"$src/Chan1/$file"
 done
+mkdir -p "$tree/expected/Chan1"
+cp -a "$src/Chan1/$today" "$src/Chan1/$yesterday" "$tree/expected/Chan1/"
+status=0
 run "$installed/TarnivoxBackup.exe" 'C:\tvx-release-test\src' 'C:\tvx-release-test\dst' /Maxage:2 \
-  '/Log:C:\tvx-release-test\logs\run.log'
-[ -f "$tree/dst/Chan1/$today/101500.wav" ] || fail "today's recording not copied"
-[ -f "$tree/dst/Chan1/$yesterday/090000.wav" ] || fail "yesterday's recording not copied"
-[ ! -e "$tree/dst/Chan2/$old" ] || fail "a day older than the maximum age was copied"
+  '/Log:C:\tvx-release-test\logs\run.log' || status=$?
+((status == 0)) || fail "the unattended run ended with status $status"
+diff -r "$tree/expected" "$tree/dst" || fail "the destination is not the source's days of the range"
+
 log=$tree/logs/run.log
 [ -f "$log" ] || fail "no run log"
-for line in 'Source:      C:\tvx-release-test\src' 'NEW     101500.wav' 'NEW     090000.wav' \
-  'Files Copied:  2' 'File Errors:   0'; do
-  grep -qF "$line" "$log" || fail "no \"$line\" in the run log"
-done
+lines=$(wc -l <"$log")
+[ "$(grep -c $'\r$' "$log")" -eq "$lines" ] && [ "$(tail -c 2 "$log" | od -An -c | tr -d ' ')" = '\r\n' ] ||
+  fail "the run log's lines do not all end with CR LF"
+# The times masked as the engine's run log test masks them.
+masked=$(tr -d '\r' <"$log" | sed -E \
+  -e 's/^(Started: {5}|Completed: {5})[0-9]{2}.[0-9]{2}.[0-9]{2} [0-9]{2}.[0-9]{2}.[0-9]{2} $/\1mm\/dd\/yy hh:nn:ss /' \
+  -e 's/^Elapsed time:  [0-9]{2}.[0-9]{2}.[0-9]{2}$/Elapsed time:  hh:mm:ss/' \
+  -e 's/^[0-9]{2}.[0-9]{2}.[0-9]{2} /hh:nn:ss /')
+rule=-----------------------------------------------------------
+chan='C:\tvx-release-test\dst\Chan1\'
+expected="Source:      C:\\tvx-release-test\\src
+Destination: C:\\tvx-release-test\\dst
+Start Date:  $first
+Start Time:  000000
+End Date:    $today
+End Time:    235959
+Log File:    C:\\tvx-release-test\\logs\\run.log
+
+Started:     mm/dd/yy hh:nn:ss 
+
+$rule
+
+hh:nn:ss $chan
+hh:nn:ss $chan$yesterday\\
+hh:nn:ss NEW     090000.wav
+hh:nn:ss $chan$today\\
+hh:nn:ss NEW     101500.wav
+
+$rule
+
+
+Completed:     mm/dd/yy hh:nn:ss 
+Directories:   3
+Files Copied:  2
+Files Skipped: 0
+Dir. Errors:   0
+File Errors:   0
+Elapsed time:  hh:mm:ss"
+diff <(printf '%s\n' "$expected") <(printf '%s\n' "$masked") || fail "the run log differs from the expected one (above)"
 
 echo "--- silent uninstall"
-# _?= keeps the uninstaller in place, so that this script waits for it
-# (else it runs a copy of itself and returns at once). It must stand
-# unquoted, blanks and all, which only a command line written out as it is
-# gives it.
-printf '%s\r\n' '"C:\Program Files\Velqor\Tarnivox Backup\Uninstall.exe" /S _?=C:\Program Files\Velqor\Tarnivox Backup' \
-  >"$tree/uninstall.bat"
-run cmd /c 'C:\tvx-release-test\uninstall.bat'
+# As Settings > Apps runs it: the uninstaller hands over to a copy of itself
+# in the temporary folder and returns at once, and the copy removes the
+# program, the uninstaller and last the folder. So the batch waits for the
+# folder to go, a minute at most; ping is the one pause Wine's cmd offers.
+folder='C:\Program Files\Velqor\Tarnivox Backup'
+printf '%s\r\n' '@echo off' "\"$folder\\Uninstall.exe\" /S" 'set /a waited=0' ':wait' \
+  "if not exist \"$folder\" exit /b 0" 'if %waited% geq 60 exit /b 3' 'set /a waited+=1' \
+  'ping -n 2 127.0.0.1 >nul' 'goto wait' >"$tree/uninstall.bat"
+status=0
+run cmd /c 'C:\tvx-release-test\uninstall.bat' || status=$?
+((status != 3)) || fail "the program's folder is still there a minute after the uninstaller started"
+((status == 0)) || fail "the uninstall ended with status $status"
 [ ! -e "$installed/TarnivoxBackup.exe" ] || fail "the program is still installed"
+[ ! -e "$installed/Uninstall.exe" ] || fail "the uninstaller is still there"
+[ ! -e "$installed" ] || fail "the program's folder is still there"
 [ ! -e "$shortcut" ] || fail "the Start-menu entry is still there"
 ! grep -q 'Uninstall\\\\TarnivoxBackup\]' "$prefix/system.reg" || fail "still listed among the installed programs"
 
-echo "Windows release: installs, runs and uninstalls under Wine"
+echo "Windows release: installs, runs and uninstalls under Wine ($((SECONDS - started)) s)"

@@ -3,15 +3,29 @@
 # (static, needing no DLL beyond the system's), a zip holding it, and an
 # installer made with NSIS. Everything lands in build/windows-release/dist.
 #
-# Usage: scripts/windows-release.sh
+# Usage: scripts/windows-release.sh [<build folder>]
+#
+# Given the folder of a configured windows-preset build (the test command
+# passes build/windows), it packages that build's program into <folder>/dist
+# instead of making a release build of its own: the same sources and tool
+# chain, optimised as RelWithDebInfo (-O2) rather than Release, and stripped
+# alike, which spares the test run a second cross build of the program.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh nsis zip
 
-build=build/windows-release
+if (($#)); then
+  build=${1%/}
+  [ -f "$build/CMakeCache.txt" ] || {
+    echo "$build holds no configured build" >&2
+    exit 1
+  }
+else
+  build=build/windows-release
+  # The windows preset's tool chain and flags, as a release without tests.
+  cmake --preset windows -B "$build" -DCMAKE_BUILD_TYPE=Release -DTARNIVOX_TESTS=OFF >/dev/null
+fi
 dist=$build/dist
-# The windows preset's tool chain and flags, as a release without tests.
-cmake --preset windows -B "$build" -DCMAKE_BUILD_TYPE=Release -DTARNIVOX_TESTS=OFF >/dev/null
 cmake --build "$build" --target TarnivoxBackup -j2
 
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")

@@ -21,6 +21,8 @@ constexpr wchar_t kPanelClass[] = L"TarnivoxBackupPanel";
 constexpr UINT kWmSynchronize = WM_APP + 1;
 // A control has lost the focus to another control; wParam is its id.
 constexpr UINT kWmControlExit = WM_APP + 2;
+// WM_AFTERCREATE where the system refuses to post that one.
+constexpr UINT kWmAfterCreateFallback = WM_APP + 3;
 
 constexpr DWORD kWindowStyle =
     WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_THICKFRAME | WS_CLIPCHILDREN;
@@ -211,7 +213,8 @@ TMainWindow::TMainWindow(TMainWindowEvents& events) : events_(events) {
   platform::SetSynchronizeWaker([handle] { ::PostMessageW(handle, kWmSynchronize, 0, 0); });
   TMessageLoop::AddDialogWindow(handle);
 
-  ::PostMessageW(handle, WM_AFTERCREATE, 0, 0);
+  // Windows reserves message numbers above 0xFFFF and may refuse to post them.
+  if (!::PostMessageW(handle, WM_AFTERCREATE, 0, 0)) ::PostMessageW(handle, kWmAfterCreateFallback, 0, 0);
 }
 
 TMainWindow::~TMainWindow() {
@@ -489,7 +492,8 @@ LRESULT CALLBACK TMainWindow::WindowProc(HWND window, UINT message, WPARAM wPara
 LRESULT TMainWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
   const HWND window = window_.Get();
   switch (message) {
-    case WM_AFTERCREATE: events_.AfterCreate(); return 0;
+    case WM_AFTERCREATE:
+    case kWmAfterCreateFallback: events_.AfterCreate(); return 0;
     case kWmSynchronize: platform::CheckSynchronize(); return 0;
     case kWmControlExit: events_.Exit(static_cast<TId>(wParam)); return 0;
     case WM_COMMAND: Command(LOWORD(wParam), HIWORD(wParam), reinterpret_cast<HWND>(lParam)); return 0;

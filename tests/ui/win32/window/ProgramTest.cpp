@@ -8,6 +8,7 @@
 #include <string>
 
 #include "WindowFixture.h"
+#include "tests/engine/WorkedExample.h"
 
 namespace ui::win32::testing {
 namespace {
@@ -34,6 +35,31 @@ std::string ReadAll(const fs::path& file) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// Runs the program beside this test with the arguments; its exit status,
+// or -1 when it has not ended within a minute.
+long RunProgram(const std::wstring& arguments) {
+  wchar_t self[MAX_PATH];
+  ::GetModuleFileNameW(nullptr, self, MAX_PATH);
+  const fs::path program = fs::path(self).parent_path() / L"TarnivoxBackup.exe";
+  std::wstring commandLine = L"\"" + program.wstring() + L"\" " + arguments;
+  STARTUPINFOW startup{};
+  startup.cb = sizeof(startup);
+  PROCESS_INFORMATION process{};
+  if (!::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &process)) {
+    ADD_FAILURE() << "cannot start " << program.string() << ": error " << ::GetLastError();
+    return -1;
+  }
+  ::CloseHandle(process.hThread);
+  DWORD status = static_cast<DWORD>(-1);
+  if (::WaitForSingleObject(process.hProcess, 60000) == WAIT_OBJECT_0)
+    ::GetExitCodeProcess(process.hProcess, &status);
+  else
+    ::TerminateProcess(process.hProcess, 1);
+  ::CloseHandle(process.hProcess);
+  return static_cast<long>(status);
+}
+
 class ProgramTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -48,31 +74,6 @@ class ProgramTest : public ::testing::Test {
   void Write(const fs::path& relative) {
     fs::create_directories((root_ / relative).parent_path());
     std::ofstream(root_ / relative, std::ios::binary) << "audio";
-  }
-
-  // Runs the program beside this test with the arguments; its exit status,
-  // or -1 when it has not ended within a minute.
-  static long Run(const std::wstring& arguments) {
-    wchar_t self[MAX_PATH];
-    ::GetModuleFileNameW(nullptr, self, MAX_PATH);
-    const fs::path program = fs::path(self).parent_path() / L"TarnivoxBackup.exe";
-    std::wstring commandLine = L"\"" + program.wstring() + L"\" " + arguments;
-    STARTUPINFOW startup{};
-    startup.cb = sizeof(startup);
-    PROCESS_INFORMATION process{};
-    if (!::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                          &startup, &process)) {
-      ADD_FAILURE() << "cannot start " << program.string() << ": error " << ::GetLastError();
-      return -1;
-    }
-    ::CloseHandle(process.hThread);
-    DWORD status = static_cast<DWORD>(-1);
-    if (::WaitForSingleObject(process.hProcess, 60000) == WAIT_OBJECT_0)
-      ::GetExitCodeProcess(process.hProcess, &status);
-    else
-      ::TerminateProcess(process.hProcess, 1);
-    ::CloseHandle(process.hProcess);
-    return static_cast<long>(status);
   }
 
   fs::path root_;
@@ -90,8 +91,8 @@ TEST_F(ProgramTest, UnattendedRunCopiesTheRangeWritesItsLogAndEnds) {
   const fs::path log = root_ / L"logs" / L"run.log";  // its folder is made by the run
 
   const auto started = std::chrono::steady_clock::now();
-  EXPECT_EQ(Run(L"\"" + source.wstring() + L"\" \"" + destination.wstring() + L"\" /Maxage:2 /Log:" +
-                log.wstring()),
+  EXPECT_EQ(RunProgram(L"\"" + source.wstring() + L"\" \"" + destination.wstring() + L"\" /Maxage:2 /Log:" +
+                       log.wstring()),
             0);
   EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::seconds(1))
       << "the program waits a second before it closes";
@@ -109,6 +110,26 @@ TEST_F(ProgramTest, UnattendedRunCopiesTheRangeWritesItsLogAndEnds) {
         std::string("Files Copied:  3\r\n"), std::string("File Errors:   0\r\n")})
     EXPECT_NE(text.find(line), std::string::npos) << "no \"" << line << "\" in the log:\n" << text;
   EXPECT_EQ(text.find("080000.wav"), std::string::npos) << text;
+}
+
+// The run log's worked example as the program writes it: the engine's test
+// of it runs the job alone, with a clock of its own; this one runs the
+// program as a scheduler does, on the example's trees with its days moved to
+// yesterday and today, the days /Maxage:1 reaches.
+class ProgramWorkedExample : public WorkedExample {};
+
+TEST_F(ProgramWorkedExample, RunLogMatchesByteForByte) {
+  const std::string yesterday = fs::path(DayName(1)).string();
+  const std::string today = fs::path(DayName(0)).string();
+  MakeTrees(yesterday, today);
+
+  ASSERT_EQ(RunProgram(L"\"" + Source().wstring() + L"\" \"" + Dest().wstring() + L"\" /Maxage:1 \"/Log:" +
+                       LogPath().wstring() + L"\""),
+            0);
+
+  const std::string root = Narrow(Wide(Root()));
+  EXPECT_EQ(MaskLog(ReadFile(LogPath())),
+            ExpectedLog(root + "\\src", root + "\\dst", root + "\\logs\\backup.log", "\\", yesterday, today));
 }
 
 }  // namespace

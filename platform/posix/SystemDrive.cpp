@@ -1,0 +1,7 @@
+#include "platform/SystemDrive.h"
+
+namespace platform {
+
+std::u16string SystemDriveRoot() { return u"/"; }
+
+}  // namespace platform
