@@ -167,6 +167,8 @@ class TOpenToAll {
  public:
   TOpenToAll() {
     PSECURITY_DESCRIPTOR descriptor = nullptr;
+    // Everyone: SYNCHRONIZE | MUTEX_MODIFY_STATE, which is kMutexAccess.
+    static_assert(kMutexAccess == 0x00100001);
     if (::ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:(A;;0x00100001;;;WD)", SDDL_REVISION_1,
                                                                &descriptor, nullptr))
       descriptor_ = descriptor;
