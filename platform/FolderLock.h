@@ -12,9 +12,8 @@
 // waits for every run below it, and is waited for by every run that comes
 // later below it. Runs into different existing folders go on side by side.
 
-#include <cstdint>
+#include <memory>
 #include <string_view>
-#include <vector>
 
 namespace platform {
 
@@ -22,7 +21,7 @@ class TFolderLock {
  public:
   enum class Result { kLocked, kBusy, kUnavailable };
 
-  TFolderLock() = default;
+  TFolderLock();
   ~TFolderLock();
   TFolderLock(const TFolderLock&) = delete;
   TFolderLock& operator=(const TFolderLock&) = delete;
@@ -34,9 +33,11 @@ class TFolderLock {
   void Unlock();
 
  private:
-  // The system's handles (descriptors on POSIX, HANDLEs on Windows), from
-  // the root down; the last one exclusively.
-  std::vector<std::intptr_t> held_;
+  // What the system holds for the lock while it is taken (the locked
+  // folders' descriptors on POSIX, the thread that owns the lock's mutexes on
+  // Windows); none when it is not.
+  struct THeld;
+  std::unique_ptr<THeld> held_;
 };
 
 }  // namespace platform

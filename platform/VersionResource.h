@@ -26,7 +26,9 @@ bool GetFileVersionInfo(std::u16string_view fileName, std::uint32_t size, void* 
 
 // Looks up a part by its path of keys, separated by "\": "\" is the fixed
 // file information, "\VarFileInfo\Translation" the language and code-page
-// pairs, "\StringFileInfo\040904E4\FileVersion" a text. Keys match exactly.
+// pairs, "\StringFileInfo\040904E4\FileVersion" a text. Keys match exactly
+// on POSIX; on Windows the system looks them up (VerQueryValueW), without
+// regard to letter case.
 // On success value points into the block (or at an empty text when the part
 // has no value) and length is the value's length: characters with the
 // terminating NUL for a text, bytes otherwise. Never reads outside the length

@@ -1,12 +1,14 @@
 #pragma once
-// Finding a version block among a file's bytes, as the POSIX version reader
-// does: the system has no call for it there, so the scan is portable code
-// that the system's side feeds with the file's bytes.
+// Finding a version block among a file's bytes and looking up its parts, as
+// the POSIX version reader does: the system has no calls for them there, so
+// they are portable code that the system's side feeds with the file's bytes.
+// Windows has the system's own (GetFileVersionInfoW, VerQueryValueW).
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 namespace platform::common {
@@ -18,5 +20,9 @@ using TReadChunk = std::function<std::ptrdiff_t(std::uint8_t* buffer, std::size_
 // The first well-formed version block in the bytes that read gives, read in
 // chunks from the start; none when there is none or a read fails.
 std::optional<std::vector<std::uint8_t>> FindVersionBlock(const TReadChunk& read);
+
+// VerQueryValue (see VersionResource.h) by parsing the block.
+bool QueryVersionBlock(const void* block, std::u16string_view subBlock, const void** value,
+                       std::uint32_t* length);
 
 }  // namespace platform::common

@@ -185,8 +185,8 @@ std::optional<Bytes> common::FindVersionBlock(const TReadChunk& read) {
   }
 }
 
-bool VerQueryValue(const void* block, std::u16string_view subBlock, const void** value,
-                   std::uint32_t* length) {
+bool common::QueryVersionBlock(const void* block, std::u16string_view subBlock, const void** value,
+                               std::uint32_t* length) {
   if (block == nullptr || value == nullptr || length == nullptr) return false;
   const auto* bytes = static_cast<const std::uint8_t*>(block);
   const Span whole(bytes, static_cast<std::size_t>(bytes[0] | bytes[1] << 8));

@@ -7,7 +7,9 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "platform/SystemError.h"
 #include "platform/Text.h"
@@ -15,12 +17,15 @@
 
 namespace platform {
 
+// The locked folders, from the top down; the last one exclusively.
+struct TFolderLock::THeld {
+  std::vector<posix::UniqueFd> levels;
+};
+
+TFolderLock::TFolderLock() = default;
 TFolderLock::~TFolderLock() { Unlock(); }
 
-void TFolderLock::Unlock() {
-  for (const std::intptr_t fd : held_) posix::UniqueFd closing(static_cast<int>(fd));
-  held_.clear();
-}
+void TFolderLock::Unlock() { held_.reset(); }
 
 TFolderLock::Result TFolderLock::TryLock(std::u16string_view folder) {
   Unlock();
@@ -70,7 +75,9 @@ TFolderLock::Result TFolderLock::TryLock(std::u16string_view folder) {
       return error == EWOULDBLOCK ? Result::kBusy : Result::kUnavailable;
     }
   }
-  for (std::size_t i = first; i < levels.size(); ++i) held_.push_back(levels[i].Release());
+  held_ = std::make_unique<THeld>();
+  held_->levels.assign(std::make_move_iterator(levels.begin() + static_cast<std::ptrdiff_t>(first)),
+                       std::make_move_iterator(levels.end()));
   return Result::kLocked;
 }
 

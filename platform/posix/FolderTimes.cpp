@@ -22,19 +22,6 @@ TFolderHandle::TFolderHandle(std::u16string_view folder, Access /*access*/) {
   handle_ = posix::OpenTrusted(ToNative(folder), O_RDONLY | O_DIRECTORY).Release();
 }
 
-TFolderHandle::~TFolderHandle() { Close(); }
-
-TFolderHandle::TFolderHandle(TFolderHandle&& other) noexcept
-    : handle_(std::exchange(other.handle_, kNoHandle)) {}
-
-TFolderHandle& TFolderHandle::operator=(TFolderHandle&& other) noexcept {
-  if (this != &other) {
-    Close();
-    handle_ = std::exchange(other.handle_, kNoHandle);
-  }
-  return *this;
-}
-
 void TFolderHandle::Close() {
   const posix::UniqueFd closing(static_cast<int>(std::exchange(handle_, kNoHandle)));
 }

@@ -45,4 +45,9 @@ bool GetFileVersionInfo(std::u16string_view fileName, std::uint32_t size, void* 
   return true;
 }
 
+bool VerQueryValue(const void* block, std::u16string_view subBlock, const void** value,
+                   std::uint32_t* length) {
+  return common::QueryVersionBlock(block, subBlock, value, length);
+}
+
 }  // namespace platform

@@ -15,6 +15,7 @@
 
 namespace platform {
 
+using win32::RootLength;
 using win32::UniqueHandle;
 using win32::Wide;
 
@@ -39,18 +40,6 @@ bool Prepare(std::u16string_view path, std::u16string& extended) {
 bool Attributes(std::u16string_view path, WIN32_FILE_ATTRIBUTE_DATA& data) {
   std::u16string extended;
   return Prepare(path, extended) && ::GetFileAttributesExW(Wide(extended), GetFileExInfoStandard, &data) != 0;
-}
-
-// Where the root of a full extended path ends: after "\\?\C:\" or after
-// "\\?\UNC\server\share\".
-std::size_t RootLength(const std::u16string& extended) {
-  if (extended.starts_with(u"\\\\?\\UNC\\")) {
-    std::size_t end = extended.find(u'\\', 8);                             // after the server
-    if (end != std::u16string::npos) end = extended.find(u'\\', end + 1);  // after the share
-    return end == std::u16string::npos ? extended.size() : end + 1;
-  }
-  const std::size_t end = extended.find(u'\\', 4);
-  return end == std::u16string::npos ? extended.size() : end + 1;
 }
 
 bool WriteAll(HANDLE file, const char* data, DWORD size) {

@@ -34,19 +34,6 @@ TFolderHandle::TFolderHandle(std::u16string_view folder, Access access) {
   handle_ = reinterpret_cast<std::intptr_t>(handle);
 }
 
-TFolderHandle::~TFolderHandle() { Close(); }
-
-TFolderHandle::TFolderHandle(TFolderHandle&& other) noexcept
-    : handle_(std::exchange(other.handle_, kNoHandle)) {}
-
-TFolderHandle& TFolderHandle::operator=(TFolderHandle&& other) noexcept {
-  if (this != &other) {
-    Close();
-    handle_ = std::exchange(other.handle_, kNoHandle);
-  }
-  return *this;
-}
-
 void TFolderHandle::Close() {
   const win32::UniqueHandle closing(AsHandle(std::exchange(handle_, kNoHandle)));
 }

@@ -53,6 +53,16 @@ std::u16string ExtendedPath(std::u16string_view path) {
   return u"\\\\?\\" + full;
 }
 
+std::size_t RootLength(const std::u16string& extended) {
+  if (extended.starts_with(u"\\\\?\\UNC\\")) {
+    std::size_t end = extended.find(u'\\', 8);                             // after the server
+    if (end != std::u16string::npos) end = extended.find(u'\\', end + 1);  // after the share
+    return end == std::u16string::npos ? extended.size() : end + 1;
+  }
+  const std::size_t end = extended.find(u'\\', 4);
+  return end == std::u16string::npos ? extended.size() : end + 1;
+}
+
 TFileTime FromFileTime(const FILETIME& time) {
   const std::int64_t ticks =
       static_cast<std::int64_t>((static_cast<std::uint64_t>(time.dwHighDateTime) << 32) |

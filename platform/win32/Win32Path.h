@@ -27,6 +27,10 @@ inline std::u16string FromWide(const wchar_t* text, std::size_t length) {
 // resolved. Empty when the path cannot be made full (the last error is set).
 std::u16string ExtendedPath(std::u16string_view path);
 
+// Where the root of a full extended path ends: after "\\?\C:\" or after
+// "\\?\UNC\server\share\".
+std::size_t RootLength(const std::u16string& extended);
+
 // FILETIME counts 100 ns from 1601 in universal time; TFileTime seconds and
 // nanoseconds from 1970.
 TFileTime FromFileTime(const FILETIME& time);

@@ -1,6 +1,8 @@
 // Two runs into one destination take turns: the second waits, showing why,
 // until the first has ended, and a stop while it waits ends it untouched.
 
+#include <thread>
+
 #include "BackupFixture.h"
 #include "platform/FolderLock.h"
 
@@ -53,6 +55,56 @@ TEST_F(OverlappingRun, StopWhileWaitingEndsTheRunLeavingTheOldLog) {
   EXPECT_EQ(result.Statuses, std::vector<std::u16string>{Waiting()});
   EXPECT_EQ(result.Log, "ooo");
   EXPECT_FALSE(fs::exists(Dest()));
+}
+
+// Which runs take turns: each holds the deepest existing folder of its
+// destination exclusively and every folder above it shared.
+TEST_F(OverlappingRun, RunsIntoNestedFoldersTakeTurnsAndIntoSideBySideFoldersDoNot) {
+  struct Row {
+    const char* rule;
+    const char* held;
+    const char* tried;
+    platform::TFolderLock::Result expected;
+  };
+  using enum platform::TFolderLock::Result;
+  const Row rows[] = {
+      {"the same folder -> waits", "x", "x", kBusy},
+      {"the same folder spelt with . and .. -> waits", "x/y", "x/./a/../y/", kBusy},
+      // Where names differ by case alone (POSIX) "X" would be made beside "x".
+      {"the same folder in capitals -> waits", "x/y", "X/Y", kBusy},
+      {"a folder inside the held one -> waits", "x", "x/y", kBusy},
+      {"the folder around the held one -> waits", "x/y", "x", kBusy},
+      {"a folder not made yet inside the held one -> waits", "x", "x/new/deeper", kBusy},
+      {"two folders not made yet in one folder -> wait, each holding that folder", "x/new1", "x/new2", kBusy},
+      {"side by side folders -> go on", "x/a", "x/b", kLocked},
+  };
+  for (const char* folder : {"x/y", "x/a", "x/b"}) fs::create_directories(Root() / folder);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.rule);
+    platform::TFolderLock first;
+    platform::TFolderLock second;
+    ASSERT_EQ(first.TryLock(Wide(Root() / fs::path(row.held).make_preferred())), kLocked);
+    EXPECT_EQ(second.TryLock(Wide(Root() / fs::path(row.tried).make_preferred())), row.expected);
+    // Either order of taking gives the same answer.
+    first.Unlock();
+    second.Unlock();
+    ASSERT_EQ(second.TryLock(Wide(Root() / fs::path(row.tried).make_preferred())), kLocked);
+    EXPECT_EQ(first.TryLock(Wide(Root() / fs::path(row.held).make_preferred())), row.expected);
+  }
+}
+
+// The run's thread takes the lock and may end before the lock is given back
+// elsewhere (a worker's lock dies with its object, on whichever thread).
+TEST_F(OverlappingRun, ALockOutlivesTheThreadThatTookItUntilGivenBack) {
+  platform::TFolderLock run;
+  platform::TFolderLock::Result taken = platform::TFolderLock::Result::kUnavailable;
+  std::thread([&] { taken = run.TryLock(Wide(Root())); }).join();
+  ASSERT_EQ(taken, platform::TFolderLock::Result::kLocked);
+
+  platform::TFolderLock other;
+  EXPECT_EQ(other.TryLock(Wide(Root())), platform::TFolderLock::Result::kBusy);
+  std::thread([&] { run.Unlock(); }).join();
+  EXPECT_EQ(other.TryLock(Wide(Root())), platform::TFolderLock::Result::kLocked);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "platform/VersionResource.h"
 
+#include "platform/win32/WindowsApi.h"
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -27,6 +29,18 @@ TEST(VersionResource, ReadsTheProgramsOwnResource) {
   ASSERT_TRUE(VerQueryValue(block.data(), u"\\StringFileInfo\\040904E4\\FileVersion", &value, &length));
   const std::u16string version(static_cast<const char16_t*>(value));
   EXPECT_EQ(ToNative(version), TARNIVOX_EMBEDDED_VERSION);
+
+  // The fixed file information carries the same version in numbers.
+  ASSERT_TRUE(VerQueryValue(block.data(), u"\\", &value, &length));
+  ASSERT_EQ(length, sizeof(VS_FIXEDFILEINFO));
+  VS_FIXEDFILEINFO fixed;
+  std::memcpy(&fixed, value, sizeof fixed);
+  EXPECT_EQ(fixed.dwSignature, 0xFEEF04BDu);
+  EXPECT_EQ(std::to_string(HIWORD(fixed.dwFileVersionMS)) + "." +
+                std::to_string(LOWORD(fixed.dwFileVersionMS)) + "." +
+                std::to_string(HIWORD(fixed.dwFileVersionLS)) + "." +
+                std::to_string(LOWORD(fixed.dwFileVersionLS)),
+            TARNIVOX_EMBEDDED_VERSION);
 
   ASSERT_TRUE(VerQueryValue(block.data(), u"\\VarFileInfo\\Translation", &value, &length));
   ASSERT_EQ(length, 4u);
