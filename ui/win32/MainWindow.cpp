@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <utility>
 
 #include "platform/Thread.h"
 #include "ui/win32/ButtonedEdit.h"
@@ -221,6 +222,9 @@ TMainWindow::~TMainWindow() {
   platform::SetSynchronizeWaker({});
   TMessageLoop::RemoveDialogWindow(window_.Get());
   ::SetWindowLongPtrW(window_.Get(), GWLP_USERDATA, 0);
+  // The window and its controls go before the font, pictures and icons they
+  // are drawn with, which the members would otherwise free first.
+  window_.Reset();
 }
 
 void TMainWindow::CreateMenu() {
@@ -315,13 +319,17 @@ HWND TMainWindow::Control(TId control) const {
 
 void TMainWindow::UseDpi(int dpi) {
   scale_ = TScale(dpi);
-  font_ = DesignFont(dpi);
-  folderImages_ = FolderImages(dpi);
+  // The controls take the new font and pictures before the old ones are
+  // freed: a control must never hold a deleted font.
+  TUniqueFont font = DesignFont(dpi);
+  TUniqueImageList images = FolderImages(dpi);
   for (const HWND control : controls_) {
-    ::SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_.Get()), FALSE);
+    ::SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font.Get()), FALSE);
   }
   for (const TId edit : {TId::BEdtSourcePath, TId::BEdtDestinationPath, TId::BEdtLogFile})
-    SetButtonImages(Control(edit), folderImages_.Get());
+    SetButtonImages(Control(edit), images.Get());
+  font_ = std::move(font);
+  folderImages_ = std::move(images);
   LayOut();
 }
 
