@@ -24,6 +24,8 @@ constexpr UINT kWmSynchronize = WM_APP + 1;
 constexpr UINT kWmControlExit = WM_APP + 2;
 // WM_AFTERCREATE where the system refuses to post that one.
 constexpr UINT kWmAfterCreateFallback = WM_APP + 3;
+// A date picker's drop-down calendar has closed; wParam is its id.
+constexpr UINT kWmCloseUp = WM_APP + 4;
 
 constexpr DWORD kWindowStyle =
     WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_THICKFRAME | WS_CLIPCHILDREN;
@@ -504,6 +506,7 @@ LRESULT TMainWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     case kWmAfterCreateFallback: events_.AfterCreate(); return 0;
     case kWmSynchronize: platform::CheckSynchronize(); return 0;
     case kWmControlExit: events_.Exit(static_cast<TId>(wParam)); return 0;
+    case kWmCloseUp: events_.CloseUp(static_cast<TId>(wParam)); return 0;
     case WM_COMMAND: Command(LOWORD(wParam), HIWORD(wParam), reinterpret_cast<HWND>(lParam)); return 0;
     case WM_NOTIFY: Notify(*reinterpret_cast<const NMHDR*>(lParam)); return 0;
     case WM_SIZE: LayOutAnchored(); break;
@@ -570,7 +573,10 @@ void TMainWindow::Notify(const NMHDR& header) {
   switch (header.code) {
     case NM_SETFOCUS: Activated(which); break;
     case DTN_DATETIMECHANGE: ReportEdit(which); break;
-    case DTN_CLOSEUP: events_.CloseUp(which); break;
+    // The picker reports its calendar closed before the day picked there
+    // (DTN_DATETIMECHANGE), and before it even holds that day: the close-up
+    // is reported once the change has been.
+    case DTN_CLOSEUP: ::PostMessageW(window_.Get(), kWmCloseUp, static_cast<WPARAM>(header.idFrom), 0); break;
     default: break;
   }
 }
