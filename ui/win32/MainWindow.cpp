@@ -383,6 +383,15 @@ std::u16string TMainWindow::Text(TId control) const { return WindowText(Control(
 
 void TMainWindow::SetEnabled(TId control, bool enabled) {
   if (const HWND handle = Control(control)) {
+    // A disabled control cannot keep the focus, and the system leaves it
+    // with no window at all, where Tab and the access keys no longer reach
+    // the window: it goes on to the next control, as Stop, disabled while
+    // the run winds down, would otherwise leave it.
+    const HWND focus = ::GetFocus();
+    if (!enabled && focus != nullptr && (focus == handle || ::IsChild(handle, focus))) {
+      const HWND next = ::GetNextDlgTabItem(window_.Get(), handle, FALSE);
+      if (next != nullptr && next != handle) ::SetFocus(next);
+    }
     ::EnableWindow(handle, enabled);
   } else {
     ::EnableMenuItem(Menu(), static_cast<UINT>(control), MF_BYCOMMAND | (enabled ? MF_ENABLED : MF_GRAYED));

@@ -324,6 +324,20 @@ TEST_F(WindowTest, CalendarCloseUpIsReportedAfterThePickedDay) {
   EXPECT_EQ(events_.Calls, (std::vector<std::string>{"PickerEdited DtpStartDate", "CloseUp DtpStartDate"}));
 }
 
+TEST_F(WindowTest, DisablingTheFocusedControlMovesTheFocusOn) {
+  // Stop is disabled while a run winds down; the keyboard must still reach
+  // the window afterwards.
+  ::SetFocus(window_->Control(TId::BtnStart));
+  Settle();
+  window_->SetEnabled(TId::BtnStart, false);
+  EXPECT_EQ(::GetFocus(), window_->Control(TId::BEdtSourcePath)) << "the tab order wraps round";
+  window_->SetEnabled(TId::BtnStart, true);
+
+  // A control without the focus leaves it where it is.
+  window_->SetEnabled(TId::EdtMaxAge, false);
+  EXPECT_EQ(::GetFocus(), window_->Control(TId::BEdtSourcePath));
+}
+
 TEST_F(WindowTest, PickersReadBackTheirOwnPart) {
   const platform::TDateTime value = platform::EncodeDate(2024, 1, 1) + platform::EncodeTime(22, 30, 0);
   window_->SetPickerValue(TId::DtpStartDate, value);
