@@ -21,25 +21,31 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int showCommand) {
     auto view = std::make_unique<ui::win32::TMainWindowView>();
     FrmMain = &view->Frm();
     FrmMain->SetArguments(ui::win32::CommandLineArguments(ui::win32::U(::GetCommandLineW())));
-    ui::win32::TFrmHelp help(view->Window().Handle(), ui::HelpText());
-    ui::win32::TScreenPresenter screen(view->Window().Handle(), help);
-    ui::SetScreenPresenter(&screen);
-    view->Window().Show(showCommand);
-    // A failure that escapes a message's handling is shown in the error box
-    // and the loop goes on.
-    for (;;) {
-      try {
-        ui::win32::TMessageLoop::Run();
-        break;
-      } catch (...) {
-        ui::ShowCurrentException();
+    {
+      // The help window belongs to the main window, which takes it along
+      // when it goes: it must go first, not be destroyed a second time.
+      ui::win32::TFrmHelp help(view->Window().Handle(), ui::HelpText());
+      ui::win32::TScreenPresenter screen(view->Window().Handle(), help);
+      ui::SetScreenPresenter(&screen);
+      struct TScreenPresenterEnds {
+        ~TScreenPresenterEnds() { ui::SetScreenPresenter(nullptr); }
+      } screenPresenterEnds;
+      view->Window().Show(showCommand);
+      // A failure that escapes a message's handling is shown in the error
+      // box and the loop goes on.
+      for (;;) {
+        try {
+          ui::win32::TMessageLoop::Run();
+          break;
+        } catch (...) {
+          ui::ShowCurrentException();
+        }
       }
+      // A job that has just ended may still be freeing itself on its worker.
+      platform::TThread::WaitForFreedThreads(10000);
     }
-    // A job that has just ended may still be freeing itself on its worker.
-    platform::TThread::WaitForFreedThreads(10000);
-    view.reset();
     FrmMain = nullptr;
-    ui::SetScreenPresenter(nullptr);
+    view.reset();
   } catch (...) {
     ui::ShowCurrentException();
   }
