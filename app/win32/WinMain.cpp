@@ -2,37 +2,17 @@
 // message loop until the main window has closed. The exit status is always 0.
 
 #include <windows.h>
-// After <windows.h>, which it builds on.
-#include <shellapi.h>
 
 #include <memory>
-#include <string>
-#include <vector>
 
 #include "platform/Thread.h"
 #include "ui/Dialogs.h"
 #include "ui/FmMain.h"
+#include "ui/win32/CommandLine.h"
 #include "ui/win32/FmHelp.h"
 #include "ui/win32/MainWindowView.h"
 #include "ui/win32/MessageLoop.h"
 #include "ui/win32/ScreenPresenter.h"
-
-namespace {
-
-// The arguments as the system splits the command line, the program's name
-// left out. Every argument that begins with "/" is a switch here, as it is
-// on Windows: no path begins with one.
-std::vector<std::u16string> Arguments() {
-  int count = 0;
-  wchar_t** arguments = ::CommandLineToArgvW(::GetCommandLineW(), &count);
-  std::vector<std::u16string> result;
-  if (arguments == nullptr) return result;
-  for (int i = 1; i < count; ++i) result.push_back(ui::win32::U(arguments[i]));
-  ::LocalFree(arguments);
-  return result;
-}
-
-}  // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int showCommand) {
   // The folder browser is a COM object.
@@ -40,26 +20,32 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int showCommand) {
   try {
     auto view = std::make_unique<ui::win32::TMainWindowView>();
     FrmMain = &view->Frm();
-    FrmMain->SetArguments(Arguments());
-    ui::win32::TFrmHelp help(view->Window().Handle(), ui::HelpText());
-    ui::win32::TScreenPresenter screen(view->Window().Handle(), help);
-    ui::SetScreenPresenter(&screen);
-    view->Window().Show(showCommand);
-    // A failure that escapes a message's handling is shown in the error box
-    // and the loop goes on.
-    for (;;) {
-      try {
-        ui::win32::TMessageLoop::Run();
-        break;
-      } catch (...) {
-        ui::ShowCurrentException();
+    FrmMain->SetArguments(ui::win32::CommandLineArguments(ui::win32::U(::GetCommandLineW())));
+    {
+      // The help window belongs to the main window, which takes it along
+      // when it goes: it must go first, not be destroyed a second time.
+      ui::win32::TFrmHelp help(view->Window().Handle(), ui::HelpText());
+      ui::win32::TScreenPresenter screen(view->Window().Handle(), help);
+      ui::SetScreenPresenter(&screen);
+      struct TScreenPresenterEnds {
+        ~TScreenPresenterEnds() { ui::SetScreenPresenter(nullptr); }
+      } screenPresenterEnds;
+      view->Window().Show(showCommand);
+      // A failure that escapes a message's handling is shown in the error
+      // box and the loop goes on.
+      for (;;) {
+        try {
+          ui::win32::TMessageLoop::Run();
+          break;
+        } catch (...) {
+          ui::ShowCurrentException();
+        }
       }
+      // A job that has just ended may still be freeing itself on its worker.
+      platform::TThread::WaitForFreedThreads(10000);
     }
-    // A job that has just ended may still be freeing itself on its worker.
-    platform::TThread::WaitForFreedThreads(10000);
-    view.reset();
     FrmMain = nullptr;
-    ui::SetScreenPresenter(nullptr);
+    view.reset();
   } catch (...) {
     ui::ShowCurrentException();
   }

@@ -1,6 +1,7 @@
 #include "ui/win32/FmHelp.h"
 
 #include <stdexcept>
+#include <utility>
 
 #include "ui/win32/MessageLoop.h"
 
@@ -68,13 +69,17 @@ TFrmHelp::TFrmHelp(HWND owner, const std::u16string& text) : owner_(owner) {
 TFrmHelp::~TFrmHelp() {
   TMessageLoop::RemoveDialogWindow(window_.Get());
   ::SetWindowLongPtrW(window_.Get(), GWLP_USERDATA, 0);
+  // The window and its controls go before the font they are drawn with.
+  window_.Reset();
 }
 
 void TFrmHelp::UseDpi(int dpi) {
   scale_ = TScale(dpi);
-  font_ = DesignFont(dpi);
+  // The old font is freed only once no control holds it.
+  TUniqueFont font = DesignFont(dpi);
   for (const HWND control : {memo_, ok_})
-    ::SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_.Get()), FALSE);
+    ::SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font.Get()), FALSE);
+  font_ = std::move(font);
   // The font's own margins leave the longest line a pixel short of room in
   // Tahoma 8; two pixels a side show it whole, with room for the caret.
   ::SendMessageW(memo_, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, MAKELPARAM(scale_(2), scale_(2)));

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <utility>
 
 #include "platform/Thread.h"
 #include "ui/win32/ButtonedEdit.h"
@@ -23,6 +24,8 @@ constexpr UINT kWmSynchronize = WM_APP + 1;
 constexpr UINT kWmControlExit = WM_APP + 2;
 // WM_AFTERCREATE where the system refuses to post that one.
 constexpr UINT kWmAfterCreateFallback = WM_APP + 3;
+// A date picker's drop-down calendar has closed; wParam is its id.
+constexpr UINT kWmCloseUp = WM_APP + 4;
 
 constexpr DWORD kWindowStyle =
     WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_THICKFRAME | WS_CLIPCHILDREN;
@@ -221,6 +224,9 @@ TMainWindow::~TMainWindow() {
   platform::SetSynchronizeWaker({});
   TMessageLoop::RemoveDialogWindow(window_.Get());
   ::SetWindowLongPtrW(window_.Get(), GWLP_USERDATA, 0);
+  // The window and its controls go before the font, pictures and icons they
+  // are drawn with, which the members would otherwise free first.
+  window_.Reset();
 }
 
 void TMainWindow::CreateMenu() {
@@ -315,13 +321,17 @@ HWND TMainWindow::Control(TId control) const {
 
 void TMainWindow::UseDpi(int dpi) {
   scale_ = TScale(dpi);
-  font_ = DesignFont(dpi);
-  folderImages_ = FolderImages(dpi);
+  // The controls take the new font and pictures before the old ones are
+  // freed: a control must never hold a deleted font.
+  TUniqueFont font = DesignFont(dpi);
+  TUniqueImageList images = FolderImages(dpi);
   for (const HWND control : controls_) {
-    ::SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_.Get()), FALSE);
+    ::SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font.Get()), FALSE);
   }
   for (const TId edit : {TId::BEdtSourcePath, TId::BEdtDestinationPath, TId::BEdtLogFile})
-    SetButtonImages(Control(edit), folderImages_.Get());
+    SetButtonImages(Control(edit), images.Get());
+  font_ = std::move(font);
+  folderImages_ = std::move(images);
   LayOut();
 }
 
@@ -373,6 +383,15 @@ std::u16string TMainWindow::Text(TId control) const { return WindowText(Control(
 
 void TMainWindow::SetEnabled(TId control, bool enabled) {
   if (const HWND handle = Control(control)) {
+    // A disabled control cannot keep the focus, and the system leaves it
+    // with no window at all, where Tab and the access keys no longer reach
+    // the window: it goes on to the next control, as Stop, disabled while
+    // the run winds down, would otherwise leave it.
+    const HWND focus = ::GetFocus();
+    if (!enabled && focus != nullptr && (focus == handle || ::IsChild(handle, focus))) {
+      const HWND next = ::GetNextDlgTabItem(window_.Get(), handle, FALSE);
+      if (next != nullptr && next != handle) ::SetFocus(next);
+    }
     ::EnableWindow(handle, enabled);
   } else {
     ::EnableMenuItem(Menu(), static_cast<UINT>(control), MF_BYCOMMAND | (enabled ? MF_ENABLED : MF_GRAYED));
@@ -496,6 +515,7 @@ LRESULT TMainWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     case kWmAfterCreateFallback: events_.AfterCreate(); return 0;
     case kWmSynchronize: platform::CheckSynchronize(); return 0;
     case kWmControlExit: events_.Exit(static_cast<TId>(wParam)); return 0;
+    case kWmCloseUp: events_.CloseUp(static_cast<TId>(wParam)); return 0;
     case WM_COMMAND: Command(LOWORD(wParam), HIWORD(wParam), reinterpret_cast<HWND>(lParam)); return 0;
     case WM_NOTIFY: Notify(*reinterpret_cast<const NMHDR*>(lParam)); return 0;
     case WM_SIZE: LayOutAnchored(); break;
@@ -562,7 +582,10 @@ void TMainWindow::Notify(const NMHDR& header) {
   switch (header.code) {
     case NM_SETFOCUS: Activated(which); break;
     case DTN_DATETIMECHANGE: ReportEdit(which); break;
-    case DTN_CLOSEUP: events_.CloseUp(which); break;
+    // The picker reports its calendar closed before the day picked there
+    // (DTN_DATETIMECHANGE), and before it even holds that day: the close-up
+    // is reported once the change has been.
+    case DTN_CLOSEUP: ::PostMessageW(window_.Get(), kWmCloseUp, static_cast<WPARAM>(header.idFrom), 0); break;
     default: break;
   }
 }

@@ -309,6 +309,35 @@ TEST_F(WindowTest, AltSPressesStartAndStopIsAltT) {
   EXPECT_EQ(std::count(events_.Calls.begin(), events_.Calls.end(), "Click BtnStart"), 2);
 }
 
+TEST_F(WindowTest, CalendarCloseUpIsReportedAfterThePickedDay) {
+  // The order the picker sends them in when a day is clicked in its calendar.
+  const HWND picker = window_->Control(TId::DtpStartDate);
+  events_.Calls.clear();
+  NMHDR closeUp{picker, static_cast<UINT_PTR>(TId::DtpStartDate), static_cast<UINT>(DTN_CLOSEUP)};
+  ::SendMessageW(window_->Control(TId::PnlDateTime), WM_NOTIFY, closeUp.idFrom,
+                 reinterpret_cast<LPARAM>(&closeUp));
+  NMDATETIMECHANGE change{};
+  change.nmhdr = {picker, closeUp.idFrom, static_cast<UINT>(DTN_DATETIMECHANGE)};
+  ::SendMessageW(window_->Control(TId::PnlDateTime), WM_NOTIFY, closeUp.idFrom,
+                 reinterpret_cast<LPARAM>(&change));
+  Settle();
+  EXPECT_EQ(events_.Calls, (std::vector<std::string>{"PickerEdited DtpStartDate", "CloseUp DtpStartDate"}));
+}
+
+TEST_F(WindowTest, DisablingTheFocusedControlMovesTheFocusOn) {
+  // Stop is disabled while a run winds down; the keyboard must still reach
+  // the window afterwards.
+  ::SetFocus(window_->Control(TId::BtnStart));
+  Settle();
+  window_->SetEnabled(TId::BtnStart, false);
+  EXPECT_EQ(::GetFocus(), window_->Control(TId::BEdtSourcePath)) << "the tab order wraps round";
+  window_->SetEnabled(TId::BtnStart, true);
+
+  // A control without the focus leaves it where it is.
+  window_->SetEnabled(TId::EdtMaxAge, false);
+  EXPECT_EQ(::GetFocus(), window_->Control(TId::BEdtSourcePath));
+}
+
 TEST_F(WindowTest, PickersReadBackTheirOwnPart) {
   const platform::TDateTime value = platform::EncodeDate(2024, 1, 1) + platform::EncodeTime(22, 30, 0);
   window_->SetPickerValue(TId::DtpStartDate, value);
