@@ -8,6 +8,8 @@
 
 #include "../../UiTestSupport.h"
 #include "WindowFixture.h"
+#include "platform/FileSystem.h"
+#include "platform/Text.h"
 #include "platform/Thread.h"
 #include "ui/win32/FmHelp.h"
 #include "ui/win32/MainWindowView.h"
@@ -120,27 +122,43 @@ struct THelpCheck {
 };
 
 TEST_F(ViewTest, HelpSwitchShowsTheHelpWindowModallyThenCloses) {
-  // The real help window, through the screen's presenter.
-  TFrmHelp help(Handle(), HelpText());
-  TScreenPresenter screen(Handle(), help);
-  ui::SetPresenter(nullptr);
-  ui::SetScreenPresenter(&screen);
-  THelpCheck::Help = help.Handle();
-  THelpCheck::Main = Handle();
-  THelpCheck::SeenModal = false;
-  const UINT_PTR timer = ::SetTimer(nullptr, 0, 20, &THelpCheck::Look);
+  for (const std::u16string& helpSwitch : {u"/?", u"-HELP"}) {
+    SCOPED_TRACE(platform::ToNative(helpSwitch));
+    TMessageLoop::ResetQuit();
+    view_ = std::make_unique<TMainWindowView>();
+    // The real help window, through the screen's presenter.
+    TFrmHelp help(Handle(), HelpText());
+    TScreenPresenter screen(Handle(), help);
+    ui::SetPresenter(nullptr);
+    ui::SetScreenPresenter(&screen);
+    THelpCheck::Help = help.Handle();
+    THelpCheck::Main = Handle();
+    THelpCheck::SeenModal = false;
+    const UINT_PTR timer = ::SetTimer(nullptr, 0, 20, &THelpCheck::Look);
 
-  view_->Frm().SetArguments({u"-HELP"});
+    view_->Frm().SetArguments({helpSwitch});
+    view_->Window().Show(SW_SHOWNORMAL);
+    RunUntil([] { return TMessageLoop::QuitRequested(); });
+    ::KillTimer(nullptr, timer);
+    ui::SetScreenPresenter(nullptr);
+    ui::SetPresenter(&presenter);
+
+    EXPECT_TRUE(THelpCheck::SeenModal) << "the main window is disabled while the help shows";
+    EXPECT_FALSE(::IsWindowVisible(help.Handle()));
+    EXPECT_TRUE(::IsWindowEnabled(Handle())) << "and enabled again after it";
+    EXPECT_TRUE(view_->Window().Closed()) << "the program closes once the help is closed";
+    view_.reset();
+  }
+}
+
+TEST_F(ViewTest, AnEmptyMaximumAgeShowsTheConversionErrorAndStartsNoBackup) {
+  const std::u16string destination = Path(u"dst");
+  view_->Frm().SetArguments({MakeSourceTree(), destination, u"/Maxage:"});
   view_->Window().Show(SW_SHOWNORMAL);
-  RunUntil([] { return TMessageLoop::QuitRequested(); });
-  ::KillTimer(nullptr, timer);
-  ui::SetScreenPresenter(nullptr);
-  ui::SetPresenter(&presenter);
-
-  EXPECT_TRUE(THelpCheck::SeenModal) << "the main window is disabled while the help shows";
-  EXPECT_FALSE(::IsWindowVisible(help.Handle()));
-  EXPECT_TRUE(::IsWindowEnabled(Handle())) << "and enabled again after it";
-  EXPECT_TRUE(view_->Window().Closed()) << "the program closes once the help is closed";
+  ASSERT_TRUE(RunUntil([] { return TMessageLoop::QuitRequested(); }));
+  EXPECT_EQ(presenter.Texts(), std::vector<std::u16string>{u"'' is not a valid integer value."});
+  EXPECT_EQ(view_->Frm().CopyThread, nullptr);
+  EXPECT_FALSE(platform::DirectoryExists(destination)) << "no backup began";
 }
 
 TEST_F(ViewTest, ShowsWhatTheLogicSets) {
