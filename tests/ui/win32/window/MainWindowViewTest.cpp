@@ -122,7 +122,7 @@ struct THelpCheck {
 };
 
 TEST_F(ViewTest, HelpSwitchShowsTheHelpWindowModallyThenCloses) {
-  for (const std::u16string& helpSwitch : {u"/?", u"-HELP"}) {
+  for (const std::u16string helpSwitch : {u"/?", u"-HELP"}) {
     SCOPED_TRACE(platform::ToNative(helpSwitch));
     TMessageLoop::ResetQuit();
     view_ = std::make_unique<TMainWindowView>();
@@ -155,10 +155,15 @@ TEST_F(ViewTest, AnEmptyMaximumAgeShowsTheConversionErrorAndStartsNoBackup) {
   const std::u16string destination = Path(u"dst");
   view_->Frm().SetArguments({MakeSourceTree(), destination, u"/Maxage:"});
   view_->Window().Show(SW_SHOWNORMAL);
-  ASSERT_TRUE(RunUntil([] { return TMessageLoop::QuitRequested(); }));
+  ASSERT_TRUE(RunUntil([&] { return !presenter.Messages.empty(); }));
+  // Past the second an unattended start waits before it looks at its run.
+  const auto settled = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+  RunUntil([&] { return std::chrono::steady_clock::now() > settled; });
   EXPECT_EQ(presenter.Texts(), std::vector<std::u16string>{u"'' is not a valid integer value."});
+  EXPECT_EQ(presenter.Messages.front().Kind, ui::MessageKind::Error);
   EXPECT_EQ(view_->Frm().CopyThread, nullptr);
   EXPECT_FALSE(platform::DirectoryExists(destination)) << "no backup began";
+  EXPECT_FALSE(view_->Window().Closed()) << "the window waits for the user";
 }
 
 TEST_F(ViewTest, ShowsWhatTheLogicSets) {
