@@ -33,6 +33,11 @@ void SetSynchronizeWaker(std::function<void()> waker);
 // bounded while, so a busy worker's next call is taken without a new wake-up. Returns whether any call ran.
 bool CheckSynchronize(int timeoutMs = 0);
 
+// Main thread only. Runs the waiting calls as they come until the time given
+// has passed: a wait for a run that slept through them would stall the run,
+// whose worker hands over a call for every file.
+void ServeCallsFor(int milliseconds);
+
 class TThread {
  public:
   using TNotifyEvent = std::function<void(TThread* sender)>;

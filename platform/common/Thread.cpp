@@ -297,6 +297,13 @@ bool CheckSynchronize(int timeoutMs) {
   return ran;
 }
 
+void ServeCallsFor(int milliseconds) {
+  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
+  for (Clock::time_point now = Clock::now(); now < deadline; now = Clock::now()) {
+    CheckSynchronize(static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(deadline - now).count()));
+  }
+}
+
 TThread::TThread(bool /*createSuspended*/) {}
 
 TThread::~TThread() {

@@ -29,7 +29,6 @@
 #include <QTimeEdit>
 
 #include <algorithm>
-#include <chrono>
 #include <functional>
 #include <utility>
 
@@ -586,12 +585,7 @@ void TMainWindow::ServePendingMessages() {
 void TMainWindow::Sleep(int milliseconds) {
   // Only the worker's calls: the window's own messages wait for the caller,
   // which serves them between its waits.
-  using Clock = std::chrono::steady_clock;
-  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
-  for (Clock::time_point now = Clock::now(); now < deadline; now = Clock::now()) {
-    platform::CheckSynchronize(
-        static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(deadline - now).count()));
-  }
+  platform::ServeCallsFor(milliseconds);
 }
 
 void TMainWindow::closeEvent(QCloseEvent* event) {

@@ -1,6 +1,6 @@
 #include "ui/win32/MainWindowView.h"
 
-#include <chrono>
+#include <utility>
 
 #include "platform/Thread.h"
 #include "ui/Dialogs.h"
@@ -106,12 +106,7 @@ void TMainWindowView::ServePendingMessages() {
 void TMainWindowView::Sleep(int milliseconds) {
   // Only the worker's calls: the window's own messages wait for the caller,
   // which serves them between its waits.
-  using Clock = std::chrono::steady_clock;
-  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
-  for (Clock::time_point now = Clock::now(); now < deadline; now = Clock::now()) {
-    platform::CheckSynchronize(
-        static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(deadline - now).count()));
-  }
+  platform::ServeCallsFor(milliseconds);
 }
 
 void TMainWindowView::AfterCreate() {
