@@ -18,15 +18,19 @@ using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
 // A busy worker hands over a call every few microseconds, while putting
-// either side to sleep and waking it costs some 25 us per call here. So both
-// spin first, but only for about what a sleep would cost: a spin that long
-// loses at most as much again as sleeping at once would have, however the
-// partner is delayed. Longer spins (0.5 ms and 2 ms were tried) win a little
-// on an idle machine and lose badly on a busy one: with the recorder or any
-// other process on a core, the two spinners crowd out each other and the
-// partner they wait for, and a run took 2.5 to 7 times as long as its peers.
-constexpr auto kWorkerSpin = 50us;    // worker, waiting for its call to run
-constexpr auto kServeLinger = 100us;  // main thread, waiting for the next call
+// either side to sleep and waking it costs some 15 us of CPU per call here
+// (a futex round trip between two cores of this 2-core machine; 7 us on one
+// core). So both spin first, but only for about what a sleep would cost: a
+// spin that long loses at most as much again as sleeping at once would have,
+// however the partner is delayed. Longer spins lose: with 50 us (worker) and
+// 100 us (main thread), the main thread of a first copy of 126,720 small
+// files spun through most of the worker's time between two calls: the run
+// cost 17.6 s of CPU against 13.6 s with 30 us each, in the same time (the
+// median of three runs each); 0.5 ms and 2 ms cost a
+// busy machine 2.5 to 7 times its peers' time, as the spinners crowded out
+// each other and the partner they waited for.
+constexpr auto kWorkerSpin = 30us;    // worker, waiting for its call to run
+constexpr auto kServeLinger = 30us;   // main thread, waiting for the next call
 constexpr auto kServeBudget = 5ms;    // main thread, before it returns to its loop
 // A spinner pauses, and reads the clock only now and then: a clock read
 // (about 20 ns) in every round cost more than the hand-over itself. A pause

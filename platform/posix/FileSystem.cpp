@@ -8,9 +8,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
+#include <memory>
 #include <vector>
 
 #include "platform/SystemError.h"
@@ -183,7 +185,7 @@ bool PutInPlace(int folder, const std::string& temporary, const std::string& nam
 }
 
 // File systems on which close reports no late write error, so that a file may
-// be named before it is closed.
+// be named before it is closed. The answer holds for a whole folder.
 bool ClosesWithoutLateErrors(int fd) {
   struct statfs info {};
   if (::fstatfs(fd, &info) != 0) return false;
@@ -219,7 +221,14 @@ bool MayReplace(int folder, const std::string& name) {
 // taken in the one destination folder opened under the link rule, so nothing
 // is written through a link planted on the way.
 struct TPreparedCopy::State {
-  UniqueFd folder;
+  // Shared with the TFolder it was prepared in, and with the other copies
+  // prepared there.
+  std::shared_ptr<const UniqueFd> folder;
+  // What is known of the folder: whether a file may be named before it is
+  // closed there, and whether a killed copier can have left its temporary
+  // files in it (not in a folder this run made).
+  bool namesBeforeClose = false;
+  bool mayHoldLeftovers = true;
   std::string name;       // the destination's
   std::string temporary;  // the hidden temporary file's, beside it
   bool replace = false;   // an existing destination may be replaced
@@ -237,13 +246,16 @@ struct TPreparedCopy::State {
 
   ~State() {
     // Still locked by us, so this is no other copier's file.
-    if (pending && named) ::unlinkat(folder.Get(), temporary.c_str(), 0);
+    if (pending && named) ::unlinkat(folder->Get(), temporary.c_str(), 0);
   }
 };
 
 struct TFolder::State {
-  std::string path;  // native, as given
-  UniqueFd fd;       // O_PATH
+  std::string path;                    // native, as given
+  std::shared_ptr<const UniqueFd> fd;  // O_PATH; never null
+  bool made = false;                   // by Force, just now
+  // ClosesWithoutLateErrors of the folder, asked once: 1 or 0, -1 not yet.
+  mutable std::atomic<int> namesBeforeClose{-1};
 };
 
 namespace {
@@ -259,16 +271,20 @@ enum class Outcome { kDone, kFailed, kUnavailable };
 // kUnavailable where the route does not apply (the source is then read again
 // for the named route, which gives the final answer).
 Outcome WriteUnnamed(TPreparedCopy::State& copy) {
-  const int folder = copy.folder.Get();
+  if (!copy.namesBeforeClose) return Outcome::kUnavailable;
+  const int folder = copy.folder->Get();
   // The unnamed file first: a network file system makes none, and refuses at
   // once, where a look at the temporary name would cost it a round trip.
   UniqueFd out(::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
-  if (!out || !ClosesWithoutLateErrors(out.Get())) return Outcome::kUnavailable;
+  if (!out) return Outcome::kUnavailable;
   // A temporary file of the named route belongs to a copier of the same file:
   // a live one, whose lock must be respected, or a killed one, whose leftover
-  // is taken over and so cleared away.
+  // is taken over and so cleared away. A live one would hold the folder lock
+  // we hold, and a folder made by this run holds no leftovers: there the
+  // look, a search of a large folder for every copy, is saved.
   struct stat existing {};
-  if (::fstatat(folder, copy.temporary.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT) {
+  if (copy.mayHoldLeftovers &&
+      (::fstatat(folder, copy.temporary.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT)) {
     return Outcome::kUnavailable;
   }
   if (!WriteCopy(copy.source.Get(), out.Get(), copy.sourceInfo, copy.lookedAt))
@@ -277,11 +293,27 @@ Outcome WriteUnnamed(TPreparedCopy::State& copy) {
   return Outcome::kDone;
 }
 
+// Whether linking a descriptor itself was refused (only an account that may
+// search every folder can, on most kernels), so that /proc's name for it is
+// taken at once.
+std::atomic<bool> gLinkByDescriptorRefused{false};
+
+// Gives the unnamed file `file` the name; errno on failure.
+bool LinkDescriptor(int file, int folder, const char* name) {
+  if (!gLinkByDescriptorRefused.load(std::memory_order_relaxed)) {
+    if (::linkat(file, "", folder, name, AT_EMPTY_PATH) == 0) return true;
+    if (errno != ENOENT) return false;
+  }
+  char path[40];
+  std::snprintf(path, sizeof path, "/proc/self/fd/%d", file);
+  if (::linkat(AT_FDCWD, path, folder, name, AT_SYMLINK_FOLLOW) != 0) return false;
+  gLinkByDescriptorRefused.store(true, std::memory_order_relaxed);
+  return true;
+}
+
 Outcome LinkUnnamed(TPreparedCopy::State& copy) {
-  const int folder = copy.folder.Get();
-  char outPath[40];
-  std::snprintf(outPath, sizeof outPath, "/proc/self/fd/%d", copy.file.Get());
-  if (::linkat(AT_FDCWD, outPath, folder, copy.name.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+  const int folder = copy.folder->Get();
+  if (!LinkDescriptor(copy.file.Get(), folder, copy.name.c_str())) {
     if (errno != EEXIST) return Outcome::kUnavailable;  // e.g. no /proc
     FailIfPresent(folder, copy.name, EEXIST);
     return Outcome::kFailed;
@@ -295,7 +327,7 @@ Outcome LinkUnnamed(TPreparedCopy::State& copy) {
 
 // The data, complete and closed, in the locked hidden temporary file.
 bool WriteTemporary(TPreparedCopy::State& copy) {
-  const int folder = copy.folder.Get();
+  const int folder = copy.folder->Get();
   UniqueFd out;
   if (!OpenTemporary(folder, copy.temporary, out)) {
     // An existing destination is the better reason, as it was before the
@@ -325,7 +357,7 @@ bool WriteTemporary(TPreparedCopy::State& copy) {
 // destination is looked at again: it may have changed since the copy was
 // prepared.
 bool NameTemporary(const TPreparedCopy::State& copy) {
-  const int folder = copy.folder.Get();
+  const int folder = copy.folder->Get();
   return (!copy.replace || MayReplace(folder, copy.name)) &&
          PutInPlace(folder, copy.temporary, copy.name, copy.replace);
 }
@@ -445,7 +477,7 @@ bool PrepareInFolder(TPreparedCopy::State& copy, bool failIfExists) {
   // beforehand: the link or rename that names it refuses an existing one by
   // itself, and atomically. A replacing copy is refused before any data are
   // written when it can be.
-  if (!failIfExists) return MayReplace(copy.folder.Get(), copy.name) && WriteTemporary(copy);
+  if (!failIfExists) return MayReplace(copy.folder->Get(), copy.name) && WriteTemporary(copy);
   switch (WriteUnnamed(copy)) {
     case Outcome::kDone: return true;
     case Outcome::kFailed: return false;
@@ -457,7 +489,16 @@ bool PrepareInFolder(TPreparedCopy::State& copy, bool failIfExists) {
 // The folder's descriptor and the name's bytes, when the name is a plain
 // name in an opened folder; otherwise the calls act on the joined path.
 const TFolder::State* OpenedFolder(const std::unique_ptr<TFolder::State>& folder) {
-  return folder && folder->fd ? folder.get() : nullptr;
+  return folder && *folder->fd ? folder.get() : nullptr;
+}
+
+bool NamesBeforeClose(const TFolder::State& folder) {
+  int known = folder.namesBeforeClose.load(std::memory_order_relaxed);
+  if (known < 0) {
+    known = ClosesWithoutLateErrors(folder.fd->Get()) ? 1 : 0;
+    folder.namesBeforeClose.store(known, std::memory_order_relaxed);
+  }
+  return known == 1;
 }
 
 bool IsPlainName(const std::string& name) {
@@ -481,8 +522,10 @@ bool PrepareCopy(std::u16string_view source, std::u16string_view destination, bo
   if (!TakeSource(posix::OpenTrusted(ToNative(source), kSourceFlags), *copy)) return false;
   // Every name below is taken in this one folder, opened under the link rule:
   // nothing is written through a link planted on the way.
-  copy->folder = posix::OpenParentTrusted(to, copy->name);
-  if (!copy->folder || !PrepareInFolder(*copy, failIfExists)) return false;
+  copy->folder = std::make_shared<const UniqueFd>(posix::OpenParentTrusted(to, copy->name));
+  if (!*copy->folder) return false;
+  copy->namesBeforeClose = ClosesWithoutLateErrors(copy->folder->Get());
+  if (!PrepareInFolder(*copy, failIfExists)) return false;
   prepared.state_ = std::move(copy);
   return true;
 }
@@ -516,21 +559,22 @@ TFolder::operator bool() const { return OpenedFolder(state_) != nullptr; }
 
 TFolder::TFolder(std::u16string_view path) : state_(std::make_unique<State>()) {
   state_->path = ToNative(path);
-  state_->fd = posix::OpenTrusted(state_->path, O_PATH | O_DIRECTORY);
+  state_->fd = std::make_shared<const UniqueFd>(posix::OpenTrusted(state_->path, O_PATH | O_DIRECTORY));
 }
 
 TFolder TFolder::Force(std::u16string_view path, bool& made) {
   TFolder folder;
   folder.state_ = std::make_unique<State>();
   folder.state_->path = ToNative(path);
-  folder.state_->fd = ForceLevels(folder.state_->path, made);
+  folder.state_->fd = std::make_shared<const UniqueFd>(ForceLevels(folder.state_->path, made));
+  folder.state_->made = made;
   return folder;
 }
 
 bool FlushFileSystem(const TFolder& folder) {
   const TFolder::State* opened = OpenedFolder(folder.state_);
   if (opened == nullptr) return FlushFileSystem(FromNative(JoinedPath(folder.state_, "")));
-  const UniqueFd fd(::openat(opened->fd.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  const UniqueFd fd(::openat(opened->fd->Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!fd) return Fail(errno);
   return ::syncfs(fd.Get()) == 0 || Fail(errno);
 }
@@ -542,9 +586,9 @@ bool GetFileInfo(const TFolder& folder, std::u16string_view name, TFileInfo& inf
     return GetFileInfo(FromNative(JoinedPath(folder.state_, native)), info);
   // One look at the name itself; only a link costs the walk that judges it.
   struct stat st {};
-  if (::fstatat(opened->fd.Get(), native.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return Fail(errno);
+  if (::fstatat(opened->fd->Get(), native.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return Fail(errno);
   if (S_ISLNK(st.st_mode)) {
-    const UniqueFd target = posix::OpenTrustedAt(opened->fd.Get(), native, O_PATH);
+    const UniqueFd target = posix::OpenTrustedAt(opened->fd->Get(), native, O_PATH);
     if (!target) return false;
     if (::fstat(target.Get(), &st) != 0) return Fail(errno);
   }
@@ -567,9 +611,10 @@ bool PrepareCopy(const TFolder& sourceFolder, std::u16string_view sourceName,
   }
   prepared = TPreparedCopy();
   auto copy = std::make_unique<TPreparedCopy::State>();
-  if (!TakeSource(posix::OpenTrustedAt(source->fd.Get(), from, kSourceFlags), *copy)) return false;
-  copy->folder.Reset(::fcntl(destination->fd.Get(), F_DUPFD_CLOEXEC, 0));
-  if (!copy->folder) return Fail(errno);
+  if (!TakeSource(posix::OpenTrustedAt(source->fd->Get(), from, kSourceFlags), *copy)) return false;
+  copy->folder = destination->fd;
+  copy->namesBeforeClose = NamesBeforeClose(*destination);
+  copy->mayHoldLeftovers = !destination->made;
   copy->name = to;
   if (!PrepareInFolder(*copy, failIfExists)) return false;
   prepared.state_ = std::move(copy);
