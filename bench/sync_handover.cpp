@@ -1,5 +1,9 @@
 // Round-trip cost of one Synchronize call, against a plain condition-variable
-// ping-pong between the same two threads, measured in the same run.
+// ping-pong between the same two threads, measured in the same run: the time
+// per call, and the CPU time both threads spent on it. On our 2-core test
+// machine a round trip in which both sides sleep costs some 15 us of CPU,
+// more than a whole unchanged file costs rsync (9 us): that is the floor of
+// a run that hands over a status per file and waits for it.
 //
 // Build and run from the repository root (not part of the CMake build):
 //   g++ -std=c++20 -O2 -I. bench/sync_handover.cpp platform/common/Thread.cpp -pthread -o /tmp/sync_handover
@@ -19,6 +23,8 @@
 #include <thread>
 #include <vector>
 
+#include <sys/resource.h>
+
 #include "platform/Thread.h"
 
 namespace {
@@ -27,6 +33,26 @@ using Clock = std::chrono::steady_clock;
 
 double MicrosPerCall(Clock::duration elapsed, int calls) {
   return std::chrono::duration<double, std::micro>(elapsed).count() / calls;
+}
+
+// User and system time of the whole process so far, in microseconds.
+double CpuMicros() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  const auto micros = [](const timeval& t) { return t.tv_sec * 1e6 + static_cast<double>(t.tv_usec); };
+  return micros(usage.ru_utime) + micros(usage.ru_stime);
+}
+
+struct TCost {
+  double wall = 0;  // us per call
+  double cpu = 0;   // us per call, both threads
+};
+
+template <class Run>
+TCost Measure(int calls, Run run) {
+  const double cpuStart = CpuMicros();
+  const double wall = run(calls);
+  return {wall, (CpuMicros() - cpuStart) / calls};
 }
 
 class TCallingThread : public platform::TThread {
@@ -90,6 +116,19 @@ double Median(std::vector<double> values) {
   return values[values.size() / 2];
 }
 
+void Print(const char* name, const std::vector<TCost>& costs) {
+  std::vector<double> wall;
+  std::vector<double> cpu;
+  for (const TCost& cost : costs) {
+    wall.push_back(cost.wall);
+    cpu.push_back(cost.cpu);
+  }
+  // The best round shows the cost itself; the median also shows how much
+  // other load on the machine got in the way.
+  std::printf("%-28s %8.2f %8.2f %8.2f %8.2f\n", name, Median(wall), *std::min_element(wall.begin(), wall.end()),
+              Median(cpu), *std::min_element(cpu.begin(), cpu.end()));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -100,21 +139,15 @@ int main(int argc, char** argv) {
   }
   platform::SetMainThread();
   constexpr int kRounds = 5;
-  std::vector<double> synchronize;
-  std::vector<double> conditionVariable;
+  std::vector<TCost> synchronize;
+  std::vector<TCost> conditionVariable;
   SynchronizeRoundTrip(calls / 10 + 1);  // warm-up
   for (int round = 0; round < kRounds; ++round) {
-    synchronize.push_back(SynchronizeRoundTrip(calls));
-    conditionVariable.push_back(ConditionVariableRoundTrip(calls));
+    synchronize.push_back(Measure(calls, SynchronizeRoundTrip));
+    conditionVariable.push_back(Measure(calls, ConditionVariableRoundTrip));
   }
-  const double sync = Median(synchronize);
-  const double cv = Median(conditionVariable);
-  // The best round shows the cost itself; the median also shows how much
-  // other load on the machine got in the way.
-  const double syncBest = *std::min_element(synchronize.begin(), synchronize.end());
-  const double cvBest = *std::min_element(conditionVariable.begin(), conditionVariable.end());
-  std::printf("calls per round: %d, rounds: %d        median     best\n", calls, kRounds);
-  std::printf("Synchronize round trip (us):       %8.2f %8.2f\n", sync, syncBest);
-  std::printf("condition-variable round trip (us):%8.2f %8.2f\n", cv, cvBest);
-  std::printf("ratio Synchronize / condvar:       %8.2f %8.2f\n", sync / cv, syncBest / cvBest);
+  std::printf("calls per round: %d, rounds: %d\n", calls, kRounds);
+  std::printf("us per call                  wall med wall best  CPU med CPU best\n");
+  Print("Synchronize round trip", synchronize);
+  Print("condition-variable round trip", conditionVariable);
 }
