@@ -18,18 +18,24 @@ using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
 // A busy worker hands over a call every few microseconds, while putting
-// either side to sleep and waking it costs some 15 us of CPU per call here
-// (a futex round trip between two cores of this 2-core machine; 7 us on one
-// core). So both spin first, but only for about what a sleep would cost: a
-// spin that long loses at most as much again as sleeping at once would have,
-// however the partner is delayed. Longer spins lose: with 50 us (worker) and
-// 100 us (main thread), the main thread of a first copy of 126,720 small
-// files spun through most of the worker's time between two calls: the run
-// cost 17.6 s of CPU against 13.6 s with 30 us each, in the same time (the
-// median of three runs each); 0.5 ms and 2 ms cost a
-// busy machine 2.5 to 7 times its peers' time, as the spinners crowded out
-// each other and the partner they waited for.
-constexpr auto kWorkerSpin = 30us;    // worker, waiting for its call to run
+// either side to sleep and waking it costs some 15-20 us of CPU per call here
+// (bench/sync_handover.cpp, 2-core machine). So both spin first, but only for
+// about what a sleep would cost: a spin that long loses at most as much again
+// as sleeping at once would have, however the partner is delayed.
+// The worker waits for a call the main thread runs at once, so its spin also
+// covers the main thread's waking up (some 20-40 us here); the main thread
+// waits for the worker's next file, which may take long. Measured on 126,720
+// small files (median of runs in one go): a main thread lingering 100 us, as
+// it once did, spun through most of a first copy's time between two files and
+// cost the run 17.6 s of CPU against 13 s at 30 us, in the same time; a
+// worker spinning 30 us instead of 50 us slept through more of the main
+// thread's wake-ups and cost both CPU and time. Only a run that waits on a
+// cold disk found the longer linger faster (4.0 s against 4.9 s for an
+// unchanged copy), since the worker's next call then often comes within it.
+// Spins of 0.5 ms and 2 ms cost a busy machine 2.5 to 7 times its peers'
+// time, as the spinners crowded out each other and the partner they waited
+// for.
+constexpr auto kWorkerSpin = 50us;    // worker, waiting for its call to run
 constexpr auto kServeLinger = 30us;   // main thread, waiting for the next call
 constexpr auto kServeBudget = 5ms;    // main thread, before it returns to its loop
 // A spinner pauses, and reads the clock only now and then: a clock read
