@@ -1,9 +1,9 @@
 // Round-trip cost of one Synchronize call, against a plain condition-variable
 // ping-pong between the same two threads, measured in the same run: the time
 // per call, and the CPU time both threads spent on it. On our 2-core test
-// machine a round trip in which both sides sleep costs some 15 us of CPU,
-// more than a whole unchanged file costs rsync (9 us): that is the floor of
-// a run that hands over a status per file and waits for it.
+// machine a round trip in which both sides sleep costs some 18-20 us of
+// CPU, more than a whole unchanged file costs rsync (9-10 us): that is the
+// floor of a run that hands over a status per file and waits for it.
 //
 // Build and run from the repository root (not part of the CMake build):
 //   g++ -std=c++20 -O2 -I. bench/sync_handover.cpp platform/common/Thread.cpp -pthread -o /tmp/sync_handover

@@ -524,7 +524,8 @@ bool PrepareCopy(std::u16string_view source, std::u16string_view destination, bo
   // nothing is written through a link planted on the way.
   copy->folder = std::make_shared<const UniqueFd>(posix::OpenParentTrusted(to, copy->name));
   if (!*copy->folder) return false;
-  copy->namesBeforeClose = ClosesWithoutLateErrors(copy->folder->Get());
+  // Only a new file may take the unnamed route, which needs this answer.
+  copy->namesBeforeClose = failIfExists && ClosesWithoutLateErrors(copy->folder->Get());
   if (!PrepareInFolder(*copy, failIfExists)) return false;
   prepared.state_ = std::move(copy);
   return true;
