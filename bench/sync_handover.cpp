@@ -2,15 +2,16 @@
 // ping-pong between the same two threads, measured in the same run: the time
 // per call, and the CPU time both threads spent on it. On our 2-core test
 // machine a round trip in which both sides sleep costs some 18-20 us of
-// CPU, more than a whole unchanged file costs rsync (9-10 us): that is the
-// floor of a run that hands over a status per file and waits for it.
+// CPU, more than a whole unchanged file costs rsync (9-10 us): that is why a
+// run no longer hands the window a status per file and waits for it, but
+// leaves its newest status in a slot the window reads every 30 ms.
 //
 // Build and run from the repository root (not part of the CMake build):
 //   g++ -std=c++20 -O2 -I. bench/sync_handover.cpp platform/common/Thread.cpp -pthread -o /tmp/sync_handover
 //   /tmp/sync_handover [calls]
 //
 // The worker issues its calls back to back while the main thread pumps
-// CheckSynchronize, which is what a run does when it skips a folder of
+// CheckSynchronize, which is what a run once did when it skipped a folder of
 // up-to-date files: one status update per file, with next to no work between.
 
 #include <algorithm>

@@ -66,7 +66,7 @@ bool TCopyFilesThread::CheckDayFolders(const std::u16string& sourcePath) {
       if (CancelRequested.load()) return false;
       const std::u16string dayFolder = folder + delimiter + day;
       StatusText = u"Checking " + dayFolder;
-      ShowStatusInMainThread();
+      PostStatus();
       if (platform::DirectoryExists(dayFolder)) CopyFolder(folder + delimiter, day);
     }
   }

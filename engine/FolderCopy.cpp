@@ -119,18 +119,18 @@ bool TCopyFilesThread::CopyFolder(const std::u16string& folderPath, const std::u
         WriteLog((entry.Comparison == -1 ? u"NEW     " : u"NEWER   ") + LogName(entry.Name), true, false);
         ++FilesCopied;
         ++copiesMadeHere;
-        ShowStatusInMainThread();
+        PostStatus();
       } else {
         const int error = prepared ? platform::GetLastError() : entry.PrepareError;
         StatusText = u"Error: " + entry.SourceFile;
         WriteLog(u"* Error copying " + LogName(entry.SourceFile), true, false);
         ++FileErrors;
-        ShowStatusInMainThread();
+        PostStatus();
         WriteLog(platform::SysErrorMessage(error), true, false);
       }
     } else {
       StatusText = u"Skipping: " + entry.SourceFile;
-      ShowStatusInMainThread();
+      PostStatus();
       WriteLog(u"Skipped " + LogName(entry.Name), true, false);
       ++FilesSkipped;
     }

@@ -6,11 +6,12 @@
 #include "platform/Path.h"
 
 void TCopyFilesThread::ShowStatus() {
-  if (host_.ShowStatus) host_.ShowStatus(StatusText);
+  if (status_.Take(shownStatus_) && host_.ShowStatus) host_.ShowStatus(shownStatus_);
 }
 
-void TCopyFilesThread::ShowStatusInMainThread() {
-  Synchronize([this] { ShowStatus(); });
+void TCopyFilesThread::PostStatus() {
+  status_.Put(StatusText);
+  if (host_.StatusPosted) host_.StatusPosted(StatusText);
 }
 
 void TCopyFilesThread::CopyThreadTerminate() {

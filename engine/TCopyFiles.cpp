@@ -26,7 +26,10 @@ TCopyFilesThread::TCopyFilesThread(bool createSuspended, const TBackupRange& ran
   FreeOnTerminate = true;
   DestFolders.SetSorted(true);
   DestFolders.SetCaseSensitive(platform::PathsAreCaseSensitive());
-  OnTerminate = [this](platform::TThread*) { CopyThreadTerminate(); };
+  OnTerminate = [this](platform::TThread*) {
+    ShowStatus();  // the run's last text, before the window learns of its end
+    CopyThreadTerminate();
+  };
   StartDateText = range.StartDateText;
   EndDateText = range.EndDateText;
   StartTimeText = range.StartTimeText;
@@ -37,7 +40,7 @@ TCopyFilesThread::TCopyFilesThread(bool createSuspended, const TBackupRange& ran
 bool TCopyFilesThread::LockDestination(platform::TFolderLock& lock) {
   if (lock.TryLock(DestinationPath) != platform::TFolderLock::Result::kBusy) return true;
   StatusText = u"Waiting for another backup into " + DestinationPath;
-  ShowStatusInMainThread();
+  PostStatus();
   for (;;) {
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     if (CancelRequested.load()) return false;

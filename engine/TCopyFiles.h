@@ -4,9 +4,10 @@
 //
 // The window creates the job suspended, fills in SourcePath,
 // DestinationPath and LogFileName, and starts it. The job reports to the
-// window only through calls run on the main thread while the worker waits
-// (the status text, the end of the run); the window talks to the job only
-// through CancelRequested. After its end-of-run call the job frees itself.
+// window through its status slot, which the window reads when it pleases
+// (ShowStatus), and through one call run on the main thread while the worker
+// waits, at the end of the run; the window talks to the job only through
+// CancelRequested. After its end-of-run call the job frees itself.
 
 #include <atomic>
 #include <cstdint>
@@ -30,12 +31,17 @@ struct TBackupRange {
   platform::TDateTime StartDate = 0;  // the first day, whole day
 };
 
-// What the window provides to a run. Both calls run on the main thread while
-// the worker waits.
+// What the window provides to a run.
 struct TCopyFilesHost {
+  // Main thread: shows the newest status text. Called from the job's
+  // ShowStatus, which the window calls while the run goes on, and once more
+  // before Terminated, so that the run's last text is shown before its end.
   std::function<void(const std::u16string& statusText)> ShowStatus;
-  // The run has ended (its counters are final); the job frees itself as soon
-  // as this returns.
+  // Optional, on the worker: every status text as it is set, in order. It
+  // must be quick and must not wait for the main thread.
+  std::function<void(const std::u16string& statusText)> StatusPosted;
+  // Main thread, the worker waiting: the run has ended (its counters are
+  // final); the job frees itself as soon as this returns.
   std::function<void(TCopyFilesThread& job)> Terminated;
 };
 
@@ -60,6 +66,11 @@ class TCopyFilesThread : public platform::TThread {
   // Set by the window (Stop, close); polled by the worker between entries.
   std::atomic<bool> CancelRequested{false};
 
+  // Main thread: shows the newest status text the run has set, if it has
+  // set one since the last call. The worker never waits for this: a window
+  // that is slow, hidden or busy does not hold the backup up.
+  void ShowStatus();
+
  protected:
   void Execute() override;
 
@@ -77,7 +88,8 @@ class TCopyFilesThread : public platform::TThread {
   void CopyFolderTimes(const std::u16string& sourceFolder, const std::u16string& destinationFolder);
 
   // Reporting (Progress.cpp).
-  void ShowStatus();
+  // Worker: makes StatusText the newest status and goes on at once.
+  void PostStatus();
   void CopyThreadTerminate();
   void NoteDestFolders(const std::u16string& destinationFile);
 
@@ -96,13 +108,13 @@ class TCopyFilesThread : public platform::TThread {
   std::u16string StatusText;
 
  private:
-  // Has StatusText shown on the main thread; returns once it has been.
-  void ShowStatusInMainThread();
   // Waits while another run writes the same destination; false when stopped
   // meanwhile.
   bool LockDestination(platform::TFolderLock& lock);
 
   TCopyFilesHost host_;
+  platform::TLatest<std::u16string> status_;
+  std::u16string shownStatus_;  // main thread
   // The destination folder of the last file noted: every file of a day folder
   // shares it, so its levels need not be looked up again.
   std::u16string lastNotedFolder_;

@@ -1,19 +1,21 @@
 #pragma once
-// A worker thread with a blocking call into the main thread.
+// A worker thread with a blocking call into the main thread, and a slot that
+// hands the main thread the newest of a stream of values without waiting.
 //
 // Synchronize hands a call to the main thread and blocks until it has run
 // there; calls are never lost or reordered. How the main thread learns of a
 // waiting call is installed by the host: the window installs a waker that
 // queues CheckSynchronize() on its event loop; engine tests pump
-// CheckSynchronize() themselves. While a run is busy both sides spin briefly
-// before sleeping, where the other side has lately been that quick, so a
-// worker that hands over a call per file does not pay a scheduler round trip
-// for each, and one that works longer between its calls costs no spinning.
+// CheckSynchronize() themselves. A round trip in which both threads sleep
+// costs some 20 us of processor time (more than a peer spends on a whole
+// unchanged file), so a run uses it once, for its end, and never per file.
 
 #include <atomic>
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 namespace platform {
@@ -28,15 +30,45 @@ bool IsMainThread();
 // worker may still be inside the previous waker when this returns.
 void SetSynchronizeWaker(std::function<void()> waker);
 
-// Main thread only (elsewhere it runs nothing and returns false). Runs the
-// waiting calls; waits up to timeoutMs for the first one. After each call it keeps serving for a short,
-// bounded while, so a busy worker's next call is taken without a new wake-up. Returns whether any call ran.
+// Main thread only (elsewhere it runs nothing and returns false). Waits up to
+// timeoutMs for a call, then runs the calls waiting at that moment; returns
+// whether any call ran.
 bool CheckSynchronize(int timeoutMs = 0);
 
 // Main thread only. Runs the waiting calls as they come until the time given
-// has passed: a wait for a run that slept through them would stall the run,
-// whose worker hands over a call for every file.
+// has passed, so that a worker waiting for its end-of-run call is not held up
+// for the whole wait.
 void ServeCallsFor(int milliseconds);
+
+// The newest value one thread gives, for another thread to take when it
+// pleases: the giver never waits for the taker (one short lock, no
+// allocation once the slot's value has grown to the size it needs), and the
+// taker sees values in the order given, skipping the ones it was too slow
+// for, and each at most once.
+template <class T>
+class TLatest {
+ public:
+  void Put(const T& value) {
+    std::lock_guard lock(mutex_);
+    value_ = value;
+    ++version_;
+  }
+
+  // The newest value, when one came since the last take.
+  bool Take(T& value) {
+    std::lock_guard lock(mutex_);
+    if (version_ == taken_) return false;
+    value = value_;
+    taken_ = version_;
+    return true;
+  }
+
+ private:
+  std::mutex mutex_;
+  T value_{};
+  std::uint64_t version_ = 0;
+  std::uint64_t taken_ = 0;
+};
 
 class TThread {
  public:

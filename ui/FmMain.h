@@ -85,6 +85,8 @@ class TFrmMain {
   void EdtMaxAgeExit();
   // The status line, as the job reports it.
   void ShowStatus(const std::u16string& text);
+  // While a run goes on: shows its newest status text.
+  void StatusTimerTick();
 
   // Date/time window (DateTimeWindow.cpp).
   void UpdateDateTimeWindow();

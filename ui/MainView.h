@@ -29,6 +29,11 @@ enum class TControl {
   ShowDateTimeoption1,  // the menu item that shows the date/time panel
 };
 
+// How often a window shows a running backup's newest status text: about as
+// often as a person can follow it, and seldom enough that showing it costs
+// nothing the run would notice.
+inline constexpr int kStatusInterval = 30;  // ms
+
 // The first and the last day a date picker can show, whole days.
 struct TDateRange {
   platform::TDateTime First = 0;
@@ -59,6 +64,9 @@ class TMainView {
   // logic calls this only when the state changes. An idle bar must not
   // redraw itself: an idle window uses no processor time.
   virtual void SetBusy(bool busy) = 0;
+  // While on, the view calls TFrmMain::StatusTimerTick from its loop about
+  // every kStatusInterval, for as long as the loop runs; off, it never does.
+  virtual void SetStatusTimer(bool on) = 0;
 
   // A close request, as the user's close box makes it: the view asks
   // TFrmMain::CloseQuery and closes when it agrees.
@@ -72,8 +80,7 @@ class TMainView {
   // them.
   virtual void ServePendingMessages() = 0;
   // Waits for the time given, running the worker's calls into the main
-  // thread as they come: the worker hands one over for every file, and a
-  // wait that slept through them would stall the run for the whole time.
+  // thread as they come, so that a run's end is not held up by the wait.
   virtual void Sleep(int milliseconds) = 0;
 };
 

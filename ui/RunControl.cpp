@@ -38,6 +38,7 @@ void TFrmMain::ShowRunState() {
     busy_ = running;
     view_.SetBusy(running);
   }
+  if (running) CopyThread->ShowStatus();
   if (!running && !statusText_.empty()) ShowStatus(u"");
   if (menuTicked_ != panelVisible_) {
     menuTicked_ = panelVisible_;
@@ -49,6 +50,10 @@ void TFrmMain::ShowStatus(const std::u16string& text) {
   if (text == statusText_) return;
   statusText_ = text;
   view_.SetStatusText(statusText_);
+}
+
+void TFrmMain::StatusTimerTick() {
+  if (CopyThread != nullptr) CopyThread->ShowStatus();
 }
 
 void TFrmMain::RefreshIfDue() {
@@ -82,6 +87,7 @@ void TFrmMain::StartBackup() {
   host.ShowStatus = [this](const std::u16string& text) { ShowStatus(text); };
   host.Terminated = [this](TCopyFilesThread&) {
     CopyThread = nullptr;
+    view_.SetStatusTimer(false);
     RequestIdleRefresh();
   };
   const TBackupRange range{StartDateText, EndDateText, StartTimeText, EndTimeText, startDate_};
@@ -105,6 +111,7 @@ void TFrmMain::StartBackup() {
   }
 
   CopyThread = job.get();
+  view_.SetStatusTimer(true);
   RequestIdleRefresh();
   // From its start the job frees itself after its end-of-run call.
   job.release()->Start();

@@ -150,10 +150,12 @@ RunResult BackupFixture::Run(const JobSetup& setup) {
   platform::SetMainThread();
 
   TCopyFilesHost host;
-  host.ShowStatus = [&](const std::u16string& status) {
+  // Set on the worker, read here only after the run has ended.
+  host.StatusPosted = [&](const std::u16string& status) {
     result.Statuses.push_back(status);
     if (setup.OnStatus) setup.OnStatus(status, *job_.load());
   };
+  host.ShowStatus = [&](const std::u16string& status) { result.Shown.push_back(status); };
   host.Terminated = [&](TCopyFilesThread& job) {
     result.Terminated = true;
     result.FilesCopied = job.FilesCopied;
@@ -179,7 +181,8 @@ RunResult BackupFixture::Run(const JobSetup& setup) {
       std::fprintf(stderr, "the backup run did not end within 60 s\n");
       std::abort();
     }
-    platform::CheckSynchronize(50);
+    platform::CheckSynchronize(20);
+    if (TCopyFilesThread* job = job_.load()) job->ShowStatus();  // as a window's status timer does
   }
   EXPECT_TRUE(platform::TThread::WaitForFreedThreads(10'000)) << "the job did not free itself";
 

@@ -24,7 +24,8 @@ struct RunResult {
   int FilesSkipped = 0;
   int FileErrors = 0;
   int DirErrors = 0;
-  std::vector<std::u16string> Statuses;
+  std::vector<std::u16string> Statuses;  // every status text the run set, in order
+  std::vector<std::u16string> Shown;     // the texts the main thread was given to show
   bool LogExists = false;
   std::string Log;  // the log file's bytes
 
@@ -42,7 +43,7 @@ struct JobSetup {
   std::u16string LogFileName;
   TBackupRange Range;
   bool CancelBeforeStart = false;
-  // Runs on the main thread as each status text is shown, the worker waiting.
+  // Runs on the worker as each status text is set, before the run goes on.
   std::function<void(const std::u16string& status, TCopyFilesThread& job)> OnStatus;
 };
 

@@ -1,6 +1,11 @@
 // Run control: when Start is allowed, how the log path is resolved, Stop,
 // closing during a run, the order check and the idle refresh.
 
+#include <chrono>
+#include <fstream>
+#include <iterator>
+#include <thread>
+
 #include "UiTestSupport.h"
 #include "engine/TCopyFiles.h"
 #include "platform/Path.h"
@@ -20,8 +25,8 @@ class RunControlTest : public UiTest {
     return window;
   }
 
-  // A run that lasts: one "Checking" round trip per day and channel over
-  // some fifty thousand days.
+  // A run that lasts: a "Checking" look per day and channel over some fifty
+  // thousand days.
   std::unique_ptr<TestWindow> StartLongRun() {
     auto window = WindowFor(MakeSourceTree(), Path(u"dst"), u"50000", u"");
     (*window)->StartBackup();
@@ -148,6 +153,37 @@ TEST_F(RunControlTest, ClosingDuringARunStoresTheSettingsThenStopsTheRun) {
   EXPECT_TRUE((*window)->Closed());
   EXPECT_EQ((*window)->CopyThread, nullptr);
   EXPECT_EQ(StoredInteger(u"Maximum Days"), 50000);
+}
+
+// The run never waits for the window: a main thread that serves nothing for
+// two seconds finds the whole run done, all but its end-of-run call, and its
+// last status shown once that call comes.
+TEST_F(RunControlTest, RunGoesOnWhileTheWindowServesNothingAndEndsWithItsLastStatus) {
+  constexpr int kFiles = 1000;
+  for (int i = 0; i < kFiles; ++i) {
+    const std::string name = std::to_string(100000 + i) + ".wav";
+    WriteFile(u"src/Chan1/20240315/" + platform::FromNative(name), "x");
+  }
+  auto window = WindowFor(Path(u"src"), Path(u"dst"), u"0", Path(u"run.log"));
+  (*window)->StartBackup();
+  ASSERT_NE((*window)->CopyThread, nullptr);
+
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  const std::filesystem::path log(Path(u"run.log"));
+  const std::string logBeforeServing = [&] {
+    std::ifstream in(log, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }();
+  EXPECT_NE(logBeforeServing.find("Elapsed time:"), std::string::npos) << "the run waited for the window";
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Path(u"dst/Chan1/20240315")), {}), kFiles);
+
+  WaitForRunEnd(*window);
+  // The last file the run copied, as its log names it.
+  const std::size_t lastNew = logBeforeServing.rfind("NEW     ");
+  ASSERT_NE(lastNew, std::string::npos);
+  const std::size_t nameStart = lastNew + 8;
+  const std::string lastName = logBeforeServing.substr(nameStart, logBeforeServing.find('\r', nameStart) - nameStart);
+  EXPECT_EQ(window->View.Status, u"Copying: " + Path(u"src/Chan1/20240315/" + platform::FromNative(lastName)));
 }
 
 TEST_F(RunControlTest, OrderCheckRefusesStartAndStopWhileThePanelShows) {

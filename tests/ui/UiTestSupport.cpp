@@ -30,9 +30,15 @@ void FakeView::Close() {
   closing_ = false;
 }
 
-void FakeView::ServePendingMessages() { platform::CheckSynchronize(); }
+void FakeView::ServePendingMessages() {
+  platform::CheckSynchronize();
+  if (StatusTimer && Frm != nullptr) Frm->StatusTimerTick();
+}
 
-void FakeView::Sleep(int milliseconds) { platform::CheckSynchronize(std::min(milliseconds, 50)); }
+void FakeView::Sleep(int milliseconds) {
+  platform::CheckSynchronize(std::min(milliseconds, 50));
+  if (StatusTimer && Frm != nullptr) Frm->StatusTimerTick();
+}
 
 void TestWindow::Type(TControl edit, const std::u16string& text) {
   View.Texts[edit] = text;
@@ -155,6 +161,6 @@ std::optional<platform::TDateTime> UiTest::StoredDateTime(std::u16string_view na
 void UiTest::WaitForRunEnd(TestWindow& window) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (window->CopyThread != nullptr && std::chrono::steady_clock::now() < deadline)
-    platform::CheckSynchronize(20);
+    window.View.Sleep(20);
   ASSERT_EQ(window->CopyThread, nullptr) << "the run did not end";
 }

@@ -71,8 +71,12 @@ class FakeView final : public ui::TMainView {
   void SetDateTimePanelVisible(bool visible) override { PanelVisible = visible; }
   void SetFocus(TControl control) override { Focus = control; }
   void SetCaption(const std::u16string& caption) override { Caption = caption; }
-  void SetStatusText(const std::u16string& text) override { Status = text; }
+  void SetStatusText(const std::u16string& text) override {
+    Status = text;
+    StatusHistory.push_back(text);
+  }
   void SetBusy(bool busy) override { Busy = busy; }
+  void SetStatusTimer(bool on) override { StatusTimer = on; }
   // As a window does: the logic decides, a close already under way is not
   // asked again.
   void Close() override;
@@ -80,7 +84,8 @@ class FakeView final : public ui::TMainView {
   void WidenToLargest() override { Widened = true; }
   void ServePendingMessages() override;
   // Serves the worker's calls without waiting out the whole time: the
-  // logic's loops look again soon enough.
+  // logic's loops look again soon enough. Both tick the status timer, as a
+  // loop that serves its messages would.
   void Sleep(int milliseconds) override;
 
   std::map<TControl, std::u16string> Texts;
@@ -91,7 +96,9 @@ class FakeView final : public ui::TMainView {
   std::optional<TControl> Focus;
   std::u16string Caption;
   std::u16string Status;
+  std::vector<std::u16string> StatusHistory;  // every text shown, in order
   bool Busy = false;
+  bool StatusTimer = false;
   bool Minimized = false;
   bool Widened = false;
   TFrmMain* Frm = nullptr;

@@ -27,6 +27,7 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <QTimeEdit>
+#include <QTimer>
 
 #include <algorithm>
 #include <functional>
@@ -172,6 +173,11 @@ TMainWindow::TMainWindow(QWidget* parent) : QMainWindow(parent) {
 
   BuildForm();
   BuildMenu();
+  statusTimer_ = new QTimer(this);
+  statusTimer_->setInterval(kStatusInterval);
+  connect(statusTimer_, &QTimer::timeout, this, [this] {
+    if (frm_) Guarded([this] { frm_->StatusTimerTick(); });
+  });
   frm_ = std::make_unique<TFrmMain>(*this);
   ConnectEvents();
 
@@ -568,6 +574,14 @@ void TMainWindow::SetBusy(bool busy) {
     ProgressBar1->setRange(0, 100);
     StopBusyAnimation(*ProgressBar1);
     ProgressBar1->setValue(0);
+  }
+}
+
+void TMainWindow::SetStatusTimer(bool on) {
+  if (on) {
+    statusTimer_->start();
+  } else {
+    statusTimer_->stop();
   }
 }
 

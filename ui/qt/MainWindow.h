@@ -28,6 +28,7 @@ class QProgressBar;
 class QPushButton;
 class QStatusBar;
 class QTimeEdit;
+class QTimer;
 
 namespace ui::qt {
 
@@ -97,6 +98,7 @@ class TMainWindow final : public QMainWindow, public TMainView {
   void SetCaption(const std::u16string& caption) override;
   void SetStatusText(const std::u16string& text) override;
   void SetBusy(bool busy) override;
+  void SetStatusTimer(bool on) override;
   void Close() override;
   void Minimize() override;
   void WidenToLargest() override;
@@ -136,6 +138,7 @@ class TMainWindow final : public QMainWindow, public TMainView {
   QMargins frameMargins_;
   QWidget* startDatePopup_ = nullptr;
   QWidget* endDatePopup_ = nullptr;
+  QTimer* statusTimer_ = nullptr;
   std::unique_ptr<TFrmMain> frm_;
 };
 

@@ -27,6 +27,9 @@ constexpr UINT kWmAfterCreateFallback = WM_APP + 3;
 // A date picker's drop-down calendar has closed; wParam is its id.
 constexpr UINT kWmCloseUp = WM_APP + 4;
 
+// The timer that shows a running backup's newest status.
+constexpr UINT_PTR kStatusTimerId = 1;
+
 constexpr DWORD kWindowStyle =
     WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_THICKFRAME | WS_CLIPCHILDREN;
 
@@ -454,6 +457,14 @@ std::u16string TMainWindow::StatusText() const {
   return std::u16string(text.begin(), text.end());
 }
 
+void TMainWindow::SetStatusTimer(bool on, int milliseconds) {
+  if (on) {
+    ::SetTimer(window_.Get(), kStatusTimerId, static_cast<UINT>(milliseconds), nullptr);
+  } else {
+    ::KillTimer(window_.Get(), kStatusTimerId);
+  }
+}
+
 void TMainWindow::SetBusy(bool busy) {
   const HWND bar = Control(TId::ProgressBar1);
   busy_ = busy;
@@ -514,6 +525,10 @@ LRESULT TMainWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_AFTERCREATE:
     case kWmAfterCreateFallback: events_.AfterCreate(); return 0;
     case kWmSynchronize: platform::CheckSynchronize(); return 0;
+    case WM_TIMER:
+      if (wParam != kStatusTimerId) break;
+      events_.StatusTimer();
+      return 0;
     case kWmControlExit: events_.Exit(static_cast<TId>(wParam)); return 0;
     case kWmCloseUp: events_.CloseUp(static_cast<TId>(wParam)); return 0;
     case WM_COMMAND: Command(LOWORD(wParam), HIWORD(wParam), reinterpret_cast<HWND>(lParam)); return 0;

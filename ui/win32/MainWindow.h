@@ -74,6 +74,8 @@ class TMainWindowEvents {
   virtual void Exit(TId control) = 0;
   // A date picker's drop-down calendar has closed.
   virtual void CloseUp(TId picker) = 0;
+  // The status timer has fired (SetStatusTimer).
+  virtual void StatusTimer() = 0;
   // The user or the program asks the window to close; true lets it close.
   virtual bool CloseQuery() = 0;
   // Called inside a catch block: a failure escaped one of the calls above.
@@ -113,6 +115,8 @@ class TMainWindow {
   std::u16string StatusText() const;
   void SetBusy(bool busy);
   bool Busy() const { return busy_; }
+  // While on, StatusTimer is reported every `milliseconds`.
+  void SetStatusTimer(bool on, int milliseconds);
 
   // A close request, as the close box makes it: asks CloseQuery, and when
   // it agrees hides the window and ends the message loop. The window itself

@@ -92,6 +92,8 @@ void TMainWindowView::SetStatusText(const std::u16string& text) { window_->SetSt
 
 void TMainWindowView::SetBusy(bool busy) { window_->SetBusy(busy); }
 
+void TMainWindowView::SetStatusTimer(bool on) { window_->SetStatusTimer(on, kStatusInterval); }
+
 void TMainWindowView::Close() { window_->Close(); }
 
 void TMainWindowView::Minimize() { window_->Minimize(); }
@@ -111,6 +113,10 @@ void TMainWindowView::Sleep(int milliseconds) {
 
 void TMainWindowView::AfterCreate() {
   if (frm_) frm_->RunDeferredSetUp();
+}
+
+void TMainWindowView::StatusTimer() {
+  if (frm_) Guarded([this] { frm_->StatusTimerTick(); });
 }
 
 void TMainWindowView::Idle() {

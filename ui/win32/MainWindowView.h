@@ -32,6 +32,7 @@ class TMainWindowView final : public TMainView, private TMainWindowEvents {
   void SetCaption(const std::u16string& caption) override;
   void SetStatusText(const std::u16string& text) override;
   void SetBusy(bool busy) override;
+  void SetStatusTimer(bool on) override;
   void Close() override;
   void Minimize() override;
   void WidenToLargest() override;
@@ -49,6 +50,7 @@ class TMainWindowView final : public TMainView, private TMainWindowEvents {
   void RightButtonClick(TId edit) override;
   void Exit(TId control) override;
   void CloseUp(TId picker) override;
+  void StatusTimer() override;
   bool CloseQuery() override;
   void Failed() override;
 

@@ -35,6 +35,7 @@ class TRecordingEvents final : public TMainWindowEvents {
   void RightButtonClick(TId edit) override { Calls.push_back("RightButtonClick " + Name(edit)); }
   void Exit(TId control) override { Calls.push_back("Exit " + Name(control)); }
   void CloseUp(TId picker) override { Calls.push_back("CloseUp " + Name(picker)); }
+  void StatusTimer() override { Calls.push_back("StatusTimer"); }
   bool CloseQuery() override {
     Calls.push_back("CloseQuery");
     return AllowClose;
