@@ -91,7 +91,7 @@ bool TCopyFilesThread::CopyFolder(const std::u16string& folderPath, const std::u
           WriteLog(u"* Cannot create " + LogName(destinationFolder), false, false);
           return false;
         }
-        ahead.emplace(source, destination, !made, CancelRequested);
+        ahead.emplace(source, destination, !made, CancelRequested, *lookAheadPace_);
       }
       ahead->Push(*name, isXml, dayFolderPath + *name, destinationFolder + *name);
     }

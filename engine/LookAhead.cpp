@@ -31,17 +31,47 @@ constexpr std::size_t kDepth = 16;
 constexpr std::uint64_t kWakeBatch = 4;
 constexpr std::uint64_t kSoonNeeded = kDepth / 2;
 
+// A look (with the copy a new or newer file then needs prepared) that takes
+// longer than this has waited for the disk or the network. Measured on small
+// recordings here: a look at an unchanged file takes 2-5 us from a warm
+// cache, a prepared copy 25-50 us, and handing an entry to a thread and back
+// costs some 20 us of processor time, while looks from a cold cache or a
+// share take 0.1 ms and more. The threads start once most looks of a window
+// waited: a look that the scheduler held up now and then, as on a machine
+// with a core busy, must not start them, since there they only crowd out the
+// walk.
+constexpr auto kSlowLook = std::chrono::microseconds(100);
+constexpr int kPaceWindow = 16;
+
 }  // namespace
 
+void TLookAheadPace::Note(std::chrono::steady_clock::duration look) {
+  const std::lock_guard lock(mutex_);
+  ++looks_;
+  if (look > kSlowLook) ++slowLooks_;
+  if (looks_ < kPaceWindow) return;
+  slow_ = 2 * slowLooks_ > looks_;
+  looks_ = 0;
+  slowLooks_ = 0;
+}
+
+bool TLookAheadPace::Slow() const {
+  const std::lock_guard lock(mutex_);
+  return slow_;
+}
+
 TLookAhead::TLookAhead(const platform::TFolder& sourceFolder, const platform::TFolder& destinationFolder,
-                       bool destinationMayExist, const std::atomic<bool>& cancelRequested)
+                       bool destinationMayExist, const std::atomic<bool>& cancelRequested, TLookAheadPace& pace)
     : sourceFolder_(sourceFolder),
       destinationFolder_(destinationFolder),
       destinationMayExist_(destinationMayExist),
       cancelRequested_(cancelRequested),
+      pace_(pace),
       slots_(kDepth) {
-  threads_.reserve(kThreads);
-  for (int i = 0; i < kThreads; ++i) threads_.emplace_back([this] { Serve(); });
+  if (pace_.Slow()) {
+    const std::lock_guard lock(mutex_);
+    StartThreads();
+  }
 }
 
 TLookAhead::~TLookAhead() {
@@ -51,6 +81,15 @@ TLookAhead::~TLookAhead() {
   }
   work_.notify_all();
   for (std::thread& thread : threads_) thread.join();
+  // Without threads the slots' copies go here: whatever the walk left.
+  if (threads_.empty()) {
+    for (TSlot& slot : slots_) slot.Entry.Copy = platform::TPreparedCopy();
+  }
+}
+
+void TLookAhead::StartThreads() {
+  threads_.reserve(kThreads);
+  for (int i = 0; i < kThreads; ++i) threads_.emplace_back([this] { Serve(); });
 }
 
 bool TLookAhead::Full() const {
@@ -89,6 +128,14 @@ bool TLookAhead::WorkWaits() const {
 TLookAheadEntry& TLookAhead::Front() {
   std::unique_lock lock(mutex_);
   TSlot& slot = slots_[front_ % slots_.size()];
+  if (threads_.empty() && !slot.Done) {
+    ++next_;
+    lock.unlock();
+    TimedLookAt(slot);
+    lock.lock();
+    slot.Done = true;
+    if (pace_.Slow()) StartThreads();
+  }
   if (!slot.Done && next_ == front_ && idle_ > 0) work_.notify_all();
   done_.wait(lock, [&] { return slot.Done; });
   if (slot.Failure) std::rethrow_exception(std::exchange(slot.Failure, nullptr));
@@ -118,11 +165,7 @@ void TLookAhead::Serve() {
     const std::uint64_t position = next_++;
     TSlot& slot = slots_[position % slots_.size()];
     lock.unlock();
-    try {
-      LookAt(slot.Entry);
-    } catch (...) {
-      slot.Failure = std::current_exception();
-    }
+    TimedLookAt(slot);
     lock.lock();
     slot.Done = true;
     if (position == front_) done_.notify_one();
@@ -141,6 +184,16 @@ void TLookAhead::Serve() {
     slot.Entry.Copy = platform::TPreparedCopy();
     lock.lock();
   }
+}
+
+void TLookAhead::TimedLookAt(TSlot& slot) {
+  const auto start = std::chrono::steady_clock::now();
+  try {
+    LookAt(slot.Entry);
+  } catch (...) {
+    slot.Failure = std::current_exception();
+  }
+  pace_.Note(std::chrono::steady_clock::now() - start);
 }
 
 void TLookAhead::LookAt(TLookAheadEntry& entry) const {

@@ -11,8 +11,15 @@
 // Everything it holds is bounded by its depth: names, open files, and the
 // space prepared copies take. Destroying it stops the threads and discards
 // every copy not yet named, so a stop leaves nothing of the entries ahead.
+//
+// The threads pay only where the looks wait (a cold cache, a network share):
+// on a warm local disk a look takes a few microseconds, less than handing it
+// to another thread and back costs. So the walk looks at each entry itself
+// until the run's pace (kept across its day folders) shows looks that wait,
+// and only then starts the threads.
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <exception>
@@ -40,6 +47,21 @@ struct TLookAheadEntry {
   int PrepareError = 0;
 };
 
+// How long a run's looks lately took; shared by the walk and the threads of
+// every day folder's look-ahead.
+class TLookAheadPace {
+ public:
+  void Note(std::chrono::steady_clock::duration look);
+  // Whether the looks wait long enough for threads to pay.
+  bool Slow() const;
+
+ private:
+  mutable std::mutex mutex_;
+  int looks_ = 0;      // in the window being counted
+  int slowLooks_ = 0;  // of those
+  bool slow_ = false;  // what the last whole window showed
+};
+
 class TLookAhead {
  public:
   // The day folder and its destination folder, which every entry shares.
@@ -47,7 +69,7 @@ class TLookAhead {
   // made, so no destination is looked at. A stop request makes the threads
   // skip what is left: the walk, which sees it too, uses none of it.
   TLookAhead(const platform::TFolder& sourceFolder, const platform::TFolder& destinationFolder,
-             bool destinationMayExist, const std::atomic<bool>& cancelRequested);
+             bool destinationMayExist, const std::atomic<bool>& cancelRequested, TLookAheadPace& pace);
   ~TLookAhead();
   TLookAhead(const TLookAhead&) = delete;
   TLookAhead& operator=(const TLookAhead&) = delete;
@@ -68,6 +90,10 @@ class TLookAhead {
   };
 
   void Serve();
+  // Under the lock, on the walk's thread.
+  void StartThreads();
+  // Looks at the entry and notes how long that took.
+  void TimedLookAt(TSlot& slot);
   // Whether an idle thread should take the waiting entries now (under the
   // lock).
   bool WorkWaits() const;
@@ -77,6 +103,7 @@ class TLookAhead {
   const platform::TFolder& destinationFolder_;
   const bool destinationMayExist_;
   const std::atomic<bool>& cancelRequested_;
+  TLookAheadPace& pace_;
   std::vector<TSlot> slots_;  // a ring, in listing order from front_
   mutable std::mutex mutex_;
   std::condition_variable work_;  // the threads wait for entries

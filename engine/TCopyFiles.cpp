@@ -7,6 +7,7 @@
 #include <thread>
 #include <utility>
 
+#include "engine/LookAhead.h"
 #include "platform/FileSystem.h"
 #include "platform/Path.h"
 #include "platform/Text.h"
@@ -22,7 +23,7 @@ std::u16string Stamp(platform::TDateTime value) {
 }  // namespace
 
 TCopyFilesThread::TCopyFilesThread(bool createSuspended, const TBackupRange& range, TCopyFilesHost host)
-    : platform::TThread(createSuspended), host_(std::move(host)) {
+    : platform::TThread(createSuspended), host_(std::move(host)), lookAheadPace_(std::make_unique<TLookAheadPace>()) {
   FreeOnTerminate = true;
   DestFolders.SetSorted(true);
   DestFolders.SetCaseSensitive(platform::PathsAreCaseSensitive());

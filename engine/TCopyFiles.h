@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@
 #include "platform/Thread.h"
 
 class TCopyFilesThread;
+class TLookAheadPace;
 
 // The range of a run, as the window computes it just before creating the job.
 struct TBackupRange {
@@ -115,6 +117,9 @@ class TCopyFilesThread : public platform::TThread {
   TCopyFilesHost host_;
   platform::TLatest<std::u16string> status_;
   std::u16string shownStatus_;  // main thread
+  // How long the looks at files take, which decides where look-ahead
+  // threads pay (LookAhead.h).
+  std::unique_ptr<TLookAheadPace> lookAheadPace_;
   // The destination folder of the last file noted: every file of a day folder
   // shares it, so its levels need not be looked up again.
   std::u16string lastNotedFolder_;

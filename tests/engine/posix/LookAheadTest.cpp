@@ -141,9 +141,10 @@ TEST_F(SlowDestination, RunShowsWhatAWalkOfOneEntryAtATimeShows) {
   EXPECT_TRUE(mount_->Unmount()) << mount_->Error();
 }
 
-// Stopped as the third copy is shown, while copies of later entries wait,
-// prepared, in the destination: the run ends with the three copies it logged
-// and nothing else, not even a hidden temporary file.
+// Stopped as the twentieth copy is shown (the look-ahead runs on threads
+// once the first looks have shown the destination slow), while copies of
+// later entries wait, prepared, in the destination: the run ends with the
+// copies it logged and nothing else, not even a hidden temporary file.
 TEST_F(SlowDestination, StopLeavesNothingOfTheCopiesPreparedAhead) {
   ASSERT_NO_FATAL_FAILURE(Mount(Side::kDestination, {kSlowDestination}));
   const fs::path day = fs::path("Chan1") / "20241230";
@@ -152,11 +153,12 @@ TEST_F(SlowDestination, StopLeavesNothingOfTheCopiesPreparedAhead) {
              1000, LocalTime(2024, 12, 30, 10, 0, 0));
   }
   const std::vector<std::string> order = ListingOrder(SourceTree() / day);
+  constexpr int kStopAt = 20;
   std::set<std::string> preparedAtStop;
   int copiesShown = 0;
   JobSetup job = DefaultJob();
   job.OnStatus = [&](const std::u16string& status, TCopyFilesThread& running) {
-    if (!status.starts_with(u"Copying: ") || ++copiesShown < 3) return;
+    if (!status.starts_with(u"Copying: ") || ++copiesShown < kStopAt) return;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while ((preparedAtStop = HiddenBelow(DestTree())).empty() && std::chrono::steady_clock::now() < deadline)
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -168,11 +170,11 @@ TEST_F(SlowDestination, StopLeavesNothingOfTheCopiesPreparedAhead) {
   EXPECT_FALSE(preparedAtStop.empty()) << "nothing was prepared ahead when the stop came";
   const std::string dst = Dest().string();
   std::vector<std::string> expected = {"hh:nn:ss " + dst + "/Chan1/", "hh:nn:ss " + dst + "/Chan1/20241230/"};
-  for (std::size_t i = 0; i < 3; ++i) expected.push_back("hh:nn:ss NEW     " + order[i]);
+  for (std::size_t i = 0; i < kStopAt; ++i) expected.push_back("hh:nn:ss NEW     " + order[i]);
   expected.insert(expected.end(), {"", "***Backup cancelled***"});
   EXPECT_EQ(result.Body(), expected);
-  EXPECT_EQ(result.FilesCopied, 3);
-  EXPECT_EQ(NamesIn(DestTree() / day), std::set<std::string>(order.begin(), order.begin() + 3));
+  EXPECT_EQ(result.FilesCopied, kStopAt);
+  EXPECT_EQ(NamesIn(DestTree() / day), std::set<std::string>(order.begin(), order.begin() + kStopAt));
   EXPECT_EQ(HiddenBelow(DestTree()), std::set<std::string>{});
   EXPECT_TRUE(mount_->Unmount()) << mount_->Error();
 }
