@@ -155,9 +155,9 @@ TEST_F(RunControlTest, ClosingDuringARunStoresTheSettingsThenStopsTheRun) {
   EXPECT_EQ(StoredInteger(u"Maximum Days"), 50000);
 }
 
-// The run never waits for the window: a main thread that serves nothing for
-// two seconds finds the whole run done, all but its end-of-run call, and its
-// last status shown once that call comes.
+// The run never waits for the window: while the main thread serves nothing,
+// the whole run gets done, all but its end-of-run call, and its last status
+// is shown once that call comes.
 TEST_F(RunControlTest, RunGoesOnWhileTheWindowServesNothingAndEndsWithItsLastStatus) {
   constexpr int kFiles = 1000;
   for (int i = 0; i < kFiles; ++i) {
@@ -168,14 +168,20 @@ TEST_F(RunControlTest, RunGoesOnWhileTheWindowServesNothingAndEndsWithItsLastSta
   (*window)->StartBackup();
   ASSERT_NE((*window)->CopyThread, nullptr);
 
-  std::this_thread::sleep_for(std::chrono::seconds(2));
+  // Some two seconds here; a loaded machine, or Wine's slower files, may
+  // take longer, and a run that waits for the window never gets there.
   const std::filesystem::path log(Path(u"run.log"));
-  const std::string logBeforeServing = [&] {
+  std::string logBeforeServing;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (logBeforeServing.find("Elapsed time:") == std::string::npos &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
     std::ifstream in(log, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }();
-  EXPECT_NE(logBeforeServing.find("Elapsed time:"), std::string::npos) << "the run waited for the window";
+    logBeforeServing.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  ASSERT_NE(logBeforeServing.find("Elapsed time:"), std::string::npos) << "the run waited for the window";
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Path(u"dst/Chan1/20240315")), {}), kFiles);
+  EXPECT_NE((*window)->CopyThread, nullptr) << "the run ended without its end-of-run call";
 
   WaitForRunEnd(*window);
   // The last file the run copied, as its log names it.
