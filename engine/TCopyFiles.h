@@ -11,9 +11,11 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/AppendFile.h"
 #include "platform/DateTime.h"
 #include "platform/FolderLock.h"
 #include "platform/StringList.h"
@@ -83,6 +85,9 @@ class TCopyFilesThread : public platform::TThread {
 
   std::vector<std::string> LogBuffer;  // 8-bit lines not yet written
   bool LogEnabled = false;
+  // Opened at the first batch and kept until the last: what is at the log's
+  // name is looked at once, so nothing put there later can stall the run.
+  std::optional<platform::TAppendFile> LogFile;
   platform::TStringList DestFolders;    // sorted, duplicates ignored
   platform::TStringList SourceFolders;  // listing order
   std::u16string SourceRoot;

@@ -465,7 +465,7 @@ bool TakeSource(UniqueFd source, TPreparedCopy::State& copy) {
   ::clock_gettime(CLOCK_REALTIME_COARSE, &copy.lookedAt);
   if (::fstat(copy.source.Get(), &copy.sourceInfo) != 0) return Fail(errno);
   if (S_ISDIR(copy.sourceInfo.st_mode)) return Fail(EISDIR);
-  if (!S_ISREG(copy.sourceInfo.st_mode)) return Fail(EINVAL);
+  if (!S_ISREG(copy.sourceInfo.st_mode)) return Fail(kErrorNotRegularFile);
   return true;
 }
 

@@ -107,7 +107,7 @@ TEST(CopyFile, RefusalsLeaveEverythingAsItWas) {
       {"source missing", "missing.wav", "dst/existing.wav", false, ENOENT},
       {"source is a folder", "srcdir", "dst/existing.wav", false, EISDIR},
       {"source is a fifo: refused at once instead of waiting for a writer", "fifo", "dst/existing.wav", false,
-       EINVAL},
+       kErrorNotRegularFile},
       {"destination folder missing", "src.wav", "nodir/x.wav", false, ENOENT},
   };
   ASSERT_EQ(geteuid(), 0u) << "the read-only case must hold for root";
