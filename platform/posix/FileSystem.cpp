@@ -68,7 +68,11 @@ bool OpenTemporary(int folder, const std::string& name, UniqueFd& fd) {
         return Fail(errno);
       }
       if (!IsOwnPrivateFile(existing)) {
-        if (::unlinkat(folder, name.c_str(), 0) != 0 && errno != ENOENT) return Fail(errno);
+        // An empty folder goes too; one with anything in it is not ours to
+        // clear, and the caller moves on to another name (EISDIR).
+        const bool isFolder = S_ISDIR(existing.st_mode);
+        if (::unlinkat(folder, name.c_str(), isFolder ? AT_REMOVEDIR : 0) != 0 && errno != ENOENT)
+          return Fail(isFolder ? EISDIR : errno);
         continue;
       }
       fd.Reset(::openat(folder, name.c_str(), kFlags));
@@ -325,11 +329,20 @@ Outcome LinkUnnamed(TPreparedCopy::State& copy) {
   return Outcome::kFailed;
 }
 
+// Opens the first temporary name that no folder blocks (CopyRules.h).
+bool OpenFreeTemporary(TPreparedCopy::State& copy, UniqueFd& out) {
+  for (int variant = 0;; ++variant) {
+    copy.temporary = common::CopyTemporaryName(copy.name, variant);
+    if (OpenTemporary(copy.folder->Get(), copy.temporary, out)) return true;
+    if (GetLastError() != EISDIR || variant == common::kCopyTemporaryVariants) return false;
+  }
+}
+
 // The data, complete and closed, in the locked hidden temporary file.
 bool WriteTemporary(TPreparedCopy::State& copy) {
   const int folder = copy.folder->Get();
   UniqueFd out;
-  if (!OpenTemporary(folder, copy.temporary, out)) {
+  if (!OpenFreeTemporary(copy, out)) {
     // An existing destination is the better reason, as it was before the
     // temporary file was tried.
     return copy.replace ? false : FailIfPresent(folder, copy.name, GetLastError());

@@ -72,12 +72,22 @@ bool CopyData(HANDLE in, HANDLE out, std::uint64_t size) {
 // own open without sharing, so it can be neither removed nor opened
 // (ERROR_SHARING_VIOLATION stands). Whatever else is there, a leftover of a
 // killed copier or anything planted, is removed (a link itself, never what
-// it leads to) and a new file made where no name exists.
+// it leads to) and a new file made where no name exists. A folder with
+// anything in it is not ours to clear: ERROR_DIRECTORY, and the caller moves
+// on to another name.
 UniqueHandle OpenTemporary(const std::u16string& path) {
   for (int attempt = 0; attempt < 4; ++attempt) {
     UniqueHandle out(::CreateFileW(Wide(path), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
                                    FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
     if (out || ::GetLastError() != ERROR_FILE_EXISTS) return out;
+    const DWORD existing = ::GetFileAttributesW(Wide(path));
+    if (existing != INVALID_FILE_ATTRIBUTES && (existing & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+      if (!::RemoveDirectoryW(Wide(path)) && ::GetLastError() != ERROR_FILE_NOT_FOUND) {
+        ::SetLastError(ERROR_DIRECTORY);
+        return UniqueHandle();
+      }
+      continue;
+    }
     ::SetFileAttributesW(Wide(path), FILE_ATTRIBUTE_NORMAL);  // a read-only leftover deletes too
     if (!::DeleteFileW(Wide(path)) && ::GetLastError() != ERROR_FILE_NOT_FOUND) return UniqueHandle();
   }
@@ -223,9 +233,15 @@ bool PrepareCopy(std::u16string_view source, std::u16string_view destination, bo
   if (!MayWriteOver(to, failIfExists)) return false;
 
   const std::size_t nameStart = to.rfind(u'\\') + 1;
-  const std::u16string temporary =
-      to.substr(0, nameStart) + FromNative(common::CopyTemporaryName(ToNative(to.substr(nameStart))));
-  UniqueHandle out = OpenTemporary(temporary);
+  const std::string name = ToNative(to.substr(nameStart));
+  std::u16string temporary;
+  UniqueHandle out;
+  // The first temporary name that no folder blocks (CopyRules.h).
+  for (int variant = 0;; ++variant) {
+    temporary = to.substr(0, nameStart) + FromNative(common::CopyTemporaryName(name, variant));
+    out = OpenTemporary(temporary);
+    if (out || ::GetLastError() != ERROR_DIRECTORY || variant == common::kCopyTemporaryVariants) break;
+  }
   if (!out) return false;
 
   const std::uint64_t size =
