@@ -140,6 +140,10 @@ bool TCopyFilesThread::CopyFolder(const std::u16string& folderPath, const std::u
   // Before the folder's times are set: nothing may change in it after that.
   ahead.reset();
   search.Close();
+  // Also where no recording took part: the ones whose temporaries were left
+  // may have been deleted since.
+  if (!destination) destination = platform::TFolder(destinationFolder);
+  platform::RemoveCopyLeftovers(destination, walkStarted_);
   CopyFolderTimes(dayFolderPath, anyTookPart ? destinationFolder : std::u16string());
   return true;
 }

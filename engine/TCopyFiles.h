@@ -108,6 +108,9 @@ class TCopyFilesThread : public platform::TThread {
   bool LockDestination(platform::TFolderLock& lock);
 
   TCopyFilesHost host_;
+  // When the walk began, by the file system's clock: what killed copies left
+  // in a destination day folder is older (RemoveCopyLeftovers).
+  platform::TFileTime walkStarted_{};
   // The destination folder of the last file noted: every file of a day folder
   // shares it, so its levels need not be looked up again.
   std::u16string lastNotedFolder_;

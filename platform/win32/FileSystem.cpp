@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cwchar>
 #include <memory>
 #include <vector>
 
@@ -139,6 +140,7 @@ struct TPreparedCopy::State {
 struct TFolder::State {
   std::u16string path;
   bool isFolder = false;
+  bool made = false;  // by Force, just now
 };
 
 bool DirectoryExists(std::u16string_view path) {
@@ -320,6 +322,7 @@ TFolder TFolder::Force(std::u16string_view path, bool& made) {
   const bool missing = IsNotFoundError(platform::GetLastError());
   folder.state_->isFolder = ForceDirectories(path);
   made = folder.state_->isFolder && missing;
+  folder.state_->made = made;
   return folder;
 }
 
@@ -338,6 +341,62 @@ bool PrepareCopy(const TFolder& sourceFolder, std::u16string_view sourceName,
       Joined(sourceFolder.state_ ? sourceFolder.state_->path : std::u16string(), sourceName),
       Joined(destinationFolder.state_ ? destinationFolder.state_->path : std::u16string(), destinationName),
       failIfExists, prepared);
+}
+
+namespace {
+
+// Opened without sharing: a live copier holds its temporary file open so while
+// it writes, and the open then fails. Never through a reparse point.
+void RemoveLeftover(const std::u16string& path, const FILETIME& writtenBefore) {
+  const UniqueHandle file(::CreateFileW(Wide(path), DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES, 0,
+                                        nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!file || !::GetFileInformationByHandle(file.Get(), &info) ||
+      (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0 ||
+      info.nNumberOfLinks != 1 || ::CompareFileTime(&info.ftLastWriteTime, &writtenBefore) >= 0) {
+    return;
+  }
+  // The copy of a read-only recording is read-only, and refuses deletion so.
+  if ((info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0) {
+    FILE_BASIC_INFO basic{};  // zero times: left as they are
+    basic.FileAttributes = info.dwFileAttributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY);
+    if (basic.FileAttributes == 0) basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
+    if (!::SetFileInformationByHandle(file.Get(), FileBasicInfo, &basic, sizeof basic)) return;
+  }
+  FILE_DISPOSITION_INFO disposition{};
+  disposition.DeleteFile = TRUE;
+  ::SetFileInformationByHandle(file.Get(), FileDispositionInfo, &disposition, sizeof disposition);
+}
+
+}  // namespace
+
+TFileTime FileTimeNow() {
+  FILETIME now{};
+  ::GetSystemTimeAsFileTime(&now);
+  return win32::FromFileTime(now);
+}
+
+// Windows has no owner rule for the temporary names: OpenTemporary removes
+// whatever it finds at one, and so may this.
+void RemoveCopyLeftovers(const TFolder& folder, const TFileTime& writtenBefore) {
+  if (!folder || folder.state_->made) return;
+  const std::u16string extended = win32::ExtendedPath(folder.state_->path);
+  if (extended.empty()) return;
+  const FILETIME before = win32::ToFileTime(writtenBefore);
+  std::vector<std::u16string> names;
+  {
+    WIN32_FIND_DATAW found{};
+    const win32::UniqueFindHandle search(::FindFirstFileW(Wide(Joined(extended, u".*")), &found));
+    if (!search) return;
+    do {
+      const std::u16string name = win32::FromWide(found.cFileName, std::wcslen(found.cFileName));
+      if ((found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0 &&
+          IsCopyTemporaryName(name) && ::CompareFileTime(&found.ftLastWriteTime, &before) < 0) {
+        names.push_back(name);
+      }
+    } while (::FindNextFileW(search.Get(), &found));
+  }
+  for (const std::u16string& name : names) RemoveLeftover(Joined(extended, name), before);
 }
 
 }  // namespace platform

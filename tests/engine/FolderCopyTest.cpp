@@ -237,3 +237,53 @@ TEST_F(FolderCopy, FileInTheWayAbandonsThatDayFolderOnly) {
 }
 
 }  // namespace
+
+namespace {
+
+// A killed run leaves its copy in progress in a temporary file; a later copy
+// of the same recording takes it over, but one whose recording was deleted,
+// or left the time window, must not stay for ever. Every destination day
+// folder that a run walks is cleared of them; the others are not looked at.
+TEST_F(FolderCopy, LeftoversOfKilledCopiesGoFromEveryDayFolderTheRunWalks) {
+  const auto old = LocalTime(2024, 12, 29, 23, 0, 0);
+  const auto leftover = [&](const fs::path& day, const std::string& recording) {
+    const fs::path path = Dest() / "Chan1" / day / ("." + recording + ".tvxpart");
+    MakeFile(path, 10, old, 'k');
+    MarkHidden(path);
+  };
+  // Walked: a day whose recording was deleted while another stays, a day
+  // whose recordings are all gone, and a first day whose recording lies
+  // before the start time.
+  MakeFile(Source() / "Chan1" / "20241230" / "100000.wav", 5, LocalTime(2024, 12, 30, 10, 0, 0));
+  leftover("20241230", "090000.wav");
+  leftover("20241230", "100000.wav");  // taken over by its copy
+  MakeFolder(Source() / "Chan1" / "20241231");
+  leftover("20241231", "080000.wav");
+  MakeFile(Source() / "Chan1" / "20241229" / "070000.wav", 5, LocalTime(2024, 12, 29, 7, 0, 0));
+  MakeFile(Dest() / "Chan1" / "20241229" / "070000.wav", 5, LocalTime(2024, 12, 29, 7, 0, 0));
+  leftover("20241229", "070000.wav");
+  leftover("20241229", "063000.wav");
+  // Not walked: a day before the range.
+  leftover("20241228", "120000.wav");
+  JobSetup job = DefaultJob();
+  job.Range = MakeRange("20241229", "20241231", "080000", "235959");
+
+  const RunResult result = Run(job);
+
+  EXPECT_EQ(result.FilesCopied, 1);
+  EXPECT_EQ(result.FileErrors + result.DirErrors, 0);
+  const auto names = [&](const std::string& day) {
+    std::vector<std::string> found;
+    for (const auto& entry : fs::directory_iterator(Dest() / "Chan1" / day))
+      found.push_back(entry.path().filename().string());
+    std::sort(found.begin(), found.end());
+    return found;
+  };
+  EXPECT_EQ(names("20241230"), std::vector<std::string>{"100000.wav"});
+  EXPECT_EQ(names("20241231"), std::vector<std::string>{});
+  EXPECT_EQ(names("20241229"), std::vector<std::string>{"070000.wav"});
+  EXPECT_EQ(names("20241228"), std::vector<std::string>{".120000.wav.tvxpart"});
+  EXPECT_EQ(ReadFile(Dest() / "Chan1" / "20241229" / "070000.wav"), std::string(5, 'x'));
+}
+
+}  // namespace
