@@ -37,6 +37,10 @@ bool TCopyFilesThread::CopyFolder(const std::u16string& folderPath, const std::u
   auto takesPart = [&](const platform::TSearchRec& rec, bool& isXml) {
     const std::u16string& name = rec.Name;
     if ((rec.Attr & platform::faAnyFile) == 0) return false;
+    // Only files are backed up from a day folder; a folder there, even one
+    // named like a recording, is passed over as the walk passes over
+    // everything that is not a recording, not counted as a skipped file.
+    if ((rec.Attr & platform::faDirectory) != 0) return false;
     if (!name.empty() && name.front() == u'.') return false;
     isXml = IsXmlEntry(name);
     if (isXml) return true;

@@ -19,7 +19,7 @@ bool Contains(const std::vector<std::u16string>& statuses, const std::u16string&
 }
 
 enum class Kind { File, Folder };
-enum class Outcome { Copied, Skipped, PassedOver };
+enum class Outcome { Copied, PassedOver };
 
 struct EntryCase {
   const char* name;
@@ -59,13 +59,6 @@ TEST_P(EntryRules, EntryIsHandledByItsRule) {
       EXPECT_EQ(ReadFile(copy), std::string(100, 'x'));
       EXPECT_TRUE(Contains(result.Statuses, u"Copying: " + Wide(entry)));
       EXPECT_TRUE(copyExistedWhenShown) << "\"Copying: \" shows once the file is copied";
-      break;
-    case Outcome::Skipped:
-      expected.push_back(std::string("hh:nn:ss Skipped ") + c.entry);
-      EXPECT_EQ(result.FilesSkipped, 1);
-      EXPECT_FALSE(fs::exists(copy));
-      EXPECT_TRUE(fs::is_directory(copy.parent_path()));
-      EXPECT_TRUE(Contains(result.Statuses, u"Skipping: " + Wide(entry)));
       break;
     case Outcome::PassedOver:
       // No trace at all: no line, no counter, no status, no folder.
@@ -108,7 +101,10 @@ INSTANTIATE_TEST_SUITE_P(
         EntryCase{"xml_rule_overrides_time_key", kMiddle, "120000.xml", Kind::File, Outcome::PassedOver},
         EntryCase{"xml_without_dot_is_a_plain_name", kMiddle, "XMLXML", Kind::File, Outcome::Copied},
         EntryCase{"other_extension_is_a_plain_name", kMiddle, "notes.txt", Kind::File, Outcome::Copied},
-        EntryCase{"folder_in_day_folder_is_skipped", kMiddle, "123456_dir", Kind::Folder, Outcome::Skipped},
+        EntryCase{"folder_in_day_folder_passed_over", kMiddle, "123456_dir", Kind::Folder,
+                  Outcome::PassedOver},
+        EntryCase{"folder_named_like_a_recording_passed_over", kMiddle, "140002.wav", Kind::Folder,
+                  Outcome::PassedOver},
         EntryCase{"short_folder_in_day_folder_passed_over", kMiddle, "abc", Kind::Folder,
                   Outcome::PassedOver}),
     [](const auto& info) { return std::string(info.param.name); });
