@@ -681,8 +681,10 @@ void RemoveCopyLeftovers(const TFolder& folder, const TFileTime& writtenBefore) 
   // folder change under it.
   std::vector<std::string> names;
   while (const dirent* entry = ::readdir(entries.get())) {
-    if ((entry->d_type == DT_REG || entry->d_type == DT_UNKNOWN) && IsCopyTemporaryName(FromNative(entry->d_name)))
+    if (entry->d_name[0] == '.' && (entry->d_type == DT_REG || entry->d_type == DT_UNKNOWN) &&
+        IsCopyTemporaryName(FromNative(entry->d_name))) {
       names.emplace_back(entry->d_name);
+    }
   }
   for (const std::string& name : names) RemoveLeftover(opened->fd->Get(), name, writtenBefore);
 }

@@ -363,8 +363,7 @@ void RemoveLeftover(const std::u16string& path, const FILETIME& writtenBefore) {
     if (basic.FileAttributes == 0) basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
     if (!::SetFileInformationByHandle(file.Get(), FileBasicInfo, &basic, sizeof basic)) return;
   }
-  FILE_DISPOSITION_INFO disposition{};
-  disposition.DeleteFile = TRUE;
+  FILE_DISPOSITION_INFO disposition{TRUE};  // its one member's name is a macro of <windows.h>
   ::SetFileInformationByHandle(file.Get(), FileDispositionInfo, &disposition, sizeof disposition);
 }
 
