@@ -36,6 +36,7 @@ bool DayTextToDate(std::u16string_view text, platform::TDateTime& date) {
 
 bool TCopyFilesThread::CheckDayFolders(const std::u16string& sourcePath) {
   if (!platform::DirectoryExists(sourcePath)) return false;
+  walkStarted_ = platform::FileTimeNow();
   const std::u16string root = platform::IncludeTrailingPathDelimiter(sourcePath);
   const char16_t delimiter = platform::PathDelimiter();
 

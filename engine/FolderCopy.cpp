@@ -37,6 +37,10 @@ bool TCopyFilesThread::CopyFolder(const std::u16string& folderPath, const std::u
   auto takesPart = [&](const platform::TSearchRec& rec, bool& isXml) {
     const std::u16string& name = rec.Name;
     if ((rec.Attr & platform::faAnyFile) == 0) return false;
+    // Only files are backed up from a day folder; a folder there, even one
+    // named like a recording, is passed over as the walk passes over
+    // everything that is not a recording, not counted as a skipped file.
+    if ((rec.Attr & platform::faDirectory) != 0) return false;
     if (!name.empty() && name.front() == u'.') return false;
     isXml = IsXmlEntry(name);
     if (isXml) return true;
@@ -140,6 +144,10 @@ bool TCopyFilesThread::CopyFolder(const std::u16string& folderPath, const std::u
   // Before the folder's times are set: nothing may change in it after that.
   ahead.reset();
   search.Close();
+  // Also where no recording took part: the ones whose temporaries were left
+  // may have been deleted since.
+  if (!destination) destination = platform::TFolder(destinationFolder);
+  platform::RemoveCopyLeftovers(destination, walkStarted_);
   CopyFolderTimes(dayFolderPath, anyTookPart ? destinationFolder : std::u16string());
   return true;
 }

@@ -1,4 +1,5 @@
-// The run log writer: lines are buffered and appended in batches of ten.
+// The run log writer: lines are buffered and appended in batches of ten,
+// through one handle for the whole run.
 
 #include "engine/TCopyFiles.h"
 
@@ -43,14 +44,17 @@ void TCopyFilesThread::WriteLog(std::u16string_view text, bool withTime, bool fl
 
   if (LogBuffer.size() < kBatchLines && !flush) return;
 
-  platform::TAppendFile file(LogFileName);
-  if (!file) {
+  if (!LogFile) LogFile.emplace(LogFileName);
+  if (!*LogFile) {
     // Logging ends for the rest of the run; the run itself goes on.
+    LogFile.reset();
     LogEnabled = false;
     return;
   }
   std::string batch;
   for (const std::string& buffered : LogBuffer) AppendLine(batch, buffered);
-  file.Write(batch);
+  LogFile->Write(batch);
   LogBuffer.clear();
+  // The run's last line: the file is let go before the window hears of the end.
+  if (flush) LogFile.reset();
 }

@@ -13,9 +13,11 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/AppendFile.h"
 #include "platform/DateTime.h"
 #include "platform/FolderLock.h"
 #include "platform/StringList.h"
@@ -97,6 +99,9 @@ class TCopyFilesThread : public platform::TThread {
 
   std::vector<std::string> LogBuffer;  // 8-bit lines not yet written
   bool LogEnabled = false;
+  // Opened at the first batch and kept until the last: what is at the log's
+  // name is looked at once, so nothing put there later can stall the run.
+  std::optional<platform::TAppendFile> LogFile;
   platform::TStringList DestFolders;    // sorted, duplicates ignored
   platform::TStringList SourceFolders;  // listing order
   std::u16string SourceRoot;
@@ -120,6 +125,9 @@ class TCopyFilesThread : public platform::TThread {
   // How long the looks at files take, which decides where look-ahead
   // threads pay (LookAhead.h).
   std::unique_ptr<TLookAheadPace> lookAheadPace_;
+  // When the walk began, by the file system's clock: what killed copies left
+  // in a destination day folder is older (RemoveCopyLeftovers).
+  platform::TFileTime walkStarted_{};
   // The destination folder of the last file noted: every file of a day folder
   // shares it, so its levels need not be looked up again.
   std::u16string lastNotedFolder_;

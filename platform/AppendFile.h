@@ -1,8 +1,13 @@
 #pragma once
 // A file opened for appending bytes, created when missing, as an RAII handle.
-// The run log opens one per batch of lines, so that the file is complete up
-// to the last batch at any moment and other programs may read or move it in
-// between.
+// The run log keeps one for the whole run and writes each batch of lines
+// straight through it, so that the file is complete up to the last batch at
+// any moment while other programs read it.
+//
+// Only a regular file is opened, and without waiting: another account that
+// may write the log's folder could put a fifo at its name, whose open would
+// otherwise wait for a reader for ever (with the destination locked). Anything
+// else fails with kErrorNotRegularFile.
 
 #include <cstdint>
 #include <string_view>

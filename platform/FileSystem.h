@@ -130,6 +130,7 @@ class TFolder {
 
  private:
   friend bool FlushFileSystem(const TFolder&);
+  friend void RemoveCopyLeftovers(const TFolder&, const TFileTime&);
   friend bool GetFileInfo(const TFolder&, std::u16string_view, TFileInfo&);
   friend bool PrepareCopy(const TFolder&, std::u16string_view, const TFolder&, std::u16string_view, bool,
                           TPreparedCopy&);
@@ -145,5 +146,18 @@ bool PrepareCopy(const TFolder& sourceFolder, std::u16string_view sourceName,
 // Whether a name is one of CopyFile's temporary files (a killed copy may leave
 // one); such names begin with "." so that folder walks pass over them.
 bool IsCopyTemporaryName(std::u16string_view name);
+
+// The clock the file system stamps last-write times with, now.
+TFileTime FileTimeNow();
+
+// Removes the temporary files that killed copies left in the folder. A later
+// copy of the same file takes its leftover over, but one whose source was
+// deleted or left the range would otherwise stay for ever. Only what can be
+// nothing but our own leftover goes: a temporary file's name, a regular file
+// with one link (never a link, nor what it leads to) that the running account
+// owns, last written before `writtenBefore` (the run's start), and held by no
+// live copier. A folder made by this run (TFolder::Force) is not looked at.
+// Nothing is reported: what stays is looked at again by the next run.
+void RemoveCopyLeftovers(const TFolder& folder, const TFileTime& writtenBefore);
 
 }  // namespace platform

@@ -12,7 +12,14 @@ namespace platform::common {
 // ".<name>.tvxpart". A name so long that the temporary one would not fit
 // 255 bytes is shortened and given a hash of the whole name, so each
 // destination keeps one temporary name of its own.
-std::string CopyTemporaryName(std::string name);
+//
+// A folder someone put at that name, which a copy may not clear, must not
+// block the destination's copies for ever: variants 1 to
+// kCopyTemporaryVariants give further names, ".<name>~1.tvxpart" and so on,
+// tried in turn, so that every copier of a destination still meets the
+// others at the same names.
+constexpr int kCopyTemporaryVariants = 3;
+std::string CopyTemporaryName(std::string name, int variant = 0);
 
 // The last-write time the copy of a file may carry. A writer's next change
 // must give its source a later two-second step than the copy's, or every

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
+#include <string>
 #include <string_view>
 
 #include "platform/Text.h"
@@ -24,7 +25,8 @@ std::time_t FloorToStep(std::time_t seconds) {
 
 }  // namespace
 
-std::string common::CopyTemporaryName(std::string name) {
+std::string common::CopyTemporaryName(std::string name, int variant) {
+  if (variant > 0) name += "~" + std::to_string(variant);
   const std::string suffix = ToNative(kTemporarySuffix);
   if (1 + name.size() + suffix.size() > kNameMax) {
     std::uint64_t hash = 14695981039346656037ull;  // FNV-1a

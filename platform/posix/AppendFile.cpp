@@ -15,7 +15,7 @@ namespace platform {
 TAppendFile::TAppendFile(std::u16string_view path) {
   // Under the link rule: a link planted in the log's folder must not make a
   // backup run as root create or append to a file of the planter's choice.
-  handle_ = posix::OpenTrusted(ToNative(path), O_WRONLY | O_APPEND | O_CREAT, 0666).Release();
+  handle_ = posix::OpenRegularTrusted(ToNative(path), O_WRONLY | O_APPEND | O_CREAT, 0666).Release();
 }
 
 TAppendFile::~TAppendFile() { Close(); }

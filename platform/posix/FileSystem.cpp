@@ -1,5 +1,6 @@
 #include "platform/FileSystem.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <linux/magic.h>
 #include <sys/file.h>
@@ -13,6 +14,7 @@
 #include <cstdio>
 #include <ctime>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/SystemError.h"
@@ -68,7 +70,11 @@ bool OpenTemporary(int folder, const std::string& name, UniqueFd& fd) {
         return Fail(errno);
       }
       if (!IsOwnPrivateFile(existing)) {
-        if (::unlinkat(folder, name.c_str(), 0) != 0 && errno != ENOENT) return Fail(errno);
+        // An empty folder goes too; one with anything in it is not ours to
+        // clear, and the caller moves on to another name (EISDIR).
+        const bool isFolder = S_ISDIR(existing.st_mode);
+        if (::unlinkat(folder, name.c_str(), isFolder ? AT_REMOVEDIR : 0) != 0 && errno != ENOENT)
+          return Fail(isFolder ? EISDIR : errno);
         continue;
       }
       fd.Reset(::openat(folder, name.c_str(), kFlags));
@@ -325,11 +331,20 @@ Outcome LinkUnnamed(TPreparedCopy::State& copy) {
   return Outcome::kFailed;
 }
 
+// Opens the first temporary name that no folder blocks (CopyRules.h).
+bool OpenFreeTemporary(TPreparedCopy::State& copy, UniqueFd& out) {
+  for (int variant = 0;; ++variant) {
+    copy.temporary = common::CopyTemporaryName(copy.name, variant);
+    if (OpenTemporary(copy.folder->Get(), copy.temporary, out)) return true;
+    if (GetLastError() != EISDIR || variant == common::kCopyTemporaryVariants) return false;
+  }
+}
+
 // The data, complete and closed, in the locked hidden temporary file.
 bool WriteTemporary(TPreparedCopy::State& copy) {
   const int folder = copy.folder->Get();
   UniqueFd out;
-  if (!OpenTemporary(folder, copy.temporary, out)) {
+  if (!OpenFreeTemporary(copy, out)) {
     // An existing destination is the better reason, as it was before the
     // temporary file was tried.
     return copy.replace ? false : FailIfPresent(folder, copy.name, GetLastError());
@@ -465,7 +480,7 @@ bool TakeSource(UniqueFd source, TPreparedCopy::State& copy) {
   ::clock_gettime(CLOCK_REALTIME_COARSE, &copy.lookedAt);
   if (::fstat(copy.source.Get(), &copy.sourceInfo) != 0) return Fail(errno);
   if (S_ISDIR(copy.sourceInfo.st_mode)) return Fail(EISDIR);
-  if (!S_ISREG(copy.sourceInfo.st_mode)) return Fail(EINVAL);
+  if (!S_ISREG(copy.sourceInfo.st_mode)) return Fail(kErrorNotRegularFile);
   return true;
 }
 
@@ -620,6 +635,58 @@ bool PrepareCopy(const TFolder& sourceFolder, std::u16string_view sourceName,
   if (!PrepareInFolder(*copy, failIfExists)) return false;
   prepared.state_ = std::move(copy);
   return true;
+}
+
+namespace {
+
+bool WrittenBefore(const struct stat& info, const TFileTime& time) {
+  return info.st_mtim.tv_sec < time.tv_sec ||
+         (info.st_mtim.tv_sec == time.tv_sec && info.st_mtim.tv_nsec < time.tv_nsec);
+}
+
+void RemoveLeftover(int folder, const std::string& name, const TFileTime& writtenBefore) {
+  struct stat info {};
+  if (::fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || !IsOwnPrivateFile(info) ||
+      !WrittenBefore(info, writtenBefore)) {
+    return;
+  }
+  const UniqueFd file(::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  // A live copier holds the lock on its temporary file until the rename has
+  // taken it away (OpenTemporary); what it holds is not a leftover.
+  if (!file || ::flock(file.Get(), LOCK_EX | LOCK_NB) != 0) return;
+  struct stat opened {};
+  if (NameLeadsTo(folder, name, file.Get(), opened) && IsOwnPrivateFile(opened) &&
+      WrittenBefore(opened, writtenBefore)) {
+    ::unlinkat(folder, name.c_str(), 0);
+  }
+}
+
+}  // namespace
+
+TFileTime FileTimeNow() {
+  TFileTime now{};
+  ::clock_gettime(CLOCK_REALTIME_COARSE, &now);  // what stamps files
+  return now;
+}
+
+void RemoveCopyLeftovers(const TFolder& folder, const TFileTime& writtenBefore) {
+  const TFolder::State* opened = OpenedFolder(folder.state_);
+  if (opened == nullptr || opened->made) return;
+  UniqueFd listing(::openat(opened->fd->Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!listing) return;
+  const std::unique_ptr<DIR, int (*)(DIR*)> entries(::fdopendir(listing.Get()), &::closedir);
+  if (!entries) return;
+  listing.Release();  // the listing owns it now
+  // Named first and removed after, so that the listing never sees its
+  // folder change under it.
+  std::vector<std::string> names;
+  while (const dirent* entry = ::readdir(entries.get())) {
+    if (entry->d_name[0] == '.' && (entry->d_type == DT_REG || entry->d_type == DT_UNKNOWN) &&
+        IsCopyTemporaryName(FromNative(entry->d_name))) {
+      names.emplace_back(entry->d_name);
+    }
+  }
+  for (const std::string& name : names) RemoveLeftover(opened->fd->Get(), name, writtenBefore);
 }
 
 }  // namespace platform

@@ -29,7 +29,9 @@
 #include <vector>
 
 #include "platform/common/RegistryData.h"
+#include "platform/SystemError.h"
 #include "platform/posix/FdIo.h"
+#include "platform/posix/TrustedOpen.h"
 #include "platform/posix/UniqueFd.h"
 
 namespace platform {
@@ -97,11 +99,8 @@ std::optional<TLocation> SettingsLocation() {
 enum class TReadResult { Ok, Missing, Failed };
 
 TReadResult ReadWholeFile(const std::string& path, std::string& content) {
-  // Without O_NONBLOCK a fifo in the store's place would hold the open for ever.
-  const posix::UniqueFd file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-  if (!file) return errno == ENOENT ? TReadResult::Missing : TReadResult::Failed;
-  struct stat info {};
-  if (::fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode)) return TReadResult::Failed;
+  const posix::UniqueFd file = posix::OpenRegular(path, O_RDONLY);
+  if (!file) return GetLastError() == ENOENT ? TReadResult::Missing : TReadResult::Failed;
   content.clear();
   char buffer[16384];
   while (true) {
@@ -179,9 +178,11 @@ class TStoreLock {
   bool Acquired() const { return acquired_; }
 
  private:
+  // A fifo at the lock's name must not hold the open: refused, it leaves
+  // the write without a lock, like a lock file that cannot be opened.
   static posix::UniqueFd Open(const std::string& path) {
-    posix::UniqueFd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
-    return fd ? std::move(fd) : posix::UniqueFd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    posix::UniqueFd fd = posix::OpenRegular(path, O_RDWR | O_CREAT | O_NOFOLLOW, 0600);
+    return fd ? std::move(fd) : posix::OpenRegular(path, O_RDONLY | O_NOFOLLOW);
   }
 
   posix::UniqueFd file_;  // closing it releases the lock

@@ -161,6 +161,36 @@ UniqueFd OpenTrusted(const std::string& path, int flags, mode_t mode) {
   return OpenTrustedAt(AT_FDCWD, path, flags, mode);
 }
 
+namespace {
+
+UniqueFd RegularOnly(UniqueFd fd, int flags) {
+  if (!fd) {
+    // A fifo that no one reads, or a socket, refuses a non-blocking open so.
+    if (GetLastError() == ENXIO) SetLastError(kErrorNotRegularFile);
+    return fd;
+  }
+  struct stat info {};
+  if (::fstat(fd.Get(), &info) != 0) return Fail(errno);
+  if (!S_ISREG(info.st_mode)) return Fail(kErrorNotRegularFile);
+  if ((flags & O_NONBLOCK) == 0) {
+    const int status = ::fcntl(fd.Get(), F_GETFL);
+    if (status < 0 || ::fcntl(fd.Get(), F_SETFL, status & ~O_NONBLOCK) != 0) return Fail(errno);
+  }
+  return fd;
+}
+
+}  // namespace
+
+UniqueFd OpenRegularTrusted(const std::string& path, int flags, mode_t mode) {
+  return RegularOnly(OpenTrusted(path, flags | O_NONBLOCK, mode), flags);
+}
+
+UniqueFd OpenRegular(const std::string& path, int flags, mode_t mode) {
+  UniqueFd fd(::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, mode));
+  if (!fd) SetLastError(errno);
+  return RegularOnly(std::move(fd), flags);
+}
+
 bool StatTrusted(const std::string& path, struct stat& info) {
   const UniqueFd fd = OpenTrusted(path, O_PATH);
   if (!fd) return false;

@@ -27,6 +27,15 @@ bool IsTrustedLinkOwner(uid_t owner);
 UniqueFd OpenTrusted(const std::string& path, int flags, mode_t mode = 0);
 UniqueFd OpenTrustedAt(int folder, const std::string& path, int flags, mode_t mode = 0);
 
+// For a file that is only read or appended (the log, the settings store):
+// opened without waiting on whatever another account put at its name. A fifo
+// holds a plain open until someone opens its other end, so O_NONBLOCK is
+// added for the open and taken off again after; anything but a regular file
+// is refused with kErrorNotRegularFile. The first under the link rule, the
+// second for the account's own files, which follows links as open(2) does.
+UniqueFd OpenRegularTrusted(const std::string& path, int flags, mode_t mode = 0);
+UniqueFd OpenRegular(const std::string& path, int flags, mode_t mode = 0);
+
 // Information on what the path names, links followed under the rule.
 bool StatTrusted(const std::string& path, struct stat& info);
 

@@ -1,7 +1,6 @@
 #include "platform/VersionResource.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 
 #include <cstring>
 #include <optional>
@@ -10,6 +9,7 @@
 #include "platform/Text.h"
 #include "platform/common/VersionBlockScan.h"
 #include "platform/posix/FdIo.h"
+#include "platform/posix/TrustedOpen.h"
 #include "platform/posix/UniqueFd.h"
 
 namespace platform {
@@ -20,11 +20,9 @@ namespace {
 // file's bytes, where the build embedded it.
 std::optional<std::vector<std::uint8_t>> FindVersionBlock(std::u16string_view fileName) {
   if (fileName.empty()) return std::nullopt;
-  const posix::UniqueFd file(::open(ToNative(fileName).c_str(), O_RDONLY | O_CLOEXEC));
-  struct stat info {};
-  if (!file || ::fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode)) {
-    return std::nullopt;
-  }
+  // Without waiting on a fifo put at the name; only a regular file is read.
+  const posix::UniqueFd file = posix::OpenRegular(ToNative(fileName), O_RDONLY);
+  if (!file) return std::nullopt;
   return common::FindVersionBlock([&](std::uint8_t* buffer, std::size_t size) -> std::ptrdiff_t {
     return posix::ReadSome(file.Get(), buffer, size);
   });

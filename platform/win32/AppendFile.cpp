@@ -4,6 +4,7 @@
 
 #include <utility>
 
+#include "platform/SystemError.h"
 #include "platform/win32/UniqueHandle.h"
 #include "platform/win32/Win32Path.h"
 
@@ -14,13 +15,29 @@ HANDLE AsHandle(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle);
 }  // namespace
 
 // Shared for reading and writing, so that the log can be read (and another
-// run can append its own lines) while a batch is being written.
+// run can append its own lines) while the run holds it, and for deleting, so
+// that it can still be moved away meanwhile, as between two batches when
+// each batch opened it anew.
+//
+// Windows cannot have a pipe put at a file's name: named pipes live only in
+// their own namespace (\\.\pipe\), which no folder reaches, and a link that
+// could lead there is followed only under the link rule. A file another
+// program holds open without sharing fails the open at once with a sharing
+// violation; nothing planted makes it wait. What a name can still reach is a
+// device (NUL, CON, COM1 and the like, which the operator could name): those
+// are refused as on POSIX, so that the log is only ever a file on a disk.
 TAppendFile::TAppendFile(std::u16string_view path) {
   const std::u16string extended = win32::ExtendedPath(path);
   if (extended.empty() || !win32::MayFollow(extended)) return;
-  handle_ = reinterpret_cast<std::intptr_t>(::CreateFileW(win32::Wide(extended), FILE_APPEND_DATA,
-                                                          FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                                          OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  win32::UniqueHandle file(::CreateFileW(win32::Wide(extended), FILE_APPEND_DATA,
+                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                         OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) return;
+  if (::GetFileType(file.Get()) != FILE_TYPE_DISK) {
+    ::SetLastError(static_cast<DWORD>(kErrorNotRegularFile));
+    return;
+  }
+  handle_ = reinterpret_cast<std::intptr_t>(file.Release());
 }
 
 TAppendFile::~TAppendFile() { Close(); }

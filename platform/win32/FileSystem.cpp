@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cwchar>
 #include <memory>
 #include <vector>
 
@@ -72,12 +73,22 @@ bool CopyData(HANDLE in, HANDLE out, std::uint64_t size) {
 // own open without sharing, so it can be neither removed nor opened
 // (ERROR_SHARING_VIOLATION stands). Whatever else is there, a leftover of a
 // killed copier or anything planted, is removed (a link itself, never what
-// it leads to) and a new file made where no name exists.
+// it leads to) and a new file made where no name exists. A folder with
+// anything in it is not ours to clear: ERROR_DIRECTORY, and the caller moves
+// on to another name.
 UniqueHandle OpenTemporary(const std::u16string& path) {
   for (int attempt = 0; attempt < 4; ++attempt) {
     UniqueHandle out(::CreateFileW(Wide(path), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
                                    FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
     if (out || ::GetLastError() != ERROR_FILE_EXISTS) return out;
+    const DWORD existing = ::GetFileAttributesW(Wide(path));
+    if (existing != INVALID_FILE_ATTRIBUTES && (existing & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+      if (!::RemoveDirectoryW(Wide(path)) && ::GetLastError() != ERROR_FILE_NOT_FOUND) {
+        ::SetLastError(ERROR_DIRECTORY);
+        return UniqueHandle();
+      }
+      continue;
+    }
     ::SetFileAttributesW(Wide(path), FILE_ATTRIBUTE_NORMAL);  // a read-only leftover deletes too
     if (!::DeleteFileW(Wide(path)) && ::GetLastError() != ERROR_FILE_NOT_FOUND) return UniqueHandle();
   }
@@ -129,6 +140,7 @@ struct TPreparedCopy::State {
 struct TFolder::State {
   std::u16string path;
   bool isFolder = false;
+  bool made = false;  // by Force, just now
 };
 
 bool DirectoryExists(std::u16string_view path) {
@@ -223,9 +235,15 @@ bool PrepareCopy(std::u16string_view source, std::u16string_view destination, bo
   if (!MayWriteOver(to, failIfExists)) return false;
 
   const std::size_t nameStart = to.rfind(u'\\') + 1;
-  const std::u16string temporary =
-      to.substr(0, nameStart) + FromNative(common::CopyTemporaryName(ToNative(to.substr(nameStart))));
-  UniqueHandle out = OpenTemporary(temporary);
+  const std::string name = ToNative(to.substr(nameStart));
+  std::u16string temporary;
+  UniqueHandle out;
+  // The first temporary name that no folder blocks (CopyRules.h).
+  for (int variant = 0;; ++variant) {
+    temporary = to.substr(0, nameStart) + FromNative(common::CopyTemporaryName(name, variant));
+    out = OpenTemporary(temporary);
+    if (out || ::GetLastError() != ERROR_DIRECTORY || variant == common::kCopyTemporaryVariants) break;
+  }
   if (!out) return false;
 
   const std::uint64_t size =
@@ -304,6 +322,7 @@ TFolder TFolder::Force(std::u16string_view path, bool& made) {
   const bool missing = IsNotFoundError(platform::GetLastError());
   folder.state_->isFolder = ForceDirectories(path);
   made = folder.state_->isFolder && missing;
+  folder.state_->made = made;
   return folder;
 }
 
@@ -322,6 +341,61 @@ bool PrepareCopy(const TFolder& sourceFolder, std::u16string_view sourceName,
       Joined(sourceFolder.state_ ? sourceFolder.state_->path : std::u16string(), sourceName),
       Joined(destinationFolder.state_ ? destinationFolder.state_->path : std::u16string(), destinationName),
       failIfExists, prepared);
+}
+
+namespace {
+
+// Opened without sharing: a live copier holds its temporary file open so while
+// it writes, and the open then fails. Never through a reparse point.
+void RemoveLeftover(const std::u16string& path, const FILETIME& writtenBefore) {
+  const UniqueHandle file(::CreateFileW(Wide(path), DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES, 0,
+                                        nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!file || !::GetFileInformationByHandle(file.Get(), &info) ||
+      (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0 ||
+      info.nNumberOfLinks != 1 || ::CompareFileTime(&info.ftLastWriteTime, &writtenBefore) >= 0) {
+    return;
+  }
+  // The copy of a read-only recording is read-only, and refuses deletion so.
+  if ((info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0) {
+    FILE_BASIC_INFO basic{};  // zero times: left as they are
+    basic.FileAttributes = info.dwFileAttributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY);
+    if (basic.FileAttributes == 0) basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
+    if (!::SetFileInformationByHandle(file.Get(), FileBasicInfo, &basic, sizeof basic)) return;
+  }
+  FILE_DISPOSITION_INFO disposition{TRUE};  // its one member's name is a macro of <windows.h>
+  ::SetFileInformationByHandle(file.Get(), FileDispositionInfo, &disposition, sizeof disposition);
+}
+
+}  // namespace
+
+TFileTime FileTimeNow() {
+  FILETIME now{};
+  ::GetSystemTimeAsFileTime(&now);
+  return win32::FromFileTime(now);
+}
+
+// Windows has no owner rule for the temporary names: OpenTemporary removes
+// whatever it finds at one, and so may this.
+void RemoveCopyLeftovers(const TFolder& folder, const TFileTime& writtenBefore) {
+  if (!folder || folder.state_->made) return;
+  const std::u16string extended = win32::ExtendedPath(folder.state_->path);
+  if (extended.empty()) return;
+  const FILETIME before = win32::ToFileTime(writtenBefore);
+  std::vector<std::u16string> names;
+  {
+    WIN32_FIND_DATAW found{};
+    const win32::UniqueFindHandle search(::FindFirstFileW(Wide(Joined(extended, u".*")), &found));
+    if (!search) return;
+    do {
+      const std::u16string name = win32::FromWide(found.cFileName, std::wcslen(found.cFileName));
+      if ((found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0 &&
+          IsCopyTemporaryName(name) && ::CompareFileTime(&found.ftLastWriteTime, &before) < 0) {
+        names.push_back(name);
+      }
+    } while (::FindNextFileW(search.Get(), &found));
+  }
+  for (const std::u16string& name : names) RemoveLeftover(Joined(extended, name), before);
 }
 
 }  // namespace platform

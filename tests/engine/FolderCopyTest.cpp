@@ -19,7 +19,7 @@ bool Contains(const std::vector<std::u16string>& statuses, const std::u16string&
 }
 
 enum class Kind { File, Folder };
-enum class Outcome { Copied, Skipped, PassedOver };
+enum class Outcome { Copied, PassedOver };
 
 struct EntryCase {
   const char* name;
@@ -59,13 +59,6 @@ TEST_P(EntryRules, EntryIsHandledByItsRule) {
       EXPECT_EQ(ReadFile(copy), std::string(100, 'x'));
       EXPECT_TRUE(Contains(result.Statuses, u"Copying: " + Wide(entry)));
       EXPECT_TRUE(copyExistedWhenShown) << "\"Copying: \" shows once the file is copied";
-      break;
-    case Outcome::Skipped:
-      expected.push_back(std::string("hh:nn:ss Skipped ") + c.entry);
-      EXPECT_EQ(result.FilesSkipped, 1);
-      EXPECT_FALSE(fs::exists(copy));
-      EXPECT_TRUE(fs::is_directory(copy.parent_path()));
-      EXPECT_TRUE(Contains(result.Statuses, u"Skipping: " + Wide(entry)));
       break;
     case Outcome::PassedOver:
       // No trace at all: no line, no counter, no status, no folder.
@@ -108,7 +101,10 @@ INSTANTIATE_TEST_SUITE_P(
         EntryCase{"xml_rule_overrides_time_key", kMiddle, "120000.xml", Kind::File, Outcome::PassedOver},
         EntryCase{"xml_without_dot_is_a_plain_name", kMiddle, "XMLXML", Kind::File, Outcome::Copied},
         EntryCase{"other_extension_is_a_plain_name", kMiddle, "notes.txt", Kind::File, Outcome::Copied},
-        EntryCase{"folder_in_day_folder_is_skipped", kMiddle, "123456_dir", Kind::Folder, Outcome::Skipped},
+        EntryCase{"folder_in_day_folder_passed_over", kMiddle, "123456_dir", Kind::Folder,
+                  Outcome::PassedOver},
+        EntryCase{"folder_named_like_a_recording_passed_over", kMiddle, "140002.wav", Kind::Folder,
+                  Outcome::PassedOver},
         EntryCase{"short_folder_in_day_folder_passed_over", kMiddle, "abc", Kind::Folder,
                   Outcome::PassedOver}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -234,6 +230,56 @@ TEST_F(FolderCopy, FileInTheWayAbandonsThatDayFolderOnly) {
                                  u"Copying: " + Wide(Source() / "Chan1" / "20241231" / "080000.wav")}));
   const auto lines = result.Lines();
   EXPECT_NE(std::find(lines.begin(), lines.end(), "Directories:   2"), lines.end());
+}
+
+}  // namespace
+
+namespace {
+
+// A killed run leaves its copy in progress in a temporary file; a later copy
+// of the same recording takes it over, but one whose recording was deleted,
+// or left the time window, must not stay for ever. Every destination day
+// folder that a run walks is cleared of them; the others are not looked at.
+TEST_F(FolderCopy, LeftoversOfKilledCopiesGoFromEveryDayFolderTheRunWalks) {
+  const auto old = LocalTime(2024, 12, 29, 23, 0, 0);
+  const auto leftover = [&](const fs::path& day, const std::string& recording) {
+    const fs::path path = Dest() / "Chan1" / day / ("." + recording + ".tvxpart");
+    MakeFile(path, 10, old, 'k');
+    MarkHidden(path);
+  };
+  // Walked: a day whose recording was deleted while another stays, a day
+  // whose recordings are all gone, and a first day whose recording lies
+  // before the start time.
+  MakeFile(Source() / "Chan1" / "20241230" / "100000.wav", 5, LocalTime(2024, 12, 30, 10, 0, 0));
+  leftover("20241230", "090000.wav");
+  leftover("20241230", "100000.wav");  // taken over by its copy
+  MakeFolder(Source() / "Chan1" / "20241231");
+  leftover("20241231", "080000.wav");
+  MakeFile(Source() / "Chan1" / "20241229" / "070000.wav", 5, LocalTime(2024, 12, 29, 7, 0, 0));
+  MakeFile(Dest() / "Chan1" / "20241229" / "070000.wav", 5, LocalTime(2024, 12, 29, 7, 0, 0));
+  leftover("20241229", "070000.wav");
+  leftover("20241229", "063000.wav");
+  // Not walked: a day before the range.
+  leftover("20241228", "120000.wav");
+  JobSetup job = DefaultJob();
+  job.Range = MakeRange("20241229", "20241231", "080000", "235959");
+
+  const RunResult result = Run(job);
+
+  EXPECT_EQ(result.FilesCopied, 1);
+  EXPECT_EQ(result.FileErrors + result.DirErrors, 0);
+  const auto names = [&](const std::string& day) {
+    std::vector<std::string> found;
+    for (const auto& entry : fs::directory_iterator(Dest() / "Chan1" / day))
+      found.push_back(entry.path().filename().string());
+    std::sort(found.begin(), found.end());
+    return found;
+  };
+  EXPECT_EQ(names("20241230"), std::vector<std::string>{"100000.wav"});
+  EXPECT_EQ(names("20241231"), std::vector<std::string>{});
+  EXPECT_EQ(names("20241229"), std::vector<std::string>{"070000.wav"});
+  EXPECT_EQ(names("20241228"), std::vector<std::string>{".120000.wav.tvxpart"});
+  EXPECT_EQ(ReadFile(Dest() / "Chan1" / "20241229" / "070000.wav"), std::string(5, 'x'));
 }
 
 }  // namespace

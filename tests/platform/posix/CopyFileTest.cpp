@@ -107,7 +107,7 @@ TEST(CopyFile, RefusalsLeaveEverythingAsItWas) {
       {"source missing", "missing.wav", "dst/existing.wav", false, ENOENT},
       {"source is a folder", "srcdir", "dst/existing.wav", false, EISDIR},
       {"source is a fifo: refused at once instead of waiting for a writer", "fifo", "dst/existing.wav", false,
-       EINVAL},
+       kErrorNotRegularFile},
       {"destination folder missing", "src.wav", "nodir/x.wav", false, ENOENT},
   };
   ASSERT_EQ(geteuid(), 0u) << "the read-only case must hold for root";
@@ -181,6 +181,52 @@ TEST(CopyFile, LeftoverOfAKilledCopyIsTakenOver) {
     ASSERT_TRUE(CopyFile(tmp.Wide("rec.wav"), tmp.Wide("dst/rec.wav"), !hadCopy)) << GetLastError();
     EXPECT_EQ(tmp.Read("dst/rec.wav"), "complete data");
     EXPECT_EQ(Names(tmp.Path("dst")), std::set<std::string>{"rec.wav"});
+  }
+}
+
+// A folder someone put at a copy's temporary name must not fail that copy on
+// every run: an empty one is cleared; one with anything in it is not ours to
+// clear, so the copy takes the next temporary name, a bounded number of times.
+TEST(CopyFile, AFolderAtTheTemporaryNameDoesNotBlockTheCopy) {
+  struct Row {
+    const char* rule;
+    std::vector<std::string> fullFolders;  // temporary names holding a folder with a file in it
+    bool emptyFolderFirst;                 // an empty folder at the first temporary name
+    bool copied;
+  };
+  const Row rows[] = {
+      {"an empty folder is cleared", {}, true, true},
+      {"a folder with a file in it is left, the next name taken", {".rec.wav.tvxpart"}, false, true},
+      {"two such folders, the third name taken", {".rec.wav.tvxpart", ".rec.wav~1.tvxpart"}, false, true},
+      {"every name blocked: refused as a folder in the way",
+       {".rec.wav.tvxpart", ".rec.wav~1.tvxpart", ".rec.wav~2.tvxpart", ".rec.wav~3.tvxpart"},
+       false,
+       false},
+  };
+  for (const Row& row : rows) {
+    for (bool hadCopy : {true, false}) {
+      SCOPED_TRACE(std::string(row.rule) + (hadCopy ? ", replacing" : ", new destination"));
+      TempFolder tmp;
+      tmp.MakeFolder("dst");
+      tmp.Write("rec.wav", "complete data");
+      if (hadCopy) tmp.Write("dst/rec.wav", "previous copy");
+      if (row.emptyFolderFirst) tmp.MakeFolder("dst/.rec.wav.tvxpart");
+      std::set<std::string> expected{row.fullFolders.begin(), row.fullFolders.end()};
+      for (const std::string& folder : row.fullFolders) {
+        tmp.MakeFolder("dst/" + folder);
+        tmp.Write("dst/" + folder + "/kept", "someone's");
+      }
+
+      EXPECT_EQ(CopyFile(tmp.Wide("rec.wav"), tmp.Wide("dst/rec.wav"), !hadCopy), row.copied);
+      if (row.copied || hadCopy) expected.insert("rec.wav");
+      if (row.copied) {
+        EXPECT_EQ(tmp.Read("dst/rec.wav"), "complete data");
+      } else {
+        EXPECT_EQ(GetLastError(), EISDIR);
+      }
+      EXPECT_EQ(Names(tmp.Path("dst")), expected);
+      for (const std::string& folder : row.fullFolders) EXPECT_EQ(tmp.Read("dst/" + folder + "/kept"), "someone's");
+    }
   }
 }
 

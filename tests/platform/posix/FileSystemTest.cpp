@@ -1,10 +1,14 @@
 #include "platform/FileSystem.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
+#include <set>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -187,6 +191,105 @@ TEST(FileSystem, ForceDirectoriesReportsMissingPermission) {
   });
   EXPECT_EQ(status, 0);
   EXPECT_FALSE(tmp.Exists("locked/new"));
+}
+
+// Only what can be nothing but a killed copy's leftover goes; everything else
+// someone may have put there, or a live copier still holds, stays.
+TEST(FileSystem, RemoveCopyLeftoversTakesOnlyOurOwnOldTemporaries) {
+  if (::geteuid() != 0) GTEST_SKIP() << "another account's file needs root to make";
+  TempFolder tmp;
+  tmp.MakeFolder("day");
+  const timespec runStart = FileTimeNow();
+  const timespec before{runStart.tv_sec - 3600, 0};
+  const timespec after{runStart.tv_sec + 3600, 0};
+  struct Row {
+    const char* rule;
+    const char* name;
+    bool removed;
+    std::function<void(const std::string& path)> arrange;  // after an old file was written there
+  };
+  int held = -1;
+  const Row rows[] = {
+      {"our leftover", ".100000.wav.tvxpart", true, {}},
+      {"our leftover at a further temporary name", ".100001.wav~1.tvxpart", true, {}},
+      {"our read-only leftover", ".100002.wav.tvxpart", true,
+       [](const std::string& path) { ASSERT_EQ(::chmod(path.c_str(), 0444), 0); }},
+      {"written since the run started", ".100003.wav.tvxpart", false,
+       [&](const std::string& path) {
+         const timespec times[2] = {after, after};
+         ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+       }},
+      {"another account's", ".100004.wav.tvxpart", false,
+       [](const std::string& path) { ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0); }},
+      {"a second name elsewhere", ".100005.wav.tvxpart", false,
+       [&](const std::string& path) { ASSERT_EQ(::link(path.c_str(), tmp.Path("other-name").c_str()), 0); }},
+      {"held by a live copier", ".100006.wav.tvxpart", false,
+       [&](const std::string& path) {
+         held = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+         ASSERT_EQ(::flock(held, LOCK_EX), 0);
+       }},
+      {"not a temporary name", "100007.wav.tvxpart", false, {}},
+      {"not a temporary name either", ".100008.wav", false, {}},
+  };
+  std::set<std::string> expected;
+  for (const Row& row : rows) {
+    const std::string path = tmp.Path(std::string("day/") + row.name);
+    tmp.Write(std::string("day/") + row.name, "part");
+    tmp.SetTimes(std::string("day/") + row.name, before, before);
+    if (row.arrange) row.arrange(path);
+    if (!row.removed) expected.insert(row.name);
+  }
+  // Our own link, to our own old file: the link is not a file, and what it
+  // leads to is not in the folder's name.
+  tmp.Write("target", "not a leftover");
+  tmp.SetTimes("target", before, before);
+  ASSERT_EQ(::symlink(tmp.Path("target").c_str(), tmp.Path("day/.100009.wav.tvxpart").c_str()), 0);
+  tmp.MakeFolder("day/.100010.wav.tvxpart");
+  expected.insert({".100009.wav.tvxpart", ".100010.wav.tvxpart"});
+
+  RemoveCopyLeftovers(TFolder(tmp.Wide("day")), runStart);
+
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(tmp.Path("day")))
+    names.insert(entry.path().filename().string());
+  EXPECT_EQ(names, expected);
+  EXPECT_EQ(tmp.Read("target"), "not a leftover");
+  EXPECT_EQ(tmp.Read("other-name"), "part");
+  ::close(held);
+
+  // A folder made just now holds no leftover and is not looked at.
+  bool made = false;
+  const TFolder fresh = TFolder::Force(tmp.Wide("fresh"), made);
+  ASSERT_TRUE(made);
+  tmp.Write("fresh/.100000.wav.tvxpart", "part");
+  tmp.SetTimes("fresh/.100000.wav.tvxpart", before, before);
+  RemoveCopyLeftovers(fresh, runStart);
+  EXPECT_TRUE(tmp.Exists("fresh/.100000.wav.tvxpart"));
+}
+
+// Run by another account, the backup takes that account's leftovers, and
+// leaves root's.
+TEST(FileSystem, RemoveCopyLeftoversGoesByTheRunningAccount) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as 'nobody'";
+  TempFolder tmp;
+  ASSERT_EQ(::chmod(tmp.Root().c_str(), 0755), 0);
+  tmp.MakeFolder("day");
+  ASSERT_EQ(::chmod(tmp.Path("day").c_str(), 0777), 0);
+  const timespec before{FileTimeNow().tv_sec - 3600, 0};
+  for (const char* name : {"day/.mine.wav.tvxpart", "day/.roots.wav.tvxpart"}) {
+    tmp.Write(name, "part");
+    tmp.SetTimes(name, before, before);
+  }
+  ASSERT_EQ(::chown(tmp.Path("day/.mine.wav.tvxpart").c_str(), 65534, 65534), 0);
+  const std::u16string day = tmp.Wide("day");
+  const int status = RunInChild([&] {
+    if (setresgid(65534, 65534, 65534) != 0 || setresuid(65534, 65534, 65534) != 0) return 99;
+    RemoveCopyLeftovers(TFolder(day), FileTimeNow());
+    return 0;
+  });
+  EXPECT_EQ(status, 0);
+  EXPECT_FALSE(tmp.Exists("day/.mine.wav.tvxpart"));
+  EXPECT_TRUE(tmp.Exists("day/.roots.wav.tvxpart"));
 }
 
 TEST(FileSystem, CopyTemporaryNames) {

@@ -284,6 +284,25 @@ TEST(Win32FolderTimes, AllThreeTimesCarryOverCreationIncluded) {
   EXPECT_TRUE(IsNotFoundError(GetLastError()));
 }
 
+// A folder someone put at the temporary name: an empty one is cleared, one
+// with anything in it is left and the next name taken.
+TEST(Win32CopyFile, AFolderAtTheTemporaryNameDoesNotBlockTheCopy) {
+  Win32Folder tmp;
+  tmp.Write(u"a.wav", "recording");
+  ASSERT_TRUE(ForceDirectories(tmp.Wide(u"dst\\.a.wav.tvxpart")));
+  ASSERT_TRUE(ForceDirectories(tmp.Wide(u"dst\\.b.wav.tvxpart")));
+  tmp.Write(u"dst\\.b.wav.tvxpart\\kept", "someone's");
+
+  ASSERT_TRUE(CopyFile(tmp.Wide(u"a.wav"), tmp.Wide(u"dst\\a.wav"), true)) << GetLastError();
+  ASSERT_TRUE(CopyFile(tmp.Wide(u"a.wav"), tmp.Wide(u"dst\\b.wav"), false)) << GetLastError();
+
+  EXPECT_EQ(tmp.Read(u"dst\\a.wav"), "recording");
+  EXPECT_EQ(tmp.Read(u"dst\\b.wav"), "recording");
+  EXPECT_FALSE(DirectoryExists(tmp.Wide(u"dst\\.a.wav.tvxpart")));
+  EXPECT_EQ(tmp.Read(u"dst\\.b.wav.tvxpart\\kept"), "someone's");
+  EXPECT_FALSE(FileExists(tmp.Wide(u"dst\\.b.wav~1.tvxpart")));
+}
+
 // The log is appended to while others read it, as a person watching a run does.
 TEST(Win32AppendFile, AppendsWhileOthersRead) {
   Win32Folder tmp;
@@ -302,6 +321,16 @@ TEST(Win32AppendFile, AppendsWhileOthersRead) {
   EXPECT_TRUE(log.Write("third\r\n"));
   log.Close();
   EXPECT_EQ(tmp.Read(u"run.log"), "first\r\nsecond\r\nthird\r\n");
+
+  // The run holds the log to its end; it may still be moved meanwhile, and
+  // is then written where it went.
+  TAppendFile held(tmp.Wide(u"held.log"));
+  ASSERT_TRUE(held);
+  ASSERT_TRUE(::MoveFileW(tmp.Path(u"held.log").c_str(), tmp.Path(u"held-moved.log").c_str()))
+      << ::GetLastError();
+  EXPECT_TRUE(held.Write("after the move\r\n"));
+  held.Close();
+  EXPECT_EQ(tmp.Read(u"held-moved.log"), "after the move\r\n");
 
   TAppendFile nowhere(tmp.Wide(u"missing\\run.log"));
   EXPECT_FALSE(nowhere);

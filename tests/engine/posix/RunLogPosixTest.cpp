@@ -1,0 +1,51 @@
+// The run log against what another account with write access to its folder
+// may put at its name while a run goes on.
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <future>
+#include <string>
+
+#include "platform/Text.h"
+#include "tests/engine/BackupFixture.h"
+
+namespace {
+
+class RunLogOnPosix : public BackupFixture {};
+
+// A fifo at the log's name held every later batch's open until someone
+// opened its other end: the run hung, holding the destination's lock. The
+// log is opened once, so the run goes on writing the file it began, here
+// moved aside, complete and with every line.
+TEST_F(RunLogOnPosix, AFifoSwappedInAtTheLogsNameMidRunDoesNotHoldTheRun) {
+  const fs::path moved = Root() / "logs" / "moved.log";
+  ProbeJob job;
+  job.LogFileName = Wide(LogPath());
+  job.LogEnabled = true;
+  auto writing = std::async(std::launch::async, [&] {
+    for (int i = 0; i < 10; ++i) job.WriteLog(u"first batch " + platform::IntToStr(i), false, false);
+    fs::rename(LogPath(), moved);
+    EXPECT_EQ(::mkfifo(LogPath().c_str(), 0666), 0);
+    for (int i = 0; i < 10; ++i) job.WriteLog(u"second batch " + platform::IntToStr(i), false, false);
+    job.WriteLog(u"last line", false, true);
+  });
+  if (writing.wait_for(std::chrono::seconds(3)) == std::future_status::timeout) {
+    ADD_FAILURE() << "the log's writer waits on the fifo";
+    // Its other end, so that the writer goes on and the test can end.
+    const int release = ::open(LogPath().c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    writing.wait();
+    if (release >= 0) ::close(release);
+  }
+  writing.get();
+
+  std::string expected;
+  for (int i = 0; i < 10; ++i) expected += "first batch " + std::to_string(i) + "\r\n";
+  for (int i = 0; i < 10; ++i) expected += "second batch " + std::to_string(i) + "\r\n";
+  EXPECT_EQ(ReadFile(moved), expected + "last line\r\n");
+  EXPECT_TRUE(fs::is_fifo(LogPath()));
+}
+
+}  // namespace
