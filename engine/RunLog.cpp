@@ -3,6 +3,9 @@
 
 #include "engine/TCopyFiles.h"
 
+#include <cmath>
+#include <cstdint>
+
 #include "platform/AnsiCodePage.h"
 #include "platform/AppendFile.h"
 
@@ -29,11 +32,25 @@ std::u16string TCopyFilesThread::LogName(std::u16string_view name) {
   return text;
 }
 
+const std::u16string& TCopyFilesThread::LogTimeText() {
+  // A run logs up to thousands of lines a second: the text is made once per
+  // second of the clock. The second as the formatting sees it, which rounds
+  // to the millisecond first.
+  const platform::TDateTime now = platform::Now();
+  const auto ms = std::llround(now * 86'400'000.0);
+  const std::int64_t second = ms / 1000 - (ms % 1000 < 0 ? 1 : 0);
+  if (second != logTimeSecond_ || logTimeText_.empty()) {
+    logTimeSecond_ = second;
+    logTimeText_ = platform::FormatDateTime(u"hh:nn:ss ", now);
+  }
+  return logTimeText_;
+}
+
 void TCopyFilesThread::WriteLog(std::u16string_view text, bool withTime, bool flush) {
   if (!LogEnabled) return;
 
   std::u16string line;
-  if (withTime) line = platform::FormatDateTime(u"hh:nn:ss ", platform::Now());
+  if (withTime) line = LogTimeText();
   line += text;
   LogBuffer.push_back(platform::ToAnsiCodePage(line));
 

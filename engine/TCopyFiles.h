@@ -80,6 +80,8 @@ class TCopyFilesThread : public platform::TThread {
 
   // The run log (RunLog.cpp).
   void WriteLog(std::u16string_view text, bool withTime, bool flush);
+  // "hh:nn:ss " of the clock's time now.
+  const std::u16string& LogTimeText();
   // A name or path as a log line shows it: control characters, a line feed
   // above all, become "?", so that one entry is always one line and no name
   // can write lines of its own into the log.
@@ -128,6 +130,9 @@ class TCopyFilesThread : public platform::TThread {
   // When the walk began, by the file system's clock: what killed copies left
   // in a destination day folder is older (RemoveCopyLeftovers).
   platform::TFileTime walkStarted_{};
+  // The time text of log lines, and the second it shows.
+  std::u16string logTimeText_;
+  std::int64_t logTimeSecond_ = 0;
   // The destination folder of the last file noted: every file of a day folder
   // shares it, so its levels need not be looked up again.
   std::u16string lastNotedFolder_;
