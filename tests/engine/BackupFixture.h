@@ -25,6 +25,13 @@ struct RunResult {
   int FileErrors = 0;
   int DirErrors = 0;
   std::vector<std::u16string> Statuses;
+  std::u16string NotRunReason;
+  struct Notice {
+    std::u16string Text;
+    bool Failure;
+    bool operator==(const Notice&) const = default;
+  };
+  std::vector<Notice> Notices;
   bool LogExists = false;
   std::string Log;  // the log file's bytes
 
@@ -42,6 +49,7 @@ struct JobSetup {
   std::u16string LogFileName;
   TBackupRange Range;
   bool CancelBeforeStart = false;
+  TRunLimits Limits;
   // Runs on the main thread as each status text is shown, the worker waiting.
   std::function<void(const std::u16string& status, TCopyFilesThread& job)> OnStatus;
 };
