@@ -81,11 +81,17 @@ void TFrmMain::StartBackup() {
   TCopyFilesHost host;
   host.ShowStatus = [this](const std::u16string& text) { ShowStatus(text); };
   host.Terminated = [this](TCopyFilesThread&) {
+    // Here the job's NotRunReason tells a run that did not run from one that
+    // did.
+    ui::SetOpenRunLog({});
     CopyThread = nullptr;
     RequestIdleRefresh();
   };
+  host.Notice = [this](const std::u16string& text, bool failure) {
+    if (Unattended) ui::NoteUnattended(text, failure);
+  };
   const TBackupRange range{StartDateText, EndDateText, StartTimeText, EndTimeText, startDate_};
-  auto job = std::make_unique<TCopyFilesThread>(true, range, std::move(host));
+  auto job = std::make_unique<TCopyFilesThread>(true, range, std::move(host), RunLimits());
   job->SourcePath = sourcePath_;
   job->DestinationPath = destinationPath_;
   view_.ServePendingMessages();
@@ -105,6 +111,7 @@ void TFrmMain::StartBackup() {
   }
 
   CopyThread = job.get();
+  ui::SetOpenRunLog(job->LogFileName);
   RequestIdleRefresh();
   // From its start the job frees itself after its end-of-run call.
   job.release()->Start();
