@@ -38,9 +38,10 @@ void ToRunLog(const std::u16string& text) {
   if (file) file.Write(platform::ToAnsiCodePage(line) + "\r\n");
 }
 
-// Without a display: texts to the standard streams, nothing waits. Debug
-// output is left out, as a scheduler's mail or journal should carry only what
-// the program itself has to say.
+// Without a display, or in an unattended run: texts to the standard streams
+// (and, unattended, to the system's log and the open run log), nothing waits.
+// Debug output is left out, as a scheduler's mail or journal should carry
+// only what the program itself has to say.
 class StreamPresenter final : public Presenter {
  public:
   void ShowMessage(MessageKind kind, const std::u16string& text) override {
