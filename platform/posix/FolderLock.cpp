@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/SystemError.h"
@@ -67,13 +68,23 @@ std::string LockFileName(const struct stat& level) {
   return name;
 }
 
-// Locks the level's lock file without waiting. The file is never removed
-// by a run, but a cleaner may remove it: a lock on a file no longer under its
-// name keeps nobody out, so it is taken again on the file now there.
+bool NamesFile(int lockFolder, const std::string& name, int file) {
+  struct stat named {};
+  struct stat opened {};
+  return ::fstatat(lockFolder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && ::fstat(file, &opened) == 0 &&
+         named.st_dev == opened.st_dev && named.st_ino == opened.st_ino;
+}
+
+// Locks the level's lock file without waiting. A run that gives a lock file
+// back while no other holds it removes it (see THeld), so a file may have
+// lost its name between its opening and its locking here: a lock on it
+// would keep nobody out, so it is taken again on the file now there. Each
+// such retry means another run has moved on; past many, the caller waits and
+// tries again, as for a busy lock (never unlocked: that would let two runs
+// in).
 TFolderLock::Result LockLevel(int lockFolder, const std::string& name, int mode, posix::UniqueFd& held) {
-  for (int attempt = 0; attempt < 3; ++attempt) {
-    posix::UniqueFd file(
-        ::openat(lockFolder, name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600));
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    posix::UniqueFd file(::openat(lockFolder, name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
     struct stat opened {};
     if (!file || ::fstat(file.Get(), &opened) != 0) {
       SetLastError(errno);
@@ -88,23 +99,33 @@ TFolderLock::Result LockLevel(int lockFolder, const std::string& name, int mode,
       SetLastError(error);
       return error == EWOULDBLOCK ? TFolderLock::Result::kBusy : TFolderLock::Result::kUnavailable;
     }
-    struct stat named {};
-    if (::fstatat(lockFolder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == opened.st_dev &&
-        named.st_ino == opened.st_ino) {
+    if (NamesFile(lockFolder, name, file.Get())) {
       held = std::move(file);
       return TFolderLock::Result::kLocked;
     }
   }
-  SetLastError(ESTALE);
-  return TFolderLock::Result::kUnavailable;
+  SetLastError(EWOULDBLOCK);
+  return TFolderLock::Result::kBusy;
 }
 
 }  // namespace
 
 // The lock files of the locked levels, from the top down; the last one
-// exclusively.
+// exclusively. A level's file that no other run holds is removed as it is
+// given back, so that the lock folder keeps only the files of runs in
+// progress: only a holder of the exclusive lock may remove a file, and every
+// run checks after locking that its file still has its name.
 struct TFolderLock::THeld {
-  std::vector<posix::UniqueFd> levels;
+  posix::UniqueFd folder;
+  std::vector<std::pair<std::string, posix::UniqueFd>> levels;
+
+  ~THeld() {
+    for (auto level = levels.rbegin(); level != levels.rend(); ++level) {
+      const int file = level->second.Get();
+      if (::flock(file, LOCK_EX | LOCK_NB) == 0 && NamesFile(folder.Get(), level->first, file))
+        ::unlinkat(folder.Get(), level->first.c_str(), 0);
+    }
+  }
 };
 
 TFolderLock::TFolderLock() = default;
@@ -145,17 +166,17 @@ TFolderLock::Result TFolderLock::TryLock(std::u16string_view folder) {
   std::size_t first = levels.size() - 1;
   while (first > 0 && levels[first - 1].st_dev == levels.back().st_dev) --first;
 
-  const posix::UniqueFd lockFolder = OpenLockFolder();
-  if (!lockFolder) return Result::kUnavailable;
+  auto held = std::make_unique<THeld>();
+  held->folder = OpenLockFolder();
+  if (!held->folder) return Result::kUnavailable;
   // Top down, so that two runs never hold parts of each other's locks for
   // long; a busy part gives everything back at once.
-  auto held = std::make_unique<THeld>();
   for (std::size_t i = first; i < levels.size(); ++i) {
+    std::string name = LockFileName(levels[i]);
     posix::UniqueFd taken;
-    const Result result =
-        LockLevel(lockFolder.Get(), LockFileName(levels[i]), i + 1 == levels.size() ? LOCK_EX : LOCK_SH, taken);
+    const Result result = LockLevel(held->folder.Get(), name, i + 1 == levels.size() ? LOCK_EX : LOCK_SH, taken);
     if (result != Result::kLocked) return result;
-    held->levels.push_back(std::move(taken));
+    held->levels.emplace_back(std::move(name), std::move(taken));
   }
   held_ = std::move(held);
   return Result::kLocked;

@@ -9,11 +9,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -52,7 +54,51 @@ TEST(FolderLock, AnotherAccountsFlockOnEveryFolderOfTheDestinationKeepsNoRunWait
   EXPECT_EQ(second.TryLock(tmp.Wide("dst")), TFolderLock::Result::kBusy);
 }
 
-TEST(FolderLock, RootsLockFilesAreItsOwnUnderRun) {
+// Lock files come and go as runs take and give back the lock: runs that
+// race for it must still never hold it together, never find it unavailable,
+// and leave no file behind.
+TEST(FolderLock, RunsRacingForTheLockNeverHoldItTogether) {
+  TempFolder tmp;
+  tmp.MakeFolder("dst");
+  tmp.MakeFolder("dst/sub");
+  std::atomic<int> inDestination{0};
+  std::atomic<int> inSub{0};
+  std::atomic<int> overlaps{0};
+  std::atomic<int> unavailable{0};
+  std::atomic<int> taken{0};
+  std::vector<std::thread> runs;
+  for (int r = 0; r < 6; ++r) {
+    runs.emplace_back([&, r] {
+      const bool intoSub = r % 2 == 1;  // holds dst shared and dst/sub exclusively
+      for (int i = 0; i < 2000; ++i) {
+        TFolderLock lock;
+        const TFolderLock::Result result = lock.TryLock(tmp.Wide(intoSub ? "dst/sub" : "dst"));
+        if (result == TFolderLock::Result::kUnavailable) ++unavailable;
+        if (result != TFolderLock::Result::kLocked) continue;
+        ++taken;
+        std::atomic<int>& mine = intoSub ? inSub : inDestination;
+        if (++mine != 1 || inDestination.load() + inSub.load() != 1) ++overlaps;
+        std::this_thread::yield();
+        --mine;
+      }
+    });
+  }
+  for (std::thread& run : runs) run.join();
+  EXPECT_EQ(overlaps.load(), 0);
+  EXPECT_EQ(unavailable.load(), 0);
+  EXPECT_GT(taken.load(), 0);
+  if (::geteuid() == 0) {
+    struct stat self {};
+    ASSERT_EQ(::stat(tmp.Path("dst").c_str(), &self), 0);
+    char name[64];
+    std::snprintf(name, sizeof name, "/run/tarnivox-backup/%llx-%llx.lock",
+                  static_cast<unsigned long long>(self.st_dev), static_cast<unsigned long long>(self.st_ino));
+    struct stat file {};
+    EXPECT_NE(::lstat(name, &file), 0) << "left behind: " << name;
+  }
+}
+
+TEST(FolderLock, RootsLockFilesAreItsOwnUnderRunWhileHeld) {
   if (::geteuid() != 0) GTEST_SKIP() << "root's lock folder is made by root";
   TempFolder tmp;
   TFolderLock run;
@@ -71,6 +117,10 @@ TEST(FolderLock, RootsLockFilesAreItsOwnUnderRun) {
   ASSERT_EQ(::lstat(name, &file), 0) << name;
   EXPECT_TRUE(S_ISREG(file.st_mode));
   EXPECT_EQ(file.st_mode & 07777, 0600u);
+  // Given back with no other run holding it, it goes: the folder keeps only
+  // the files of runs in progress.
+  run.Unlock();
+  EXPECT_NE(::lstat(name, &file), 0) << name;
 }
 
 // Where another account keeps its lock files: in its runtime folder when
@@ -138,8 +188,9 @@ TEST(FolderLock, AnotherAccountsLockFilesGoOnlyWhereItAloneCanWrite) {
       else
         ::unsetenv("XDG_RUNTIME_DIR");
       if (::setgid(gid) != 0 || ::setuid(uid) != 0) return 10;
-      TFolderLock run;
-      return static_cast<int>(run.TryLock(tmp.Wide("dst")));
+      // Held until the child ends, so that its files are there to be seen.
+      auto* run = new TFolderLock;
+      return static_cast<int>(run->TryLock(tmp.Wide("dst")));
     });
     EXPECT_EQ(result, static_cast<int>(TFolderLock::Result::kLocked));
     const std::string used = row.usedFolder != nullptr ? tmp.Path(row.usedFolder) : fallback;
