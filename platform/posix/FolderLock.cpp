@@ -48,14 +48,20 @@ posix::UniqueFd OpenPrivateFolder(const std::string& parent, const std::string& 
 }
 
 // Root's runs meet in /run whatever their environment (a cron job and a
-// person's sudo differ there); another account's in its runtime folder, else
-// in a private folder of its own under /tmp.
+// person's sudo differ there). Another account's meet in its runtime folder:
+// the system's one for the account first, which a cron job (that has no
+// XDG_RUNTIME_DIR) finds as well as the person's session; else the one its
+// environment names; else a private folder of its own under /tmp.
 posix::UniqueFd OpenLockFolder() {
   const uid_t self = ::geteuid();
   std::vector<std::string> parents;
-  if (self == 0) parents.push_back("/run");
-  if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); self != 0 && runtime != nullptr && runtime[0] == '/')
-    parents.push_back(runtime);
+  if (self == 0) {
+    parents.push_back("/run");
+  } else {
+    parents.push_back("/run/user/" + std::to_string(self));
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime != nullptr && runtime[0] == '/')
+      parents.push_back(runtime);
+  }
   for (const std::string& parent : parents)
     if (posix::UniqueFd folder = OpenPrivateFolder(parent, "tarnivox-backup")) return folder;
   return OpenPrivateFolder("/tmp", "tarnivox-backup-" + std::to_string(self));

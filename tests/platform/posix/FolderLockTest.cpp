@@ -123,8 +123,9 @@ TEST(FolderLock, RootsLockFilesAreItsOwnUnderRunWhileHeld) {
   EXPECT_NE(::lstat(name, &file), 0) << name;
 }
 
-// Where another account keeps its lock files: in its runtime folder when
-// that is sound, else in a private folder of its own under /tmp; never
+// Where another account keeps its lock files: in the runtime folder its
+// environment names when that is sound (the system's own, /run/user/<uid>,
+// comes first where there is one), else in a private folder of its own under /tmp; never
 // through a link or in a folder someone else owns.
 TEST(FolderLock, AnotherAccountsLockFilesGoOnlyWhereItAloneCanWrite) {
   if (::geteuid() != 0) GTEST_SKIP() << "running as another account needs root";
@@ -134,6 +135,8 @@ TEST(FolderLock, AnotherAccountsLockFilesGoOnlyWhereItAloneCanWrite) {
   const gid_t gid = nobody->pw_gid;
   const std::string fallback = "/tmp/tarnivox-backup-" + std::to_string(uid);
   if (std::filesystem::exists(fallback)) GTEST_SKIP() << fallback << " exists already";
+  if (std::filesystem::exists("/run/user/" + std::to_string(uid)))
+    GTEST_SKIP() << "nobody has a runtime folder of the system's here, which comes first";
 
   TempFolder tmp;
   ASSERT_EQ(::chmod(tmp.Root().c_str(), 0755), 0);
