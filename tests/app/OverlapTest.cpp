@@ -289,7 +289,11 @@ TEST_F(OverlappingRuns, AnotherAccountsFlocksOnTheDestinationsFoldersKeepNoRunWa
     GTEST_SKIP() << "holding the folders as the account nobody needs root, that account and setpriv";
   fs::create_directories(destination_);
   // One shell holds them all, from "/" down to the destination, then
-  // becomes the sleep that a kill ends.
+  // becomes the sleep that a kill ends. Exclusive from the test's own
+  // folder down; shared above it, where an exclusive flock would also stall
+  // any other program on this machine that locks folders, and would wait
+  // while one holds them. Either kind kept a run that locked the folders
+  // themselves waiting.
   std::string script;
   std::vector<fs::path> levels;
   for (fs::path level = destination_;; level = level.parent_path()) {
@@ -299,7 +303,8 @@ TEST_F(OverlappingRuns, AnotherAccountsFlocksOnTheDestinationsFoldersKeepNoRunWa
   ASSERT_LE(levels.size(), 7u) << "one shell descriptor (3 to 9) per level";
   for (std::size_t i = 0; i < levels.size(); ++i) {
     const std::string fd = std::to_string(3 + i);
-    script += "exec " + fd + "<'" + levels[i].string() + "' && flock -x " + fd + " && ";
+    const bool own = levels[i].string().starts_with(root_.string());
+    script += "exec " + fd + "<'" + levels[i].string() + "' && flock " + (own ? "-x " : "-s ") + fd + " && ";
   }
   script += "exec sleep 600";
   RunningChild holder("/usr/bin/setpriv",

@@ -38,12 +38,17 @@ TEST(FolderLock, AnotherAccountsFlockOnEveryFolderOfTheDestinationKeepsNoRunWait
   TempFolder tmp;
   tmp.MakeFolder("dst");
   FolderFlocks held;
+  // Exclusive on the test's own folders; shared above them, where an
+  // exclusive flock would also stall any other program on this machine
+  // that locks folders, and could not be had while one holds them. Either
+  // kind kept a run that locked the folders themselves out.
   std::filesystem::path level = std::filesystem::path(tmp.Path("dst"));
   for (;; level = level.parent_path()) {
     const int fd = ::open(level.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     ASSERT_GE(fd, 0) << level;
     held.fds.push_back(fd);
-    ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0) << level;
+    const bool own = level.string().starts_with(tmp.Root());
+    ASSERT_EQ(::flock(fd, (own ? LOCK_EX : LOCK_SH) | LOCK_NB), 0) << level;
     if (level == level.root_path()) break;
   }
 
