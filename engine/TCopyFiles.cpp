@@ -22,8 +22,12 @@ std::u16string Stamp(platform::TDateTime value) {
 
 }  // namespace
 
-TCopyFilesThread::TCopyFilesThread(bool createSuspended, const TBackupRange& range, TCopyFilesHost host)
-    : platform::TThread(createSuspended), host_(std::move(host)), lookAheadPace_(std::make_unique<TLookAheadPace>()) {
+TCopyFilesThread::TCopyFilesThread(bool createSuspended, const TBackupRange& range, TCopyFilesHost host,
+                                   TRunLimits limits)
+    : platform::TThread(createSuspended),
+      host_(std::move(host)),
+      limits_(limits),
+      lookAheadPace_(std::make_unique<TLookAheadPace>()) {
   FreeOnTerminate = true;
   DestFolders.SetSorted(true);
   DestFolders.SetCaseSensitive(platform::PathsAreCaseSensitive());
@@ -38,14 +42,19 @@ TCopyFilesThread::TCopyFilesThread(bool createSuspended, const TBackupRange& ran
   StartDate = platform::DateOf(range.StartDate);
 }
 
-bool TCopyFilesThread::LockDestination(platform::TFolderLock& lock) {
-  if (lock.TryLock(DestinationPath) != platform::TFolderLock::Result::kBusy) return true;
+TCopyFilesThread::TLockOutcome TCopyFilesThread::LockDestination(platform::TFolderLock& lock) {
+  if (lock.TryLock(DestinationPath) != platform::TFolderLock::Result::kBusy) return TLockOutcome::kGoOn;
+  // The steady clock: a wait must neither end early nor last for ever when
+  // local time is put forward or back meanwhile.
+  const platform::TDateTime giveUpAt = platform::SteadyNow() + limits_.LockWaitMinutes / (24.0 * 60.0);
   StatusText = u"Waiting for another backup into " + DestinationPath;
   PostStatus();
+  ShowNotice(StatusText, false);
   for (;;) {
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    if (CancelRequested.load()) return false;
-    if (lock.TryLock(DestinationPath) != platform::TFolderLock::Result::kBusy) return true;
+    if (CancelRequested.load()) return TLockOutcome::kStopped;
+    if (lock.TryLock(DestinationPath) != platform::TFolderLock::Result::kBusy) return TLockOutcome::kGoOn;
+    if (platform::SteadyNow() >= giveUpAt) return TLockOutcome::kGaveUp;
   }
 }
 
@@ -54,13 +63,31 @@ TCopyFilesThread::~TCopyFilesThread() {
   if (!LogBuffer.empty()) WriteLog(u"", false, true);
 }
 
+void TCopyFilesThread::ShowNotice(const std::u16string& text, bool failure) {
+  if (host_.Notice) host_.Notice(text, failure);
+}
+
 void TCopyFilesThread::Execute() {
   CancelLogged = false;
-  if (!platform::DirectoryExists(SourcePath)) return;
+  // A run that cannot start still replaces the previous log, so that
+  // nobody reads last night's success as tonight's.
+  if (!platform::DirectoryExists(SourcePath)) {
+    NotRun(u"Source folder not found: " + LogName(SourcePath));
+    return;
+  }
   // Before the old log goes: a run waiting here may share it with the one it
   // waits for.
   platform::TFolderLock destinationLock;
-  if (!LockDestination(destinationLock)) return;
+  switch (LockDestination(destinationLock)) {
+    case TLockOutcome::kGoOn:
+      break;
+    case TLockOutcome::kStopped:
+      return;
+    case TLockOutcome::kGaveUp:
+      NotRun(u"Gave up waiting for another backup into " + LogName(DestinationPath) + u" after " +
+             platform::IntToStr(limits_.LockWaitMinutes) + u" minutes");
+      return;
+  }
 
   FilesCopied = 0;
   FilesSkipped = 0;
@@ -68,6 +95,20 @@ void TCopyFilesThread::Execute() {
   DirErrors = 0;
   SourceRoot = platform::IncludeTrailingPathDelimiter(SourcePath);
   DestRoot = platform::IncludeTrailingPathDelimiter(DestinationPath);
+  const platform::TDateTime started = WriteHeader();
+  CheckDayFolders(SourcePath);
+  WriteSummary(started);
+}
+
+void TCopyFilesThread::NotRun(const std::u16string& reason) {
+  NotRunReason = reason;
+  const platform::TDateTime started = WriteHeader();
+  WriteLog(reason, true, false);
+  WriteSummary(started);
+  ShowNotice(reason, true);
+}
+
+platform::TDateTime TCopyFilesThread::WriteHeader() {
   LogEnabled = !LogFileName.empty();
   if (platform::FileExists(LogFileName)) platform::DeleteFile(LogFileName);
 
@@ -85,9 +126,10 @@ void TCopyFilesThread::Execute() {
   WriteLog(u"", false, false);
   WriteLog(kHyphens, false, false);
   WriteLog(u"", false, false);
+  return started;
+}
 
-  CheckDayFolders(SourcePath);
-
+void TCopyFilesThread::WriteSummary(platform::TDateTime started) {
   CompletedAt = platform::Now();
   // The real duration: local time may have been put back meanwhile.
   const platform::TDateTime elapsed = platform::SteadyNow() - started;

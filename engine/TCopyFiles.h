@@ -47,11 +47,24 @@ struct TCopyFilesHost {
   // Main thread, the worker waiting: the run has ended (its counters are
   // final); the job frees itself as soon as this returns.
   std::function<void(TCopyFilesThread& job)> Terminated;
+  // Optional, on the worker: what a person should learn even when no window
+  // shows: that the run waits for another one, or why it could not run
+  // (failure). The run log has the latter already. It must not wait for the
+  // main thread.
+  std::function<void(const std::u16string& text, bool failure)> Notice;
+};
+
+// How long a run waits for another backup into its destination before it
+// gives up (counts as not run). Six hours: a night's run that has waited that
+// long will not finish before the next night's anyway.
+struct TRunLimits {
+  std::int32_t LockWaitMinutes = 360;
 };
 
 class TCopyFilesThread : public platform::TThread {
  public:
-  TCopyFilesThread(bool createSuspended, const TBackupRange& range, TCopyFilesHost host);
+  TCopyFilesThread(bool createSuspended, const TBackupRange& range, TCopyFilesHost host,
+                   TRunLimits limits = {});
   ~TCopyFilesThread() override;
 
   // Set by the window before the start.
@@ -66,6 +79,9 @@ class TCopyFilesThread : public platform::TThread {
   std::int32_t DirErrors = 0;
   platform::TDateTime StartedAt = 0;
   platform::TDateTime CompletedAt = 0;
+  // Why the run did not run (its log then holds a header, this line and a
+  // summary of zeros); empty when it ran, even when stopped.
+  std::u16string NotRunReason;
 
   // Set by the window (Stop, close); polled by the worker between entries.
   std::atomic<bool> CancelRequested{false};
@@ -119,9 +135,18 @@ class TCopyFilesThread : public platform::TThread {
  private:
   // Waits while another run writes the same destination; false when stopped
   // meanwhile.
-  bool LockDestination(platform::TFolderLock& lock);
+  // kGoOn: locked, or nothing to lock (the run goes on unlocked).
+  enum class TLockOutcome { kGoOn, kStopped, kGaveUp };
+  TLockOutcome LockDestination(platform::TFolderLock& lock);
+  // The header; returns the steady clock's reading at the start.
+  platform::TDateTime WriteHeader();
+  void WriteSummary(platform::TDateTime started);
+  // Writes the log of a run that could not run and tells the window why.
+  void NotRun(const std::u16string& reason);
+  void ShowNotice(const std::u16string& text, bool failure);
 
   TCopyFilesHost host_;
+  TRunLimits limits_;
   platform::TLatest<std::u16string> status_;
   std::u16string shownStatus_;  // main thread
   // How long the looks at files take, which decides where look-ahead

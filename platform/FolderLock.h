@@ -2,8 +2,13 @@
 // An exclusive advisory lock on a folder, held for a whole backup run, so that
 // two runs writing the same destination (an overlapping scheduled run, a
 // person starting one by hand) take turns instead of racing each other's
-// copies. The lock marks nothing on disk: it vanishes with the process that
-// holds it, even a killed one.
+// copies. It vanishes with the process that holds it, even a killed one.
+//
+// No other account can hold it: a run locks objects that only its own
+// account (or, on POSIX, root) can open or make, so no account can keep
+// another's runs waiting. Runs of two accounts into one destination
+// therefore do not see each other's lock (see the system files for where it
+// lives).
 //
 // The folder may not exist yet, and the run that makes it must still keep
 // out one that starts meanwhile and finds it made. So the lock is taken on

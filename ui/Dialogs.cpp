@@ -1,26 +1,55 @@
 #include "ui/Dialogs.h"
 
 #include <cstdio>
+#include <utility>
 #include <vector>
 
+#include "platform/AnsiCodePage.h"
+#include "platform/AppendFile.h"
+#include "platform/DateTime.h"
 #include "platform/Exception.h"
+#include "platform/SystemLog.h"
 #include "platform/Text.h"
 
 namespace ui {
 namespace {
 
-// Without a display: texts to the standard streams, nothing waits. Debug
-// output is left out, as a scheduler's mail or journal should carry only what
-// the program itself has to say.
+bool headless = false;
+bool unattended = false;
+std::u16string openRunLog;
+
+void ToStandardError(const std::u16string& text) {
+  std::u16string line = text;
+  for (char16_t& c : line)
+    if (c == u'\n') c = u' ';
+  std::fprintf(stderr, "%s: %s\n", platform::ToNative(ApplicationTitle()).c_str(),
+               platform::ToNative(line).c_str());
+  std::fflush(stderr);
+}
+
+// A line as the run's own timed lines are, control characters shown as "?"
+// so that it stays one line.
+void ToRunLog(const std::u16string& text) {
+  if (openRunLog.empty()) return;
+  std::u16string line = platform::FormatDateTime(u"hh:nn:ss ", platform::Now()) + text;
+  for (char16_t& c : line)
+    if (c < u' ' || c == u'\x7F') c = u'?';
+  platform::TAppendFile file(openRunLog);
+  if (file) file.Write(platform::ToAnsiCodePage(line) + "\r\n");
+}
+
+// Without a display, or in an unattended run: texts to the standard streams
+// (and, unattended, to the system's log and the open run log), nothing waits.
+// Debug output is left out, as a scheduler's mail or journal should carry
+// only what the program itself has to say.
 class StreamPresenter final : public Presenter {
  public:
-  void ShowMessage(MessageKind, const std::u16string& text) override {
-    std::u16string line = text;
-    for (char16_t& c : line)
-      if (c == u'\n') c = u' ';
-    std::fprintf(stderr, "%s: %s\n", platform::ToNative(ApplicationTitle()).c_str(),
-                 platform::ToNative(line).c_str());
-    std::fflush(stderr);
+  void ShowMessage(MessageKind kind, const std::u16string& text) override {
+    ToStandardError(text);
+    if (!unattended) return;
+    platform::WriteSystemLog(
+        kind == MessageKind::Error ? platform::TSystemLogLevel::kError : platform::TSystemLogLevel::kWarning, text);
+    ToRunLog(text);
   }
 
   std::u16string BrowseForFolder(const FolderRequest&) override { return {}; }
@@ -37,12 +66,11 @@ class StreamPresenter final : public Presenter {
 
 Presenter* replacement = nullptr;
 Presenter* screen = nullptr;
-bool headless = false;
 
 Presenter& Current() {
   static StreamPresenter streams;
   if (replacement != nullptr) return *replacement;
-  if (headless || screen == nullptr) return streams;
+  if (headless || unattended || screen == nullptr) return streams;
   return *screen;
 }
 
@@ -53,6 +81,16 @@ void SetPresenter(Presenter* presenter) { replacement = presenter; }
 
 void SetHeadless(bool value) { headless = value; }
 bool Headless() { return headless; }
+
+void SetUnattended(bool value) { unattended = value; }
+bool Unattended() { return unattended; }
+void SetOpenRunLog(std::u16string logFile) { openRunLog = std::move(logFile); }
+
+void NoteUnattended(const std::u16string& text, bool failure) {
+  ToStandardError(text);
+  platform::WriteSystemLog(failure ? platform::TSystemLogLevel::kError : platform::TSystemLogLevel::kInformation,
+                           text);
+}
 
 std::u16string ApplicationTitle() { return u"Tarnivox Backup"; }
 

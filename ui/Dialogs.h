@@ -46,6 +46,22 @@ void SetPresenter(Presenter* presenter);
 void SetHeadless(bool headless);
 bool Headless();
 
+// An unattended run (two folders on the command line) never waits for a
+// person, whatever the display, as a scheduler's run may have a screen that
+// nobody looks at: every message text then goes to standard error, to the
+// system's log and, while a run has one open, to the run log, and the
+// program goes on as it does once a box is dismissed. A window started by a
+// person keeps its boxes.
+void SetUnattended(bool unattended);
+bool Unattended();
+// The run log of the run in progress; empty when none is open.
+void SetOpenRunLog(std::u16string logFile);
+// A note of an unattended run that is no box (a wait, a run that could not
+// run): to standard error and the system's log, not to the run log, which
+// the run writes itself. Any thread: the run's worker gives its notes here
+// without waiting for the window.
+void NoteUnattended(const std::u16string& text, bool failure);
+
 // The caption of every box the program shows.
 std::u16string ApplicationTitle();
 

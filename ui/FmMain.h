@@ -18,6 +18,7 @@
 #include "ui/MainView.h"
 
 class TCopyFilesThread;
+struct TRunLimits;
 
 class TFrmMain {
  public:
@@ -103,6 +104,9 @@ class TFrmMain {
   // Settings store (SettingsStore.cpp).
   void LoadSettings();
   void SaveSettings();
+  // What bounds a run: how long it waits for another backup into its
+  // destination (the value LockWaitMinutes, not shown in the window).
+  TRunLimits RunLimits() const;
 
   // Path fields (PathFields.cpp).
   void BEdtSourcePathRightButtonClick();

@@ -86,12 +86,18 @@ void TFrmMain::StartBackup() {
   TCopyFilesHost host;
   host.ShowStatus = [this](const std::u16string& text) { ShowStatus(text); };
   host.Terminated = [this](TCopyFilesThread&) {
+    // Here the job's NotRunReason tells a run that did not run from one that
+    // did.
+    ui::SetOpenRunLog({});
     CopyThread = nullptr;
     view_.SetStatusTimer(false);
     RequestIdleRefresh();
   };
+  host.Notice = [unattended = Unattended](const std::u16string& text, bool failure) {
+    if (unattended) ui::NoteUnattended(text, failure);
+  };
   const TBackupRange range{StartDateText, EndDateText, StartTimeText, EndTimeText, startDate_};
-  auto job = std::make_unique<TCopyFilesThread>(true, range, std::move(host));
+  auto job = std::make_unique<TCopyFilesThread>(true, range, std::move(host), RunLimits());
   job->SourcePath = sourcePath_;
   job->DestinationPath = destinationPath_;
   view_.ServePendingMessages();
@@ -112,6 +118,7 @@ void TFrmMain::StartBackup() {
 
   CopyThread = job.get();
   view_.SetStatusTimer(true);
+  ui::SetOpenRunLog(job->LogFileName);
   RequestIdleRefresh();
   // From its start the job frees itself after its end-of-run call.
   job.release()->Start();

@@ -1,6 +1,7 @@
 #include <cmath>
 #include <utility>
 
+#include "engine/TCopyFiles.h"
 #include "platform/Exception.h"
 #include "platform/Registry.h"
 #include "platform/Text.h"
@@ -67,6 +68,21 @@ void TFrmMain::LoadSettings() {
     registry.CloseKey();
   }
   UpdateDateTimeWindow();
+}
+
+TRunLimits TFrmMain::RunLimits() const {
+  TRunLimits limits;
+  // Set by hand only (a DWORD value); absent, of another type or negative
+  // keeps the default. 0 gives up at once.
+  platform::TRegistry registry;
+  if (!registry.OpenKey(ui::SettingsKey(), false)) return limits;
+  try {
+    const std::int32_t minutes = registry.ReadInteger(u"LockWaitMinutes");
+    if (minutes >= 0) limits.LockWaitMinutes = minutes;
+  } catch (const platform::Exception&) {
+  }
+  registry.CloseKey();
+  return limits;
 }
 
 void TFrmMain::SaveSettings() {

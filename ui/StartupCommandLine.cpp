@@ -29,6 +29,9 @@ void TFrmMain::SetArguments(std::vector<std::u16string> arguments) { arguments_ 
 void TFrmMain::RunDeferredSetUp() {
   if (initialized_) return;
   initialized_ = true;
+  // Decided before anything that may show a box: the settings load already
+  // may.
+  if (arguments_.size() >= 2) ui::SetUnattended(true);
   try {
     InitializeForm();
   } catch (...) {

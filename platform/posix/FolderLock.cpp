@@ -6,20 +6,132 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
-#include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/SystemError.h"
 #include "platform/Text.h"
 #include "platform/posix/TrustedOpen.h"
 
+// The lock is not taken on the folders themselves: every account can open a
+// folder it can see, "/" above all, and so could hold a conflicting flock on
+// it for ever and stall every run into anything below. It is taken on lock
+// files that only the running account (or root) can open or make: one per
+// folder level, named after the level's device and inode so that two
+// spellings of one folder meet, in a folder the account owns and only it can
+// write. Runs of two accounts therefore do not see each other's locks; an
+// account can keep out only its own runs, which it could stop anyway.
+
 namespace platform {
 
-// The locked folders, from the top down; the last one exclusively.
+namespace {
+
+// A folder to hold the lock files, made private (0700) when missing. Used
+// only when it is a real folder (no link), owned by the running account,
+// writable by nobody else, in a parent owned by root or the account where no
+// other account can rename it away (not writable by others, or sticky).
+posix::UniqueFd OpenPrivateFolder(const std::string& parent, const std::string& name) {
+  posix::UniqueFd above(::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  struct stat info {};
+  if (!above || ::fstat(above.Get(), &info) != 0) return {};
+  const uid_t self = ::geteuid();
+  if ((info.st_uid != 0 && info.st_uid != self) || ((info.st_mode & 022) != 0 && (info.st_mode & S_ISVTX) == 0))
+    return {};
+  if (::mkdirat(above.Get(), name.c_str(), 0700) != 0 && errno != EEXIST) return {};
+  posix::UniqueFd folder(::openat(above.Get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (!folder || ::fstat(folder.Get(), &info) != 0) return {};
+  if (info.st_uid != self || (info.st_mode & 077) != 0) return {};
+  return folder;
+}
+
+// Root's runs meet in /run whatever their environment (a cron job and a
+// person's sudo differ there). Another account's meet in its runtime folder:
+// the system's one for the account first, which a cron job (that has no
+// XDG_RUNTIME_DIR) finds as well as the person's session; else the one its
+// environment names; else a private folder of its own under /tmp.
+posix::UniqueFd OpenLockFolder() {
+  const uid_t self = ::geteuid();
+  std::vector<std::string> parents;
+  if (self == 0) {
+    parents.push_back("/run");
+  } else {
+    parents.push_back("/run/user/" + std::to_string(self));
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime != nullptr && runtime[0] == '/')
+      parents.push_back(runtime);
+  }
+  for (const std::string& parent : parents)
+    if (posix::UniqueFd folder = OpenPrivateFolder(parent, "tarnivox-backup")) return folder;
+  return OpenPrivateFolder("/tmp", "tarnivox-backup-" + std::to_string(self));
+}
+
+std::string LockFileName(const struct stat& level) {
+  char name[64];
+  std::snprintf(name, sizeof name, "%llx-%llx.lock", static_cast<unsigned long long>(level.st_dev),
+                static_cast<unsigned long long>(level.st_ino));
+  return name;
+}
+
+bool NamesFile(int lockFolder, const std::string& name, int file) {
+  struct stat named {};
+  struct stat opened {};
+  return ::fstatat(lockFolder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && ::fstat(file, &opened) == 0 &&
+         named.st_dev == opened.st_dev && named.st_ino == opened.st_ino;
+}
+
+// Locks the level's lock file without waiting. A run that gives a lock file
+// back while no other holds it removes it (see THeld), so a file may have
+// lost its name between its opening and its locking here: a lock on it
+// would keep nobody out, so it is taken again on the file now there. Each
+// such retry means another run has moved on; past many, the caller waits and
+// tries again, as for a busy lock (never unlocked: that would let two runs
+// in).
+TFolderLock::Result LockLevel(int lockFolder, const std::string& name, int mode, posix::UniqueFd& held) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    posix::UniqueFd file(::openat(lockFolder, name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+    struct stat opened {};
+    if (!file || ::fstat(file.Get(), &opened) != 0) {
+      SetLastError(errno);
+      return TFolderLock::Result::kUnavailable;
+    }
+    if (!S_ISREG(opened.st_mode) || opened.st_uid != ::geteuid()) {
+      SetLastError(EPERM);
+      return TFolderLock::Result::kUnavailable;
+    }
+    if (::flock(file.Get(), mode | LOCK_NB) != 0) {
+      const int error = errno;
+      SetLastError(error);
+      return error == EWOULDBLOCK ? TFolderLock::Result::kBusy : TFolderLock::Result::kUnavailable;
+    }
+    if (NamesFile(lockFolder, name, file.Get())) {
+      held = std::move(file);
+      return TFolderLock::Result::kLocked;
+    }
+  }
+  SetLastError(EWOULDBLOCK);
+  return TFolderLock::Result::kBusy;
+}
+
+}  // namespace
+
+// The lock files of the locked levels, from the top down; the last one
+// exclusively. A level's file that no other run holds is removed as it is
+// given back, so that the lock folder keeps only the files of runs in
+// progress: only a holder of the exclusive lock may remove a file, and every
+// run checks after locking that its file still has its name.
 struct TFolderLock::THeld {
-  std::vector<posix::UniqueFd> levels;
+  posix::UniqueFd folder;
+  std::vector<std::pair<std::string, posix::UniqueFd>> levels;
+
+  ~THeld() {
+    for (auto level = levels.rbegin(); level != levels.rend(); ++level) {
+      const int file = level->second.Get();
+      if (::flock(file, LOCK_EX | LOCK_NB) == 0 && NamesFile(folder.Get(), level->first, file))
+        ::unlinkat(folder.Get(), level->first.c_str(), 0);
+    }
+  }
 };
 
 TFolderLock::TFolderLock() = default;
@@ -30,7 +142,6 @@ void TFolderLock::Unlock() { held_.reset(); }
 TFolderLock::Result TFolderLock::TryLock(std::u16string_view folder) {
   Unlock();
   std::string path = ToNative(folder);
-  // Two spellings of one destination must meet at the same folders.
   if (path.empty() || path.front() != '/') {
     char* cwd = ::getcwd(nullptr, 0);
     if (cwd == nullptr) return Result::kUnavailable;
@@ -39,45 +150,41 @@ TFolderLock::Result TFolderLock::TryLock(std::u16string_view folder) {
   }
 
   // Each level opened from the one above, under the link rule, down to the
-  // deepest that exists.
-  std::vector<posix::UniqueFd> levels;
-  levels.emplace_back(::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!levels.back()) return Result::kUnavailable;
+  // deepest that exists; what identifies it is its device and inode.
+  std::vector<struct stat> levels(1);
+  posix::UniqueFd level(::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!level || ::fstat(level.Get(), &levels.back()) != 0) return Result::kUnavailable;
   for (std::size_t start = 1; start < path.size();) {
     std::size_t end = path.find('/', start);
     if (end == std::string::npos) end = path.size();
     const std::string name = path.substr(start, end - start);
     start = end + 1;
     if (name.empty() || name == ".") continue;
-    posix::UniqueFd next = posix::OpenTrustedAt(levels.back().Get(), name, O_RDONLY | O_DIRECTORY);
-    if (!next) break;
-    levels.push_back(std::move(next));
+    posix::UniqueFd next = posix::OpenTrustedAt(level.Get(), name, O_RDONLY | O_DIRECTORY);
+    struct stat info {};
+    if (!next || ::fstat(next.Get(), &info) != 0) break;
+    levels.push_back(info);
+    level = std::move(next);
   }
 
   // Only the levels on the file system of the deepest one: a run makes its
-  // folders there and nowhere above a mount point. This also keeps the
-  // system's own folders ("/" above all), which every account can open and
-  // lock, out of a run's way when its destination is a disk of its own.
+  // folders there and nowhere above a mount point.
   std::size_t first = levels.size() - 1;
-  struct stat deepest {};
-  if (::fstat(levels.back().Get(), &deepest) != 0) return Result::kUnavailable;
-  for (struct stat above{}; first > 0; --first) {
-    if (::fstat(levels[first - 1].Get(), &above) != 0 || above.st_dev != deepest.st_dev) break;
-  }
+  while (first > 0 && levels[first - 1].st_dev == levels.back().st_dev) --first;
 
+  auto held = std::make_unique<THeld>();
+  held->folder = OpenLockFolder();
+  if (!held->folder) return Result::kUnavailable;
   // Top down, so that two runs never hold parts of each other's locks for
   // long; a busy part gives everything back at once.
   for (std::size_t i = first; i < levels.size(); ++i) {
-    const int mode = i + 1 == levels.size() ? LOCK_EX : LOCK_SH;
-    if (::flock(levels[i].Get(), mode | LOCK_NB) != 0) {
-      const int error = errno;
-      SetLastError(error);
-      return error == EWOULDBLOCK ? Result::kBusy : Result::kUnavailable;
-    }
+    std::string name = LockFileName(levels[i]);
+    posix::UniqueFd taken;
+    const Result result = LockLevel(held->folder.Get(), name, i + 1 == levels.size() ? LOCK_EX : LOCK_SH, taken);
+    if (result != Result::kLocked) return result;
+    held->levels.emplace_back(std::move(name), std::move(taken));
   }
-  held_ = std::make_unique<THeld>();
-  held_->levels.assign(std::make_move_iterator(levels.begin() + static_cast<std::ptrdiff_t>(first)),
-                       std::make_move_iterator(levels.end()));
+  held_ = std::move(held);
   return Result::kLocked;
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/win32/WindowsApi.h"
 
+#include <aclapi.h>
 #include <sddl.h>
 
 #include <algorithm>
@@ -41,7 +42,7 @@ namespace {
 // shared, so this is also how many runs into different folders of one drive
 // go on side by side.
 constexpr int kSlots = 16;
-constexpr DWORD kMutexAccess = SYNCHRONIZE | MUTEX_MODIFY_STATE;
+constexpr DWORD kMutexAccess = SYNCHRONIZE | MUTEX_MODIFY_STATE | READ_CONTROL;
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
 struct TOutcome {
@@ -146,8 +147,9 @@ std::u16string Hex(std::uint64_t value) {
   return text;
 }
 
-// A name under MAX_PATH for any path: its 64-bit FNV-1a hash and its length.
-std::u16string MutexName(const std::u16string& level, int slot) {
+// A name under MAX_PATH for any path: the account's SID, the path's 64-bit
+// FNV-1a hash and its length.
+std::u16string MutexName(const std::u16string& account, const std::u16string& level, int slot) {
   std::uint64_t hash = 14695981039346656037ull;
   for (const char16_t unit : level) {
     for (const int shift : {0, 8}) {
@@ -155,45 +157,102 @@ std::u16string MutexName(const std::u16string& level, int slot) {
       hash *= 1099511628211ull;
     }
   }
-  return u"TarnivoxBackup.FolderLock." + Hex(hash) + u"." + Hex(level.size()) + u"." +
+  return u"TarnivoxBackup.FolderLock." + account + u"." + Hex(hash) + u"." + Hex(level.size()) + u"." +
          Hex(static_cast<std::uint64_t>(slot));
 }
 
-// Every account may take and give back the lock's mutexes, as every account
-// that can open a folder can lock it on POSIX: a run as a service must not
-// make a mutex that a person's run then may not open. (Either may then keep
-// the other waiting, as on POSIX.)
-class TOpenToAll {
+// The lock's rights. A mutex that another account could open, it could also
+// own and keep, and so stall every run into the folder; a name that another
+// account made first (before any run of ours) it could hold the same way. So:
+// - the names carry the running account's SID: runs of one account meet,
+//   runs of two accounts do not see each other's lock (as on POSIX);
+// - a mutex we make grants its rights to our account alone (a protected
+//   DACL with no other entry), so no other account can open it; only the
+//   administrators and the system, who could stop the run anyway, can take
+//   the object over;
+// - a mutex that already exists is used only when its owner is our account,
+//   our token's default owner, the administrators or the system: a name
+//   squatted by anyone else is not a lock of ours, and the run goes on
+//   unlocked rather than wait for a stranger. A squatter that grants us no
+//   access at all is met the same way (after the session's own namespace).
+class TAccountOnly {
  public:
-  TOpenToAll() {
+  TAccountOnly() {
+    HANDLE token = nullptr;
+    if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token)) return;
+    const UniqueHandle owned(token);
+    user_ = TokenPart(token, TokenUser);
+    owner_ = TokenPart(token, TokenOwner);
+    if (user_.empty() || owner_.empty()) return;
+    wchar_t* text = nullptr;
+    if (!::ConvertSidToStringSidW(UserSid(), &text)) return;
+    sid_ = reinterpret_cast<const char16_t*>(text);
+    ::LocalFree(text);
     PSECURITY_DESCRIPTOR descriptor = nullptr;
-    // Everyone: SYNCHRONIZE | MUTEX_MODIFY_STATE, which is kMutexAccess.
-    static_assert(kMutexAccess == 0x00100001);
-    if (::ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:(A;;0x00100001;;;WD)", SDDL_REVISION_1,
-                                                               &descriptor, nullptr))
+    // Our account: SYNCHRONIZE | MUTEX_MODIFY_STATE | READ_CONTROL, which is
+    // kMutexAccess; nobody else.
+    static_assert(kMutexAccess == 0x00120001);
+    const std::u16string sddl = u"D:P(A;;0x00120001;;;" + sid_ + u")";
+    if (::ConvertStringSecurityDescriptorToSecurityDescriptorW(Wide(sddl), SDDL_REVISION_1, &descriptor, nullptr))
       descriptor_ = descriptor;
     attributes_.lpSecurityDescriptor = descriptor_;
   }
-  ~TOpenToAll() { ::LocalFree(descriptor_); }
-  TOpenToAll(const TOpenToAll&) = delete;
-  TOpenToAll& operator=(const TOpenToAll&) = delete;
+  ~TAccountOnly() { ::LocalFree(descriptor_); }
+  TAccountOnly(const TAccountOnly&) = delete;
+  TAccountOnly& operator=(const TAccountOnly&) = delete;
 
+  // Null when the account or its rights could not be read: there is then no
+  // lock that only this account can hold.
   SECURITY_ATTRIBUTES* Get() { return descriptor_ != nullptr ? &attributes_ : nullptr; }
+  const std::u16string& Sid() const { return sid_; }
+
+  bool MayOwn(HANDLE mutex) {
+    PSID owner = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (::GetSecurityInfo(mutex, SE_KERNEL_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr,
+                          nullptr, &descriptor) != ERROR_SUCCESS)
+      return false;
+    const bool trusted = owner != nullptr &&
+                         (::EqualSid(owner, UserSid()) || ::EqualSid(owner, OwnerSid()) ||
+                          ::IsWellKnownSid(owner, WinBuiltinAdministratorsSid) ||
+                          ::IsWellKnownSid(owner, WinLocalSystemSid));
+    ::LocalFree(descriptor);
+    return trusted;
+  }
 
  private:
+  static std::vector<BYTE> TokenPart(HANDLE token, TOKEN_INFORMATION_CLASS part) {
+    DWORD size = 0;
+    ::GetTokenInformation(token, part, nullptr, 0, &size);
+    std::vector<BYTE> data(size);
+    if (size == 0 || !::GetTokenInformation(token, part, data.data(), size, &size)) return {};
+    return data;
+  }
+  PSID UserSid() { return reinterpret_cast<TOKEN_USER*>(user_.data())->User.Sid; }
+  PSID OwnerSid() { return reinterpret_cast<TOKEN_OWNER*>(owner_.data())->Owner; }
+
+  std::vector<BYTE> user_;
+  std::vector<BYTE> owner_;
+  std::u16string sid_;
   PSECURITY_DESCRIPTOR descriptor_ = nullptr;
   SECURITY_ATTRIBUTES attributes_{sizeof(SECURITY_ATTRIBUTES), nullptr, FALSE};
 };
 
 // The slot's mutex, made if no process has it open. In the global namespace,
-// so that a scheduled run under another account, in another session, meets a
+// so that a scheduled run of the account in another session meets its
 // person's run; where the account may not make global objects (a restricted
 // token, an app container) the session's own is all there is, and such a
-// run meets only the runs of its session.
-UniqueHandle OpenSlot(const std::u16string& level, int slot, TOpenToAll& security) {
-  const std::u16string name = MutexName(level, slot);
+// run meets only the runs of its session. Empty with the last error set when
+// there is no mutex of ours to use.
+UniqueHandle OpenSlot(const std::u16string& level, int slot, TAccountOnly& security) {
+  if (security.Get() == nullptr) return UniqueHandle();
+  const std::u16string name = MutexName(security.Sid(), level, slot);
   for (const std::u16string_view space : {u"Global\\", u"Local\\"}) {
     UniqueHandle mutex(::CreateMutexExW(security.Get(), Wide(std::u16string(space) + name), 0, kMutexAccess));
+    if (mutex && ::GetLastError() == ERROR_ALREADY_EXISTS && !security.MayOwn(mutex.Get())) {
+      ::SetLastError(ERROR_ACCESS_DENIED);
+      return UniqueHandle();
+    }
     if (mutex || ::GetLastError() != ERROR_ACCESS_DENIED) return mutex;
   }
   return UniqueHandle();
@@ -217,7 +276,7 @@ class TOwnedMutex {
 // mutex left abandoned by a killed run counts as taken: that run is gone,
 // and its copies were fail-safe.
 TOutcome TakeAll(const std::vector<std::u16string>& levels, std::vector<TOwnedMutex>& owned) {
-  TOpenToAll security;
+  TAccountOnly security;
   for (std::size_t i = 0; i < levels.size(); ++i) {
     const bool exclusive = i + 1 == levels.size();
     bool taken = false;

@@ -343,14 +343,4 @@ TEST_F(UnattendedRun, EmptyMaxageReportsTheConversionErrorAndCopiesNothing) {
               Contains(Quoted("Maximum Days") + "=dword:0000000a"));
 }
 
-TEST_F(UnattendedRun, MissingSourceFolderLeavesTheOldLogAndTheDestinationAlone) {
-  WriteFileWithTime(log_, "previous run\r\n", LocalTime(-1, 6, 0, 0, 0));
-
-  const ChildResult run = Run({(root_ / "no recorder").string(), destination_, "/Maxage:1", "/Log:" + log_});
-
-  ASSERT_CLEAN_EXIT(run);
-  EXPECT_EQ(ReadBytes(log_), "previous run\r\n");
-  EXPECT_FALSE(fs::exists(destination_));
-}
-
 }  // namespace

@@ -5,7 +5,11 @@
 // the destination must end up as the source. The race depends on timing, so
 // it is run several rounds.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -276,6 +280,53 @@ TEST_F(OverlappingRuns, IntoAFolderNotMadeYetBothEndCleanAndTogetherCopyEveryFil
     ExpectEveryFileOnce(second, "the second log");
     ExpectDestinationIsTheSource();
   }
+}
+
+// Any account can open the folders above a destination and flock them
+// (`flock -o -x / sleep 1d`, run by nobody): that must keep no run waiting.
+TEST_F(OverlappingRuns, AnotherAccountsFlocksOnTheDestinationsFoldersKeepNoRunWaiting) {
+  if (::geteuid() != 0 || ::getpwnam("nobody") == nullptr || !fs::exists("/usr/bin/setpriv"))
+    GTEST_SKIP() << "holding the folders as the account nobody needs root, that account and setpriv";
+  fs::create_directories(destination_);
+  // One shell holds them all, from "/" down to the destination, then
+  // becomes the sleep that a kill ends. Exclusive from the test's own
+  // folder down; shared above it, where an exclusive flock would also stall
+  // any other program on this machine that locks folders, and would wait
+  // while one holds them. Either kind kept a run that locked the folders
+  // themselves waiting.
+  std::string script;
+  std::vector<fs::path> levels;
+  for (fs::path level = destination_;; level = level.parent_path()) {
+    levels.insert(levels.begin(), level);
+    if (level == level.root_path()) break;
+  }
+  ASSERT_LE(levels.size(), 7u) << "one shell descriptor (3 to 9) per level";
+  for (std::size_t i = 0; i < levels.size(); ++i) {
+    const std::string fd = std::to_string(3 + i);
+    const bool own = levels[i].string().starts_with(root_.string());
+    script += "exec " + fd + "<'" + levels[i].string() + "' && flock " + (own ? "-x " : "-s ") + fd + " && ";
+  }
+  script += "exec sleep 600";
+  RunningChild holder("/usr/bin/setpriv",
+                      {"--reuid=nobody", "--regid=nogroup", "--clear-groups", "/bin/sh", "-c", script},
+                      {"PATH=/usr/bin:/bin"}, root_ / "capture");
+  // Held once the destination itself is.
+  for (;;) {
+    const int fd = ::open(destination_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const bool held = ::flock(fd, LOCK_SH | LOCK_NB) != 0;
+    ::close(fd);
+    if (held) break;
+    ASSERT_TRUE(holder.Running() && holder.SinceStart() < std::chrono::seconds(20)) << "the holder did not start";
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+
+  const fs::path log = root_ / "run.log";
+  const ChildResult run = Start(log).Wait(std::chrono::seconds(60));
+
+  ASSERT_TRUE(run.finished && run.exited && run.exitStatus == 0) << run.Describe();
+  EXPECT_EQ(run.err, "");
+  const LogFacts facts = ParseCleanLog(ReadBytes(log), source_, destination_, log);
+  ExpectEveryFileOnce(facts, "the log");
 }
 
 }  // namespace

@@ -162,10 +162,13 @@ RunResult BackupFixture::Run(const JobSetup& setup) {
     result.FilesSkipped = job.FilesSkipped;
     result.FileErrors = job.FileErrors;
     result.DirErrors = job.DirErrors;
+    result.NotRunReason = job.NotRunReason;
     job_.store(nullptr);
   };
 
-  auto job = std::make_unique<TCopyFilesThread>(true, setup.Range, host);
+  host.Notice = [&](const std::u16string& text, bool failure) { result.Notices.push_back({text, failure}); };
+
+  auto job = std::make_unique<TCopyFilesThread>(true, setup.Range, host, setup.Limits);
   job->SourcePath = setup.SourcePath;
   job->DestinationPath = setup.DestinationPath;
   job->LogFileName = setup.LogFileName;

@@ -26,6 +26,13 @@ struct RunResult {
   int DirErrors = 0;
   std::vector<std::u16string> Statuses;  // every status text the run set, in order
   std::vector<std::u16string> Shown;     // the texts the main thread was given to show
+  std::u16string NotRunReason;
+  struct Notice {
+    std::u16string Text;
+    bool Failure;
+    bool operator==(const Notice&) const = default;
+  };
+  std::vector<Notice> Notices;
   bool LogExists = false;
   std::string Log;  // the log file's bytes
 
@@ -43,6 +50,7 @@ struct JobSetup {
   std::u16string LogFileName;
   TBackupRange Range;
   bool CancelBeforeStart = false;
+  TRunLimits Limits;
   // Runs on the worker as each status text is set, before the run goes on.
   std::function<void(const std::u16string& status, TCopyFilesThread& job)> OnStatus;
 };

@@ -1,6 +1,8 @@
 // Two runs into one destination take turns: the second waits, showing why,
 // until the first has ended, and a stop while it waits ends it untouched.
 
+#include <gmock/gmock.h>
+
 #include <thread>
 
 #include "BackupFixture.h"
@@ -55,6 +57,42 @@ TEST_F(OverlappingRun, StopWhileWaitingEndsTheRunLeavingTheOldLog) {
   EXPECT_EQ(result.Statuses, std::vector<std::u16string>{Waiting()});
   EXPECT_EQ(result.Log, "ooo");
   EXPECT_FALSE(fs::exists(Dest()));
+}
+
+// A wait is bounded: past its limit the run gives up, writing the log of a
+// run that did not run. The limit is read on the steady clock, which the test
+// moves on as soon as the wait begins.
+TEST_F(OverlappingRun, WaitPastItsLimitGivesUpWithALogSayingWhy) {
+  MakeFile(Source() / "Chan1" / "20241231" / "093000.wav", 5, LocalTime(2024, 12, 31, 9, 30, 0));
+  MakeFile(LogPath(), 3, LocalTime(2024, 12, 30, 2, 30, 0), 'o');
+  HoldTheDestination();
+  const struct {
+    const char* rule;
+    std::int32_t minutes;
+    double waited;  // minutes the clock moves on once the wait begins
+  } rows[] = {
+      {"the default, six hours, passed", 360, 361},
+      {"a limit of its own, passed", 5, 6},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.rule);
+    JobSetup job = DefaultJob();
+    job.Limits.LockWaitMinutes = row.minutes;
+    job.OnStatus = [&](const std::u16string& status, TCopyFilesThread&) {
+      if (status == Waiting()) AdvanceClock(row.waited / (24 * 60));
+    };
+
+    const RunResult result = Run(job);
+
+    const std::string reason = "Gave up waiting for another backup into " + Dest().string() + " after " +
+                               std::to_string(row.minutes) + " minutes";
+    EXPECT_EQ(result.Body(), std::vector<std::string>{"hh:nn:ss " + reason});
+    EXPECT_THAT(result.Log, ::testing::HasSubstr("Files Copied:  0\r\n"));
+    EXPECT_EQ(result.FilesCopied, 0);
+    EXPECT_EQ(Narrow(result.NotRunReason), reason);
+    EXPECT_EQ(result.Notices, (std::vector<RunResult::Notice>{{Waiting(), false}, {result.NotRunReason, true}}));
+    EXPECT_FALSE(fs::exists(Dest()));
+  }
 }
 
 // Which runs take turns: each holds the deepest existing folder of its

@@ -111,23 +111,6 @@ TEST_F(RunLog, LogInMissingFolderIsNotCreatedAndTheRunCompletes) {
   EXPECT_TRUE(fs::exists(Dest() / "Chan1" / "20241230" / "093000.wav"));
 }
 
-TEST_F(RunLog, MissingSourceEndsAtOnceLeavingTheOldLog) {
-  {
-    std::ofstream old(LogPath(), std::ios::binary);
-    old << "last run\r\n";
-  }
-  JobSetup job = DefaultJob();
-  job.SourcePath = Wide(Root() / "no-such-folder");
-
-  const RunResult result = Run(job);
-
-  EXPECT_TRUE(result.Terminated);
-  EXPECT_TRUE(result.Statuses.empty());
-  EXPECT_EQ(result.Log, "last run\r\n");
-  EXPECT_EQ(result.FilesCopied + result.FilesSkipped + result.FileErrors + result.DirErrors, 0);
-  EXPECT_FALSE(fs::exists(Dest()));
-}
-
 TEST_F(RunLog, TrailingSeparatorsStayInTheHeaderButNotInFolderLines) {
   MakeFile(Source() / "Chan1" / "20241230" / "093000.wav", 10, LocalTime(2024, 12, 30, 9, 30, 0));
   JobSetup job = DefaultJob();

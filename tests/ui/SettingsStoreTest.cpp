@@ -2,10 +2,12 @@
 // their types, and the failure rules of the load and the save.
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <ostream>
 
 #include "UiTestSupport.h"
+#include "engine/TCopyFiles.h"
 #include "platform/Text.h"
 
 namespace {
@@ -192,6 +194,31 @@ TEST_F(SettingsStoreTest, StoredDateAndTimeSetOnlyTheirOwnPart) {
   EXPECT_EQ(window->View.Pickers[TControl::DtpEndDate], EncodeDate(2024, 2, 2))
       << "not read after the first failure";
   EXPECT_EQ((*window)->StartTimeText, u"060000");
+}
+
+}  // namespace
+
+namespace {
+
+// The wait for another backup into the destination is set by hand in the
+// store only; anything but a DWORD of 0 or more keeps six hours.
+TEST_F(SettingsStoreTest, LockWaitMinutesIsReadForEachRunWithSixHoursByDefault) {
+  const struct {
+    const char* Rule;
+    std::function<void(platform::TRegistry&)> Store;
+    std::int32_t Minutes;
+  } rows[] = {
+      {"absent -> 360", [](platform::TRegistry&) {}, 360},
+      {"a number -> that many", [](platform::TRegistry& r) { r.WriteInteger(u"LockWaitMinutes", 45); }, 45},
+      {"0 -> gives up at once", [](platform::TRegistry& r) { r.WriteInteger(u"LockWaitMinutes", 0); }, 0},
+      {"above 2^31 (negative) -> 360", [](platform::TRegistry& r) { r.WriteInteger(u"LockWaitMinutes", -1); }, 360},
+      {"text -> 360", [](platform::TRegistry& r) { r.WriteString(u"LockWaitMinutes", u"45"); }, 360},
+  };
+  auto window = StartedWindow();
+  for (const auto& row : rows) {
+    row.Store(*Store());
+    EXPECT_EQ((*window)->RunLimits().LockWaitMinutes, row.Minutes) << row.Rule;
+  }
 }
 
 }  // namespace

@@ -74,6 +74,7 @@ void UiTest::SetUp() {
   platform::SetMainThread();
   ui::SetPresenter(&presenter);
   ui::SetHeadless(false);
+  ui::SetUnattended(false);
   const platform::TDateTime now = platform::EncodeDate(2024, 3, 15) + platform::EncodeTime(10, 0, 0);
   platform::SetClock([now] { return now; });
 }
@@ -83,6 +84,8 @@ void UiTest::TearDown() {
   platform::SetClock({});
   ui::SetPresenter(nullptr);
   ui::SetHeadless(false);
+  ui::SetUnattended(false);
+  ui::SetOpenRunLog({});
   DropTestSettingsStore();
   // A failed test leaves its folder for a look.
   if (HasFailure()) {

@@ -112,6 +112,34 @@ TEST_F(ProgramTest, UnattendedRunCopiesTheRangeWritesItsLogAndEnds) {
   EXPECT_EQ(text.find("080000.wav"), std::string::npos) << text;
 }
 
+// A scheduled run has a display on Windows, but nobody at it: a log folder
+// that cannot be made (no drive Q:) must show no box that waits for a click.
+TEST_F(ProgramTest, UnattendedRunWithAnUncreatableLogFolderEndsByItself) {
+  Write(fs::path(L"src") / L"Chan1" / DayName(0) / L"101500.wav");
+  const fs::path source = root_ / L"src";
+  const fs::path destination = root_ / L"dst";
+
+  EXPECT_EQ(RunProgram(L"\"" + source.wstring() + L"\" \"" + destination.wstring() + L"\" /Maxage:1 /Log:Q:\\x\\run.log"),
+            0);
+  EXPECT_FALSE(fs::exists(destination)) << "no run took place";
+}
+
+// A source that is not there (an unplugged disk) leaves no old log saying
+// "success": the run's log says why it did not run.
+TEST_F(ProgramTest, UnattendedRunWithoutItsSourceReplacesTheLogWithTheReason) {
+  const fs::path source = root_ / L"unplugged";
+  const fs::path log = root_ / L"run.log";
+  std::ofstream(log, std::ios::binary) << "Files Copied:  12\r\n";
+
+  EXPECT_EQ(RunProgram(L"\"" + source.wstring() + L"\" \"" + (root_ / L"dst").wstring() + L"\" /Maxage:1 /Log:" +
+                       log.wstring()),
+            0);
+
+  const std::string text = ReadAll(log);
+  EXPECT_NE(text.find(" Source folder not found: " + source.string() + "\r\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("Files Copied:  0\r\n"), std::string::npos) << text;
+}
+
 // The run log's worked example as the program writes it: the engine's test
 // of it runs the job alone, with a clock of its own; this one runs the
 // program as a scheduler does, on the example's trees with its days moved to
