@@ -110,7 +110,11 @@ void TCopyFilesThread::NotRun(const std::u16string& reason) {
 
 platform::TDateTime TCopyFilesThread::WriteHeader() {
   LogEnabled = !LogFileName.empty();
-  if (platform::FileExists(LogFileName)) platform::DeleteFile(LogFileName);
+  // A pipe or a device at the log's name is no old log: it stays, and the
+  // log's open refuses it. Deleting it would take /dev/null from a root
+  // run given /Log:/dev/null.
+  if (platform::FileExists(LogFileName) && !platform::IsSpecialFile(LogFileName))
+    platform::DeleteFile(LogFileName);
 
   StartedAt = platform::Now();
   const platform::TDateTime started = platform::SteadyNow();

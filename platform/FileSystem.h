@@ -19,6 +19,9 @@ namespace platform {
 
 bool DirectoryExists(std::u16string_view path);
 bool FileExists(std::u16string_view path);  // an existing file that is not a folder
+// Whether the path names a pipe, a socket or a device: a name that no file
+// replaces, however it is spelt (a log path of /dev/null, say).
+bool IsSpecialFile(std::u16string_view path);
 
 // What one look at a file tells: whether it exists as a file (not a folder)
 // and, when it does, its size and last-write time.

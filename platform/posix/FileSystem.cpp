@@ -397,6 +397,11 @@ bool FileExists(std::u16string_view path) {
   return !S_ISDIR(st.st_mode) || Fail(EISDIR);
 }
 
+bool IsSpecialFile(std::u16string_view path) {
+  struct stat st {};
+  return posix::StatTrusted(ToNative(path), st) && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
+}
+
 bool GetFileInfo(std::u16string_view path, TFileInfo& info) {
   struct stat st {};
   if (!posix::StatTrusted(ToNative(path), st)) return false;

@@ -155,6 +155,11 @@ bool FileExists(std::u16string_view path) {
   return (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 || Fail(ERROR_FILE_NOT_FOUND);
 }
 
+// Pipes and devices live in namespaces of their own (\\.\pipe\, \\.\):
+// no name in a folder reaches one, and a device name such as NUL in a
+// folder path is refused by DeleteFileW and by the opens of files.
+bool IsSpecialFile(std::u16string_view /*path*/) { return false; }
+
 bool GetFileInfo(std::u16string_view path, TFileInfo& info) {
   WIN32_FILE_ATTRIBUTE_DATA data{};
   if (!Attributes(path, data)) return false;

@@ -189,7 +189,8 @@ RunResult BackupFixture::Run(const JobSetup& setup) {
   }
   EXPECT_TRUE(platform::TThread::WaitForFreedThreads(10'000)) << "the job did not free itself";
 
-  result.LogExists = !setup.LogFileName.empty() && fs::exists(PathOf(setup.LogFileName));
+  // Only a file is read: a pipe at the log's name would block the test.
+  result.LogExists = !setup.LogFileName.empty() && fs::is_regular_file(PathOf(setup.LogFileName));
   if (result.LogExists) result.Log = ReadFile(PathOf(setup.LogFileName));
   return result;
 }

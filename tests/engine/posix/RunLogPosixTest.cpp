@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -46,6 +47,29 @@ TEST_F(RunLogOnPosix, AFifoSwappedInAtTheLogsNameMidRunDoesNotHoldTheRun) {
   for (int i = 0; i < 10; ++i) expected += "second batch " + std::to_string(i) + "\r\n";
   EXPECT_EQ(ReadFile(moved), expected + "last line\r\n");
   EXPECT_TRUE(fs::is_fifo(LogPath()));
+}
+
+// The run replaces the old log by deleting it; a pipe or a device at the
+// log's name is no old log and must stay (a root run given /Log:/dev/null
+// took /dev/null away). The run goes on without its log.
+TEST_F(RunLogOnPosix, APipeOrDeviceAtTheLogsNameIsNeitherDeletedNorWritten) {
+  MakeFile(Source() / "Chan1" / "20241231" / "093000.wav", 5, LocalTime(2024, 12, 31, 9, 30, 0));
+  struct Row {
+    const char* Kind;
+    mode_t Mode;
+  } rows[] = {{"fifo", S_IFIFO | 0666}, {"null device", S_IFCHR | 0666}};
+  for (const Row& row : rows) {
+    fs::remove(LogPath());
+    fs::remove_all(Dest());
+    ASSERT_EQ(::mknod(LogPath().c_str(), row.Mode, row.Mode & S_IFCHR ? ::makedev(1, 3) : 0), 0) << row.Kind;
+
+    const RunResult result = Run(DefaultJob());
+
+    EXPECT_EQ(result.FilesCopied, 1) << row.Kind;
+    struct stat after {};
+    ASSERT_EQ(::lstat(LogPath().c_str(), &after), 0) << row.Kind << " was deleted";
+    EXPECT_EQ(after.st_mode & S_IFMT, row.Mode & S_IFMT) << row.Kind;
+  }
 }
 
 }  // namespace
