@@ -143,9 +143,16 @@ trap 'stop_busy; unmount' EXIT
 measure() {
   sync
   ((cold)) && echo 3 >/proc/sys/vm/drop_caches
+  rm -f "$work/run.log"
+  started=$(date +%s.%N)
   /usr/bin/time -f '%e %U %S %M' -o "$work/time.out" bash -c '"$@"' bench "$@" >/dev/null 2>"$work/stderr.out" ||
     die "failed: $* ($(tail -3 "$work/stderr.out"))"
   read -r elapsed user system rss_kib <"$work/time.out"
+  # Ours: from the start to the log's summary, the last thing the backup
+  # writes; the wait and the close after it are the floor's.
+  to_summary=""
+  [ -f "$work/run.log" ] && to_summary=$(awk -v a="$(stat -c %.9Y "$work/run.log")" -v b="$started" \
+    'BEGIN { printf "%.2f", a - b }')
   cpu=$(awk -v u="$user" -v s="$system" 'BEGIN { printf "%.2f", u + s }')
   rss=$((rss_kib / 1024))
 }
@@ -181,6 +188,7 @@ floor_seconds() {
   measure ours "$work/empty" "$work/empty-copy"
   floor=$elapsed
   floor_cpu=$cpu
+  floor_to_summary=$to_summary
   rm -rf "$work/empty-copy"
 }
 
@@ -205,7 +213,7 @@ run_scenario() {
       check_same "$source" "$destination" "$tool ($name, $run)"
       if [ "$tool" = ours ]; then
         ours_time=$elapsed
-        ours_engine=$(minus "$elapsed" "$floor")
+        ours_engine=$(minus "$to_summary" "$floor_to_summary")
         line "$name" "$run" TarnivoxBackup "$elapsed" "$ours_engine" "$cpu" "$rss" "" ""
       else
         local label=$tool
@@ -226,6 +234,9 @@ for scenario in $scenarios; do
     quiet | busy | cold)
       make_tree "$work/small" "$channels" "$days" $((files / (channels * days))) 1024 4096
       days_of_tree=$days
+      # A warm cache means the source's too: a scenario run after the large
+      # one would otherwise read it from the disk in its first run only.
+      ((cold)) || [ "$scenario" = cold ] || find "$work/small" -type f -exec cat {} + >/dev/null
       if [ "$scenario" = busy ]; then
         perl -e '1 while 1' &
         busy_pid=$!
@@ -274,7 +285,8 @@ Trees: quiet, busy and cold: $files files of 1-4 KiB ($channels channels x $days
 slow: $slow_files such files into a file system that delays every call by $slow_delay us;
 onefolder: $onefolder_files files of up to 1 KiB in one day folder, cold page cache;
 large: $large_files files of $large_mib MiB. busy: one other process spins on a core.
-"engine" is our whole run minus the floor (an unattended run over an empty folder).
+"engine" is our run from its start to its log's summary, minus the same for the floor
+(an unattended run over an empty folder): what the backup itself took.
 Ratios below 1 mean TarnivoxBackup was faster; every run's destination was
 checked to match its source.
 EOF
