@@ -6,6 +6,9 @@
 #include <ctime>
 #include <optional>
 #include <string>
+#include <string_view>
+
+#include "platform/SystemLog.h"
 
 namespace platform::os {
 
@@ -31,5 +34,8 @@ double SteadySeconds();
 // Seconds east of universal time that local time stood at, at the instant
 // given in seconds since 1970 (universal time); 0 when the system cannot say.
 long UtcOffsetAt(std::time_t instant);
+
+// One entry in the system's log; failures are silent.
+void SendToSystemLog(TSystemLogLevel level, std::u16string_view text);
 
 }  // namespace platform::os

@@ -2,18 +2,14 @@
 
 #include <syslog.h>
 
-#include <mutex>
 #include <string>
-#include <utility>
 
 #include "platform/Text.h"
+#include "platform/common/SystemCalls.h"
 
-namespace platform {
+namespace platform::os {
 
 namespace {
-
-std::mutex writerLock;
-TSystemLogWriter replacement;
 
 int Priority(TSystemLogLevel level) {
   switch (level) {
@@ -29,19 +25,7 @@ int Priority(TSystemLogLevel level) {
 
 }  // namespace
 
-void SetSystemLogWriter(TSystemLogWriter writer) {
-  const std::lock_guard lock(writerLock);
-  replacement = std::move(writer);
-}
-
-void WriteSystemLog(TSystemLogLevel level, std::u16string_view text) {
-  {
-    const std::lock_guard lock(writerLock);
-    if (replacement) {
-      replacement(level, text);
-      return;
-    }
-  }
+void SendToSystemLog(TSystemLogLevel level, std::u16string_view text) {
   // The program's own name as the tag, whatever the executable was called;
   // the process id tells two overlapping runs apart.
   const std::string line = ToNative(text);
@@ -50,4 +34,4 @@ void WriteSystemLog(TSystemLogLevel level, std::u16string_view text) {
   ::closelog();
 }
 
-}  // namespace platform
+}  // namespace platform::os

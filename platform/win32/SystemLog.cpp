@@ -2,18 +2,14 @@
 
 #include "platform/win32/WindowsApi.h"
 
-#include <mutex>
 #include <string>
-#include <utility>
 
+#include "platform/common/SystemCalls.h"
 #include "platform/win32/Win32Path.h"
 
-namespace platform {
+namespace platform::os {
 
 namespace {
-
-std::mutex writerLock;
-TSystemLogWriter replacement;
 
 WORD EventType(TSystemLogLevel level) {
   switch (level) {
@@ -34,19 +30,7 @@ constexpr DWORD kEventId = 1;
 
 }  // namespace
 
-void SetSystemLogWriter(TSystemLogWriter writer) {
-  const std::lock_guard lock(writerLock);
-  replacement = std::move(writer);
-}
-
-void WriteSystemLog(TSystemLogLevel level, std::u16string_view text) {
-  {
-    const std::lock_guard lock(writerLock);
-    if (replacement) {
-      replacement(level, text);
-      return;
-    }
-  }
+void SendToSystemLog(TSystemLogLevel level, std::u16string_view text) {
   const HANDLE source = ::RegisterEventSourceW(nullptr, L"Tarnivox Backup");
   if (source == nullptr) return;
   const std::u16string message(text);
@@ -55,4 +39,4 @@ void WriteSystemLog(TSystemLogLevel level, std::u16string_view text) {
   ::DeregisterEventSource(source);
 }
 
-}  // namespace platform
+}  // namespace platform::os
