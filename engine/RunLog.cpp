@@ -39,7 +39,7 @@ const std::u16string& TCopyFilesThread::LogTimeText() {
   const platform::TDateTime now = platform::Now();
   const auto ms = std::llround(now * 86'400'000.0);
   const std::int64_t second = ms / 1000 - (ms % 1000 < 0 ? 1 : 0);
-  if (second != logTimeSecond_ || logTimeText_.empty()) {
+  if (second != logTimeSecond_) {
     logTimeSecond_ = second;
     logTimeText_ = platform::FormatDateTime(u"hh:nn:ss ", now);
   }

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -91,6 +92,11 @@ class TCopyFilesThread : public platform::TThread {
   // that is slow, hidden or busy does not hold the backup up.
   void ShowStatus();
 
+  // A name or path as a log line shows it: control characters, a line feed
+  // above all, become "?", so that one entry is always one line and no name
+  // can write lines of its own into the log.
+  static std::u16string LogName(std::u16string_view name);
+
  protected:
   void Execute() override;
 
@@ -98,10 +104,6 @@ class TCopyFilesThread : public platform::TThread {
   void WriteLog(std::u16string_view text, bool withTime, bool flush);
   // "hh:nn:ss " of the clock's time now.
   const std::u16string& LogTimeText();
-  // A name or path as a log line shows it: control characters, a line feed
-  // above all, become "?", so that one entry is always one line and no name
-  // can write lines of its own into the log.
-  static std::u16string LogName(std::u16string_view name);
 
   // The walk (DayFolders.cpp, FolderCopy.cpp, FileCompare.cpp, CopyFolderTimes.cpp).
   bool CheckDayFolders(const std::u16string& sourcePath);
@@ -157,7 +159,7 @@ class TCopyFilesThread : public platform::TThread {
   platform::TFileTime walkStarted_{};
   // The time text of log lines, and the second it shows.
   std::u16string logTimeText_;
-  std::int64_t logTimeSecond_ = 0;
+  std::int64_t logTimeSecond_ = std::numeric_limits<std::int64_t>::min();
   // The destination folder of the last file noted: every file of a day folder
   // shares it, so its levels need not be looked up again.
   std::u16string lastNotedFolder_;

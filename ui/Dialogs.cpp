@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/TCopyFiles.h"
 #include "platform/AnsiCodePage.h"
 #include "platform/AppendFile.h"
 #include "platform/DateTime.h"
@@ -31,9 +32,8 @@ void ToStandardError(const std::u16string& text) {
 // so that it stays one line.
 void ToRunLog(const std::u16string& text) {
   if (openRunLog.empty()) return;
-  std::u16string line = platform::FormatDateTime(u"hh:nn:ss ", platform::Now()) + text;
-  for (char16_t& c : line)
-    if (c < u' ' || c == u'\x7F') c = u'?';
+  const std::u16string line =
+      platform::FormatDateTime(u"hh:nn:ss ", platform::Now()) + TCopyFilesThread::LogName(text);
   platform::TAppendFile file(openRunLog);
   if (file) file.Write(platform::ToAnsiCodePage(line) + "\r\n");
 }

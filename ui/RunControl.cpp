@@ -38,7 +38,7 @@ void TFrmMain::ShowRunState() {
     busy_ = running;
     view_.SetBusy(running);
   }
-  if (running) CopyThread->ShowStatus();
+  StatusTimerTick();
   if (!running && !statusText_.empty()) ShowStatus(u"");
   if (menuTicked_ != panelVisible_) {
     menuTicked_ = panelVisible_;

@@ -56,7 +56,7 @@ std::pair<bool, int> OpenWithWatchdog(const Opener& opener, const std::string& p
   return result.get();
 }
 
-TEST(SpecialFiles, AFifoOrSocketAtTheNameIsRefusedAtOnce) {
+TEST(NonRegularFiles, AFifoOrSocketAtTheNameIsRefusedAtOnce) {
   TempFolder tmp;
   ASSERT_EQ(::mkfifo(tmp.Path("fifo").c_str(), 0666), 0);
   const int socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
