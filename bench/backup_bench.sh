@@ -273,6 +273,9 @@ for scenario in $scenarios; do
     large)
       make_tree "$work/large" 1 1 "$large_files" $((large_mib << 20)) $((large_mib << 20))
       days_of_tree=1
+      # Warm too: after the onefolder scenario emptied the cache, the first
+      # run alone would read its source from the disk.
+      find "$work/large" -type f -exec cat {} + >/dev/null
       run_scenario "large" "$work/large" "$work/copies"
       ;;
     *) die "unknown scenario: $scenario" ;;

@@ -3,6 +3,7 @@
 
 #include "engine/LookAhead.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "platform/SystemError.h"
@@ -32,32 +33,78 @@ constexpr std::uint64_t kWakeBatch = 4;
 constexpr std::uint64_t kSoonNeeded = kDepth / 2;
 
 // A look (with the copy a new or newer file then needs prepared) that takes
-// longer than this has waited for the disk or the network. Measured on small
-// recordings here: a look at an unchanged file takes 2-5 us from a warm
-// cache, a prepared copy 25-50 us, and handing an entry to a thread and back
-// costs some 20 us of processor time, while looks from a cold cache or a
-// share take 0.1 ms and more. The threads start once most looks of a window
-// waited: a look that the scheduler held up now and then, as on a machine
-// with a core busy, must not start them, since there they only crowd out the
-// walk.
+// longer than this has waited for the disk or the network, or copied much.
+// Measured on small recordings here: a look at an unchanged file takes
+// 2-5 us from a warm cache, a prepared copy 25-50 us, and handing an entry
+// to a thread and back costs some 20 us of processor time, while looks from
+// a cold cache or a share take 0.1 ms and more. Threads are tried once most
+// looks of a window waited: a look that the scheduler held up now and then,
+// as on a machine with a core busy, must not start them, since there they
+// only crowd out the walk.
 constexpr auto kSlowLook = std::chrono::microseconds(100);
-constexpr int kPaceWindow = 16;
+
+// A window of the walk's time ends after this many entries and this much
+// time, whichever comes last: long enough that one slow call does not decide
+// it, short enough that a share's few files per day folder see the threads.
+constexpr int kWindowEntries = 16;
+constexpr auto kWindowTime = std::chrono::milliseconds(20);
+// Threads must save this share of the walk's time per entry to be kept:
+// they cost processor time that a recorder on the same machine may need.
+constexpr int kThreadsPayPercent = 85;
+// The most windows spent on a choice before the other is tried again.
+constexpr int kLongestKeep = 64;
 
 }  // namespace
 
-void TLookAheadPace::Note(std::chrono::steady_clock::duration look) {
-  const std::lock_guard lock(mutex_);
-  ++looks_;
-  if (look > kSlowLook) ++slowLooks_;
-  if (looks_ < kPaceWindow) return;
-  slow_ = 2 * slowLooks_ > looks_;
-  looks_ = 0;
-  slowLooks_ = 0;
+void TLookAheadPace::NoteLook(TDuration look) {
+  looks_.fetch_add(1, std::memory_order_relaxed);
+  if (look > kSlowLook) slowLooks_.fetch_add(1, std::memory_order_relaxed);
 }
 
-bool TLookAheadPace::Slow() const {
-  const std::lock_guard lock(mutex_);
-  return slow_;
+void TLookAheadPace::NoteEntry(TDuration sinceLast) {
+  ++entries_;
+  windowTime_ += sinceLast;
+  if (entries_ < kWindowEntries || windowTime_ < kWindowTime) return;
+  const TDuration cost = windowTime_ / entries_;
+  const int looks = looks_.exchange(0, std::memory_order_relaxed);
+  const int slowLooks = slowLooks_.exchange(0, std::memory_order_relaxed);
+  entries_ = 0;
+  windowTime_ = {};
+  if (settling_) {
+    settling_ = false;
+    return;
+  }
+
+  const bool threads = Threads();
+  cost_[threads] = cost;
+  const bool threadsPay = cost_[1] * 100 < cost_[0] * kThreadsPayPercent;
+  if (trying_) {
+    trying_ = false;
+    if (threadsPay != threads) {
+      keep_ = backoff_[!threads] = std::min(2 * backoff_[!threads], kLongestKeep);
+      Switch(!threads);
+    } else {
+      backoff_[0] = backoff_[1] = kFirstKeep;
+      keep_ = kFirstKeep;
+    }
+    return;
+  }
+  if (keep_ > 0) {
+    --keep_;
+    return;
+  }
+  // Without threads, they are worth a try only where looks wait.
+  if (threads || 2 * slowLooks > looks) {
+    trying_ = true;
+    Switch(!threads);
+  }
+}
+
+void TLookAheadPace::Switch(bool threads) {
+  threads_.store(threads, std::memory_order_relaxed);
+  // The first window after a switch still holds the other choice's work
+  // (threads starting, or finishing what they took).
+  settling_ = true;
 }
 
 TLookAhead::TLookAhead(const platform::TFolder& sourceFolder, const platform::TFolder& destinationFolder,
@@ -67,8 +114,9 @@ TLookAhead::TLookAhead(const platform::TFolder& sourceFolder, const platform::TF
       destinationMayExist_(destinationMayExist),
       cancelRequested_(cancelRequested),
       pace_(pace),
+      lastTaken_(std::chrono::steady_clock::now()),
       slots_(kDepth) {
-  if (pace_.Slow()) {
+  if (pace_.Threads()) {
     const std::lock_guard lock(mutex_);
     StartThreads();
   }
@@ -122,22 +170,31 @@ void TLookAhead::Push(std::u16string name, bool isXml, std::u16string sourceFile
 }
 
 bool TLookAhead::WorkWaits() const {
-  return idle_ > 0 && next_ < end_ && (end_ - next_ >= kWakeBatch || next_ - front_ < kSoonNeeded);
+  return idle_ > 0 && pace_.Threads() && next_ < end_ && (end_ - next_ >= kWakeBatch || next_ - front_ < kSoonNeeded);
 }
 
 TLookAheadEntry& TLookAhead::Front() {
   std::unique_lock lock(mutex_);
   TSlot& slot = slots_[front_ % slots_.size()];
-  if (threads_.empty() && !slot.Done) {
-    ++next_;
-    lock.unlock();
-    TimedLookAt(slot);
-    lock.lock();
-    slot.Done = true;
-    if (pace_.Slow()) StartThreads();
+  if (!slot.Done && next_ == front_) {
+    if (!pace_.Threads()) {
+      ++next_;
+      lock.unlock();
+      TimedLookAt(slot);
+      lock.lock();
+      slot.Done = true;
+    } else if (threads_.empty()) {
+      StartThreads();
+    } else if (idle_ > 0) {
+      work_.notify_all();
+    }
   }
-  if (!slot.Done && next_ == front_ && idle_ > 0) work_.notify_all();
   done_.wait(lock, [&] { return slot.Done; });
+  lock.unlock();
+
+  const auto now = std::chrono::steady_clock::now();
+  pace_.NoteEntry(now - lastTaken_);
+  lastTaken_ = now;
   if (slot.Failure) std::rethrow_exception(std::exchange(slot.Failure, nullptr));
   return slot.Entry;
 }
@@ -156,7 +213,9 @@ void TLookAhead::Pop() {
 void TLookAhead::Serve() {
   std::unique_lock lock(mutex_);
   while (!stopping_) {
-    if (next_ == end_) {
+    // Without threads the walk looks at each entry itself; the threads wait
+    // in case they are tried again in this folder.
+    if (next_ == end_ || !pace_.Threads()) {
       ++idle_;
       work_.wait(lock);
       --idle_;
@@ -193,7 +252,7 @@ void TLookAhead::TimedLookAt(TSlot& slot) {
   } catch (...) {
     slot.Failure = std::current_exception();
   }
-  pace_.Note(std::chrono::steady_clock::now() - start);
+  pace_.NoteLook(std::chrono::steady_clock::now() - start);
 }
 
 void TLookAhead::LookAt(TLookAheadEntry& entry) const {

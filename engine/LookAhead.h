@@ -12,11 +12,11 @@
 // space prepared copies take. Destroying it stops the threads and discards
 // every copy not yet named, so a stop leaves nothing of the entries ahead.
 //
-// The threads pay only where the looks wait (a cold cache, a network share):
-// on a warm local disk a look takes a few microseconds, less than handing it
-// to another thread and back costs. So the walk looks at each entry itself
-// until the run's pace (kept across its day folders) shows looks that wait,
-// and only then starts the threads.
+// The threads pay only where the looks wait and several can wait at once (a
+// network share): on a warm local disk a look takes a few microseconds, less
+// than handing it to another thread and back costs. So the walk looks at
+// each entry itself unless the run's pace (kept across its day folders) has
+// found that threads take it less time.
 
 #include <atomic>
 #include <chrono>
@@ -47,19 +47,50 @@ struct TLookAheadEntry {
   int PrepareError = 0;
 };
 
-// How long a run's looks lately took; shared by the walk and the threads of
-// every day folder's look-ahead.
+// Whether the walk's looks are made on threads, decided from what the run
+// measures as it goes; one per run, shared by every day folder's look-ahead.
+//
+// The walk looks at each entry itself until most looks of a window wait
+// (a cold cache, a network share). Then it tries the threads, and keeps
+// them only while a window on threads takes the walk less time per entry
+// than its last window without: on a local disk whose looks wait on one
+// another (ext4 reads the inodes of a folder ahead, in order) or on the
+// processor (a large copy), threads add hand-overs and crowd a busy machine
+// without saving time. Each choice is tried again now and then, less often
+// each time it loses, since a cache warms and a share gets busy.
 class TLookAheadPace {
  public:
-  void Note(std::chrono::steady_clock::duration look);
-  // Whether the looks wait long enough for threads to pay.
-  bool Slow() const;
+  using TDuration = std::chrono::steady_clock::duration;
+
+  // A look took this long, on whichever thread made it.
+  void NoteLook(TDuration look);
+  // The walk took an entry this long after it took the one before in the
+  // same folder (or after the folder's look-ahead began). The walk's thread
+  // only: the choice changes only here.
+  void NoteEntry(TDuration sinceLast);
+  bool Threads() const { return threads_.load(std::memory_order_relaxed); }
 
  private:
-  mutable std::mutex mutex_;
-  int looks_ = 0;      // in the window being counted
-  int slowLooks_ = 0;  // of those
-  bool slow_ = false;  // what the last whole window showed
+  // Windows spent on a choice before the other is tried again; doubled
+  // each time that try loses (up to a limit), so that where threads lose the
+  // tries cost the run little.
+  static constexpr int kFirstKeep = 4;
+
+  void Switch(bool threads);
+
+  std::atomic<bool> threads_{false};
+  // Looks, on any thread, in the window being counted.
+  std::atomic<int> looks_{0};
+  std::atomic<int> slowLooks_{0};
+  // The walk's own: the window being counted, and the last cost per entry
+  // without ([0]) and with ([1]) threads.
+  int entries_ = 0;
+  TDuration windowTime_{};
+  bool settling_ = false;  // the first window after a switch is not counted
+  TDuration cost_[2]{};
+  bool trying_ = false;  // the current choice is on trial against the other
+  int keep_ = 0;         // windows before the other choice is tried
+  int backoff_[2] = {kFirstKeep, kFirstKeep};  // keep_ after a try of the other lost
 };
 
 class TLookAhead {
@@ -104,6 +135,7 @@ class TLookAhead {
   const bool destinationMayExist_;
   const std::atomic<bool>& cancelRequested_;
   TLookAheadPace& pace_;
+  std::chrono::steady_clock::time_point lastTaken_;  // by the walk
   std::vector<TSlot> slots_;  // a ring, in listing order from front_
   mutable std::mutex mutex_;
   std::condition_variable work_;  // the threads wait for entries
