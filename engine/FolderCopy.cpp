@@ -2,7 +2,9 @@
 // skipping each of them.
 
 #include <optional>
+#include <utility>
 
+#include "engine/FlushBehind.h"
 #include "engine/LookAhead.h"
 #include "engine/TCopyFiles.h"
 #include "platform/FileSearch.h"
@@ -55,18 +57,19 @@ bool TCopyFilesThread::CopyFolder(const std::u16string& folderPath, const std::u
   bool anyTookPart = false;
   const platform::TFolder source(dayFolderPath);
   platform::TFolder destination;  // once made or found
-  // The copies of a day folder reach the disk before the walk leaves it, on
+  // The copies of a day folder go to the disk as the walk leaves it, on
   // every way out: after a power loss a copy must not be left empty or short
   // while it carries its source's time, since every later run would skip it.
   // Once per day folder, not per file, which would cost the run most of its
-  // speed.
+  // speed; behind the walk, which goes on with the next folder meanwhile.
   struct TDurableOnExit {
     const int& Copies;
-    const platform::TFolder& Folder;
+    platform::TFolder& Folder;
+    TFlushBehind& Flusher;
     ~TDurableOnExit() {
-      if (Copies > 0) platform::FlushFileSystem(Folder);
+      if (Copies > 0) Flusher.Flush(std::move(Folder));
     }
-  } durable{copiesMadeHere, destination};
+  } durable{copiesMadeHere, destination, *flushBehind_};
   // Runs once the destination folder exists; gone, with every copy it still
   // holds unnamed, before the flush.
   std::optional<TLookAhead> ahead;

@@ -7,6 +7,7 @@
 #include <thread>
 #include <utility>
 
+#include "engine/FlushBehind.h"
 #include "engine/LookAhead.h"
 #include "platform/FileSystem.h"
 #include "platform/Path.h"
@@ -27,7 +28,8 @@ TCopyFilesThread::TCopyFilesThread(bool createSuspended, const TBackupRange& ran
     : platform::TThread(createSuspended),
       host_(std::move(host)),
       limits_(limits),
-      lookAheadPace_(std::make_unique<TLookAheadPace>()) {
+      lookAheadPace_(std::make_unique<TLookAheadPace>()),
+      flushBehind_(std::make_unique<TFlushBehind>()) {
   FreeOnTerminate = true;
   DestFolders.SetSorted(true);
   DestFolders.SetCaseSensitive(platform::PathsAreCaseSensitive());
@@ -97,6 +99,8 @@ void TCopyFilesThread::Execute() {
   DestRoot = platform::IncludeTrailingPathDelimiter(DestinationPath);
   const platform::TDateTime started = WriteHeader();
   CheckDayFolders(SourcePath);
+  // The summary says the run is over: its copies are on the disk by then.
+  flushBehind_->Wait();
   WriteSummary(started);
 }
 

@@ -25,6 +25,7 @@
 #include "platform/Thread.h"
 
 class TCopyFilesThread;
+class TFlushBehind;
 class TLookAheadPace;
 
 // The range of a run, as the window computes it just before creating the job.
@@ -154,6 +155,8 @@ class TCopyFilesThread : public platform::TThread {
   // How long the looks at files take, which decides where look-ahead
   // threads pay (LookAhead.h).
   std::unique_ptr<TLookAheadPace> lookAheadPace_;
+  // Day folders' copies on their way to the disk (FlushBehind.h).
+  std::unique_ptr<TFlushBehind> flushBehind_;
   // When the walk began, by the file system's clock: what killed copies left
   // in a destination day folder is older (RemoveCopyLeftovers).
   platform::TFileTime walkStarted_{};
