@@ -1,18 +1,16 @@
 // The walk over the days of the range: every sub-folder of the source folder,
 // day by day.
 
-#include "engine/TCopyFiles.h"
+#include "engine/DayText.h"
 
 #include <exception>
 #include <string_view>
 
+#include "engine/TCopyFiles.h"
 #include "platform/FileSearch.h"
 #include "platform/FileSystem.h"
 #include "platform/Path.h"
 
-namespace {
-
-// "yyyymmdd" as a date; false for anything else.
 bool DayTextToDate(std::u16string_view text, platform::TDateTime& date) {
   if (text.size() != 8) return false;
   int digits[8];
@@ -32,7 +30,7 @@ bool DayTextToDate(std::u16string_view text, platform::TDateTime& date) {
   return true;
 }
 
-}  // namespace
+std::u16string DayText(platform::TDateTime date) { return platform::FormatDateTime(u"yyyymmdd", date); }
 
 bool TCopyFilesThread::CheckDayFolders(const std::u16string& sourcePath) {
   if (!platform::DirectoryExists(sourcePath)) return false;
@@ -62,7 +60,7 @@ bool TCopyFilesThread::CheckDayFolders(const std::u16string& sourcePath) {
     // Seen on every day, so that a long range without sub-folders stops too.
     if (CancelRequested.load()) return false;
     if (SourceFolders.Count() == 0) continue;
-    const std::u16string day = platform::FormatDateTime(u"yyyymmdd", current);
+    const std::u16string day = DayText(current);
     for (const std::u16string& folder : SourceFolders) {
       if (CancelRequested.load()) return false;
       const std::u16string dayFolder = folder + delimiter + day;

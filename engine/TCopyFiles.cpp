@@ -97,10 +97,20 @@ void TCopyFilesThread::Execute() {
   DirErrors = 0;
   SourceRoot = platform::IncludeTrailingPathDelimiter(SourcePath);
   DestRoot = platform::IncludeTrailingPathDelimiter(DestinationPath);
+  runDay_ = platform::Date();
+  std::vector<std::u16string> catchUpLines;
+  if (CatchUp) catchUpLines = StartCatchUp();
   const platform::TDateTime started = WriteHeader();
+  for (const std::u16string& line : catchUpLines) WriteLog(line, true, false);
   CheckDayFolders(SourcePath);
   // The summary says the run is over: its copies are on the disk by then.
   flushBehind_->Wait();
+  if (CatchUp) {
+    const std::u16string line = FinishCatchUp();
+    // After the line that says the run was cancelled, as the summary is.
+    if (CancelRequested.load() && !CancelLogged) WriteLog(u"", false, false);
+    if (!line.empty()) WriteLog(line, true, false);
+  }
   WriteSummary(started);
 }
 

@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/AppendFile.h"
@@ -73,6 +74,10 @@ class TCopyFilesThread : public platform::TThread {
   std::u16string SourcePath;
   std::u16string DestinationPath;
   std::u16string LogFileName;  // empty: no log
+  // The run also backs up the days since the last complete backup from this
+  // source into this destination, and records its own when complete
+  // (CatchUp.cpp).
+  bool CatchUp = false;
 
   // The run's counters; read them in the end-of-run call.
   std::int32_t FilesCopied = 0;
@@ -148,6 +153,23 @@ class TCopyFilesThread : public platform::TThread {
   void NotRun(const std::u16string& reason);
   void ShowNotice(const std::u16string& text, bool failure);
 
+  // Catch-up (CatchUp.cpp): what the destination's mark holds.
+  struct TCatchUp {
+    enum TState { kMissing, kUnreadable, kForeign, kDamaged, kRead } State = kMissing;
+    std::u16string Problem;  // why it could not be read
+    bool Known = false;      // the mark has a line for this source
+    platform::TDateTime LastComplete = 0;
+    std::vector<std::pair<std::string, std::string>> Others;  // other sources' lines, kept as they are
+  };
+  std::u16string CatchUpMarkPath() const;
+  void ReadCatchUpMark();
+  // Before the header: moves the range's start back to the day after the
+  // last complete backup; the log lines that say what it did.
+  std::vector<std::u16string> StartCatchUp();
+  // After the walk: records a complete run's last whole day; the log line
+  // that says what it did (empty: nothing to say).
+  std::u16string FinishCatchUp();
+
   TCopyFilesHost host_;
   TRunLimits limits_;
   platform::TLatest<std::u16string> status_;
@@ -160,6 +182,8 @@ class TCopyFilesThread : public platform::TThread {
   // When the walk began, by the file system's clock: what killed copies left
   // in a destination day folder is older (RemoveCopyLeftovers).
   platform::TFileTime walkStarted_{};
+  platform::TDateTime runDay_ = 0;  // the day the run began
+  TCatchUp catchUp_;
   // The time text of log lines, and the second it shows.
   std::u16string logTimeText_;
   std::int64_t logTimeSecond_ = std::numeric_limits<std::int64_t>::min();

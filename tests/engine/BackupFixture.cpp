@@ -172,6 +172,7 @@ RunResult BackupFixture::Run(const JobSetup& setup) {
   job->SourcePath = setup.SourcePath;
   job->DestinationPath = setup.DestinationPath;
   job->LogFileName = setup.LogFileName;
+  job->CatchUp = setup.CatchUp;
   if (setup.CancelBeforeStart) job->CancelRequested = true;
   job_.store(job.get());
   job->Start();

@@ -50,6 +50,7 @@ struct JobSetup {
   std::u16string LogFileName;
   TBackupRange Range;
   bool CancelBeforeStart = false;
+  bool CatchUp = false;
   TRunLimits Limits;
   // Runs on the worker as each status text is set, before the run goes on.
   std::function<void(const std::u16string& status, TCopyFilesThread& job)> OnStatus;
