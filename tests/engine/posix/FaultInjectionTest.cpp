@@ -4,6 +4,7 @@
 // reason, and the run goes on with the next files.
 
 #include <algorithm>
+#include <fstream>
 #include <optional>
 #include <set>
 
@@ -138,6 +139,30 @@ TEST_F(FaultFixture, RecordingGrowingWhileCopiedIsCopiedAgainNextRun) {
   const RunResult third = Run(DefaultJob());
   EXPECT_EQ(third.FilesCopied, 0);
   EXPECT_EQ(third.FilesSkipped, 1);
+  EXPECT_TRUE(mount_->Unmount()) << mount_->Error();
+}
+
+}  // namespace
+
+namespace {
+
+// A catch-up run in which one copy fails has not backed its days up
+// completely: the destination's mark stays where it was.
+TEST_F(FaultFixture, CatchUpRunWithAFailedCopyKeepsTheMark) {
+  ASSERT_NO_FATAL_FAILURE(Mount(Side::kDestination, {"fail write Chan1/20241230/*093000.wav* ENOSPC"}));
+  MakeFile(SourceTree() / "Chan1" / "20241230" / "093000.wav", 1000, LocalTime(2024, 12, 30, 9, 30, 0));
+  MakeFile(SourceTree() / "Chan1" / "20241230" / "101500.wav", 1000, LocalTime(2024, 12, 30, 10, 15, 0));
+  const std::string mark = "Tarnivox Backup catch-up mark 1\n20241229 " + Source().string() + "\n";
+  std::ofstream(DestTree() / ".tarnivox-backup-catch-up", std::ios::binary) << mark;
+  JobSetup job = DefaultJob();
+  job.CatchUp = true;
+
+  const RunResult result = Run(job);
+
+  EXPECT_EQ(result.FileErrors, 1);
+  EXPECT_EQ(result.FilesCopied, 1);
+  EXPECT_EQ(result.Body().back(), "hh:nn:ss Catch-up: the mark stays at 20241229, as the backup had errors");
+  EXPECT_EQ(ReadFile(DestTree() / ".tarnivox-backup-catch-up"), mark);
   EXPECT_TRUE(mount_->Unmount()) << mount_->Error();
 }
 
