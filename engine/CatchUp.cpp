@@ -176,7 +176,7 @@ std::vector<std::u16string> TCopyFilesThread::StartCatchUp() {
 }
 
 std::u16string TCopyFilesThread::FinishCatchUp() {
-  if (catchUp_.State == TCatchUp::kForeign) return u"";
+  if (catchUp_.State == TCatchUp::kForeign || Preview) return u"";
   const std::u16string kept =
       catchUp_.Known ? u"Catch-up: the mark stays at " + DayText(catchUp_.LastComplete) : u"Catch-up: no mark written";
   if (CancelRequested.load()) return kept + u", as the backup was cancelled";

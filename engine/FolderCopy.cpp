@@ -66,10 +66,11 @@ bool TCopyFilesThread::CopyFolder(const std::u16string& folderPath, const std::u
     const int& Copies;
     platform::TFolder& Folder;
     TFlushBehind& Flusher;
+    const bool Preview;
     ~TDurableOnExit() {
-      if (Copies > 0) Flusher.Flush(std::move(Folder));
+      if (Copies > 0 && !Preview) Flusher.Flush(std::move(Folder));
     }
-  } durable{copiesMadeHere, destination, *flushBehind_};
+  } durable{copiesMadeHere, destination, *flushBehind_, Preview};
   // Runs once the destination folder exists; gone, with every copy it still
   // holds unnamed, before the flush.
   std::optional<TLookAhead> ahead;
@@ -92,13 +93,20 @@ bool TCopyFilesThread::CopyFolder(const std::u16string& folderPath, const std::u
         // file need be looked at.
         if (isXml) continue;
         bool made = false;
-        destination = platform::TFolder::Force(destinationFolder, made);
-        if (!destination) {
+        if (Preview) {
+          // A folder a backup would make is only looked for: with none
+          // there, no destination file is looked at.
+          destination = platform::TFolder(destinationFolder);
+          made = !destination && !platform::FileExists(destinationFolder);
+        } else {
+          destination = platform::TFolder::Force(destinationFolder, made);
+        }
+        if (!destination && !made) {
           ++DirErrors;
           WriteLog(u"* Cannot create " + LogName(destinationFolder), false, false);
           return false;
         }
-        ahead.emplace(source, destination, !made, CancelRequested, *lookAheadPace_);
+        ahead.emplace(source, destination, !made, !Preview, CancelRequested, *lookAheadPace_);
       }
       ahead->Push(*name, isXml, dayFolderPath + *name, destinationFolder + *name);
     }
@@ -117,7 +125,15 @@ bool TCopyFilesThread::CopyFolder(const std::u16string& folderPath, const std::u
       const std::u16string note = SizeNote(entry.Looks);
       if (!note.empty()) WriteLog(note, false, false);
     }
-    if (entry.Comparison == -1 || entry.Comparison == -2) {
+    if ((entry.Comparison == -1 || entry.Comparison == -2) && Preview) {
+      StatusText = u"Would copy: " + entry.SourceFile;
+      WriteLog((entry.Comparison == -1 ? u"WOULD COPY NEW     " : u"WOULD COPY NEWER   ") + LogName(entry.Name),
+               true, false);
+      ++FilesCopied;
+      ++copiesMadeHere;
+      BytesToCopy += entry.Looks.Source.Size;
+      PostStatus();
+    } else if (entry.Comparison == -1 || entry.Comparison == -2) {
       StatusText = u"Copying: " + entry.SourceFile;
       // Named only now, in listing order, so that the destination shows the
       // copies a walk without look-ahead would have made by this point.
@@ -147,6 +163,7 @@ bool TCopyFilesThread::CopyFolder(const std::u16string& folderPath, const std::u
   // Before the folder's times are set: nothing may change in it after that.
   ahead.reset();
   search.Close();
+  if (Preview) return true;
   // Also where no recording took part: the ones whose temporaries were left
   // may have been deleted since.
   if (!destination) destination = platform::TFolder(destinationFolder);

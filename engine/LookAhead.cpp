@@ -108,10 +108,12 @@ void TLookAheadPace::Switch(bool threads) {
 }
 
 TLookAhead::TLookAhead(const platform::TFolder& sourceFolder, const platform::TFolder& destinationFolder,
-                       bool destinationMayExist, const std::atomic<bool>& cancelRequested, TLookAheadPace& pace)
+                       bool destinationMayExist, bool prepareCopies, const std::atomic<bool>& cancelRequested,
+                       TLookAheadPace& pace)
     : sourceFolder_(sourceFolder),
       destinationFolder_(destinationFolder),
       destinationMayExist_(destinationMayExist),
+      prepareCopies_(prepareCopies),
       cancelRequested_(cancelRequested),
       pace_(pace),
       lastTaken_(std::chrono::steady_clock::now()),
@@ -262,7 +264,7 @@ void TLookAhead::LookAt(TLookAheadEntry& entry) const {
   if (cancelRequested_.load()) return;
   entry.Looks = LookAtFiles(sourceFolder_, destinationFolder_, entry.Name, destinationMayExist_);
   entry.Comparison = CompareLooks(entry.Looks);
-  if (entry.Comparison != -1 && entry.Comparison != -2) return;
+  if ((entry.Comparison != -1 && entry.Comparison != -2) || !prepareCopies_) return;
   // A destination just found missing is not looked at again: the copy then
   // only refuses one that turned up meanwhile, instead of replacing a file
   // no comparison has seen.

@@ -99,8 +99,10 @@ class TLookAhead {
   // destinationMayExist: false when the destination folder was only just
   // made, so no destination is looked at. A stop request makes the threads
   // skip what is left: the walk, which sees it too, uses none of it.
+  // prepareCopies: false for a preview, which only looks.
   TLookAhead(const platform::TFolder& sourceFolder, const platform::TFolder& destinationFolder,
-             bool destinationMayExist, const std::atomic<bool>& cancelRequested, TLookAheadPace& pace);
+             bool destinationMayExist, bool prepareCopies, const std::atomic<bool>& cancelRequested,
+             TLookAheadPace& pace);
   ~TLookAhead();
   TLookAhead(const TLookAhead&) = delete;
   TLookAhead& operator=(const TLookAhead&) = delete;
@@ -133,6 +135,7 @@ class TLookAhead {
   const platform::TFolder& sourceFolder_;
   const platform::TFolder& destinationFolder_;
   const bool destinationMayExist_;
+  const bool prepareCopies_;
   const std::atomic<bool>& cancelRequested_;
   TLookAheadPace& pace_;
   std::chrono::steady_clock::time_point lastTaken_;  // by the walk

@@ -95,16 +95,23 @@ void TCopyFilesThread::Execute() {
   FilesSkipped = 0;
   FileErrors = 0;
   DirErrors = 0;
+  BytesToCopy = 0;
   SourceRoot = platform::IncludeTrailingPathDelimiter(SourcePath);
   DestRoot = platform::IncludeTrailingPathDelimiter(DestinationPath);
   runDay_ = platform::Date();
   std::vector<std::u16string> catchUpLines;
   if (CatchUp) catchUpLines = StartCatchUp();
   const platform::TDateTime started = WriteHeader();
+  if (Preview) WriteLog(u"Preview: nothing is copied, made or changed in the destination", true, false);
   for (const std::u16string& line : catchUpLines) WriteLog(line, true, false);
   CheckDayFolders(SourcePath);
   // The summary says the run is over: its copies are on the disk by then.
   flushBehind_->Wait();
+  if (Preview) {
+    WriteLog(u"Preview: " + platform::IntToStr(FilesCopied) + u" files, " + platform::IntToStr(BytesToCopy) +
+                 u" bytes would be copied",
+             true, false);
+  }
   if (CatchUp) {
     const std::u16string line = FinishCatchUp();
     // After the line that says the run was cancelled, as the summary is.

@@ -78,12 +78,17 @@ class TCopyFilesThread : public platform::TThread {
   // source into this destination, and records its own when complete
   // (CatchUp.cpp).
   bool CatchUp = false;
+  // The run only looks: it writes its log as a backup would, each copy
+  // marked as one that would be made, and creates, copies, deletes and
+  // changes nothing in the destination.
+  bool Preview = false;
 
   // The run's counters; read them in the end-of-run call.
   std::int32_t FilesCopied = 0;
   std::int32_t FilesSkipped = 0;
   std::int32_t FileErrors = 0;
   std::int32_t DirErrors = 0;
+  std::int64_t BytesToCopy = 0;  // by a preview's copies
   platform::TDateTime StartedAt = 0;
   platform::TDateTime CompletedAt = 0;
   // Why the run did not run (its log then holds a header, this line and a

@@ -173,6 +173,7 @@ RunResult BackupFixture::Run(const JobSetup& setup) {
   job->DestinationPath = setup.DestinationPath;
   job->LogFileName = setup.LogFileName;
   job->CatchUp = setup.CatchUp;
+  job->Preview = setup.Preview;
   if (setup.CancelBeforeStart) job->CancelRequested = true;
   job_.store(job.get());
   job->Start();

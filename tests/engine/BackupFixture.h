@@ -51,6 +51,7 @@ struct JobSetup {
   TBackupRange Range;
   bool CancelBeforeStart = false;
   bool CatchUp = false;
+  bool Preview = false;
   TRunLimits Limits;
   // Runs on the worker as each status text is set, before the run goes on.
   std::function<void(const std::u16string& status, TCopyFilesThread& job)> OnStatus;
