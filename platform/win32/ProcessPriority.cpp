@@ -4,10 +4,17 @@
 
 namespace platform {
 
+namespace {
+
+// ERROR_PROCESS_MODE_ALREADY_BACKGROUND, which mingw-w64's headers lack.
+constexpr DWORD kErrorAlreadyBackground = 402;
+
+}  // namespace
+
 TBackgroundMode EnterBackgroundMode() {
   const HANDLE self = ::GetCurrentProcess();
   if (::SetPriorityClass(self, PROCESS_MODE_BACKGROUND_BEGIN) ||
-      ::GetLastError() == ERROR_PROCESS_MODE_ALREADY_BACKGROUND)
+      ::GetLastError() == kErrorAlreadyBackground)
     return {.Processor = true, .Disk = true};
   // Wine knows no background mode: the idle class at least keeps the
   // processor for others.

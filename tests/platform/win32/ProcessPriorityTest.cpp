@@ -14,6 +14,9 @@
 
 namespace {
 
+// ERROR_PROCESS_MODE_ALREADY_BACKGROUND, which mingw-w64's headers lack.
+constexpr DWORD kErrorAlreadyBackground = 402;
+
 struct NormalPriorityAfterwards {
   ~NormalPriorityAfterwards() {
     ::SetPriorityClass(::GetCurrentProcess(), PROCESS_MODE_BACKGROUND_END);
@@ -30,7 +33,7 @@ TEST(BackgroundMode, EntersTheBackgroundModeOrAtLeastTheIdleClass) {
   EXPECT_TRUE(mode.Processor);
   if (mode.Disk) {
     EXPECT_FALSE(::SetPriorityClass(self, PROCESS_MODE_BACKGROUND_BEGIN));
-    EXPECT_EQ(::GetLastError(), static_cast<DWORD>(ERROR_PROCESS_MODE_ALREADY_BACKGROUND));
+    EXPECT_EQ(::GetLastError(), kErrorAlreadyBackground);
   } else {
     EXPECT_EQ(::GetPriorityClass(self), static_cast<DWORD>(IDLE_PRIORITY_CLASS));
   }
