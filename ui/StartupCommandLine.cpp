@@ -1,4 +1,5 @@
 #include "platform/Path.h"
+#include "platform/ProcessPriority.h"
 #include "platform/Text.h"
 #include "ui/Dialogs.h"
 #include "ui/FmMain.h"
@@ -20,6 +21,15 @@ bool IsSwitch(std::u16string_view argument) {
   const auto slash = argument.find(u'/', 1);
   const auto colon = argument.find(u':');
   return slash == std::u16string_view::npos || (colon != std::u16string_view::npos && colon < slash);
+}
+
+// A switch without a value, named in full: /Background, -background.
+bool HasFlag(const std::vector<std::u16string>& arguments, std::u16string_view name) {
+  for (const std::u16string& argument : arguments)
+    if (IsSwitch(argument) && argument.size() == name.size() + 1 &&
+        platform::SameTextAscii(std::u16string_view(argument).substr(1), name))
+      return true;
+  return false;
 }
 
 }  // namespace
@@ -71,6 +81,10 @@ bool TFrmMain::FindSwitch(std::u16string_view name, std::u16string& value) const
 void TFrmMain::ProcessCommandLine() {
   const std::size_t count = arguments_.size();
   std::u16string value;
+
+  // Before the run's threads start, so that each is born with the lowered
+  // priorities.
+  if (HasFlag(arguments_, u"Background")) platform::EnterBackgroundMode();
 
   if (count != 1) SetUseDateTime(false);
 

@@ -126,6 +126,8 @@ bool RunningChild::Running() const {
   return waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0;
 }
 
+std::string RunningChild::ErrorSoFar() const { return ReadWhole(errFile_); }
+
 ChildResult RunningChild::Reap(std::chrono::steady_clock::time_point killAt) {
   ChildResult result;
   if (pid_ <= 0) {

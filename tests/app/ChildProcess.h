@@ -58,6 +58,11 @@ class RunningChild {
   // not reaped yet by Wait or KillAfter).
   bool Running() const;
 
+  // The child's process id, to look at it while it runs.
+  pid_t Pid() const { return pid_; }
+  // What it has printed on standard error so far.
+  std::string ErrorSoFar() const;
+
  private:
   ChildResult Reap(std::chrono::steady_clock::time_point killAt);
 

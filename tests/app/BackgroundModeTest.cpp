@@ -1,0 +1,116 @@
+// The real program with and without /Background, looked at while its run
+// waits for the destination's lock: with the switch every thread it has then
+// (the window's and the run's) runs at nice 19 and the idle I/O class, which
+// the run's later threads take from them; without it, every thread keeps
+// the priorities it was started with.
+
+#include <linux/ioprio.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ChildProcess.h"
+#include "ProgramFixture.h"
+#include "RecorderTree.h"
+#include "platform/FolderLock.h"
+#include "platform/Text.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr auto kDeadline = std::chrono::seconds(60);
+
+struct Priorities {
+  int nice = 0;
+  long io = 0;
+  bool operator==(const Priorities&) const = default;
+};
+
+void PrintTo(const Priorities& p, std::ostream* out) {
+  *out << "nice " << p.nice << ", I/O class " << IOPRIO_PRIO_CLASS(p.io) << " level " << IOPRIO_PRIO_DATA(p.io);
+}
+
+Priorities OfThread(pid_t thread) {
+  errno = 0;
+  Priorities p;
+  p.nice = ::getpriority(PRIO_PROCESS, static_cast<id_t>(thread));
+  p.io = ::syscall(SYS_ioprio_get, IOPRIO_WHO_PROCESS, thread);
+  return p;
+}
+
+std::vector<pid_t> ThreadsOf(pid_t process) {
+  std::vector<pid_t> threads;
+  for (const auto& entry : fs::directory_iterator("/proc/" + std::to_string(process) + "/task"))
+    threads.push_back(static_cast<pid_t>(std::stol(entry.path().filename().string())));
+  return threads;
+}
+
+struct SwitchCase {
+  const char* rule;
+  std::vector<std::string> switches;
+  bool lowered;
+};
+
+void PrintTo(const SwitchCase& row, std::ostream* out) { *out << row.rule; }
+
+class BackgroundMode : public ProgramFixture, public testing::WithParamInterface<SwitchCase> {
+ protected:
+  BackgroundMode() : ProgramFixture("background") {}
+};
+
+TEST_P(BackgroundMode, SetsThePrioritiesOfEveryThreadOnlyWithTheSwitch) {
+  const SwitchCase& row = GetParam();
+  WriteFileWithTime(source_ / "Chan1" / DayText(0) / "010000.wav", SampleBytes(1, 500), TimeBeforeNow(600, 0));
+  fs::create_directories(destination_);
+  platform::TFolderLock held;
+  ASSERT_EQ(held.TryLock(platform::FromNative(destination_.string())), platform::TFolderLock::Result::kLocked);
+
+  std::vector<std::string> args{source_.string(), destination_.string(), "/Maxage:1"};
+  args.insert(args.end(), row.switches.begin(), row.switches.end());
+  RunningChild child(TarnivoxProgram(), args, env_, root_ / "capture");
+  while (child.Running() && child.ErrorSoFar().find("Waiting for another backup") == std::string::npos &&
+         child.SinceStart() < kDeadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_TRUE(child.Running()) << "the run did not wait for the lock: " << child.ErrorSoFar();
+
+  const Priorities own = OfThread(static_cast<pid_t>(::syscall(SYS_gettid)));
+  const std::vector<pid_t> threads = ThreadsOf(child.Pid());
+  EXPECT_GE(threads.size(), 2U) << "the window's thread and the run's";
+  for (const pid_t thread : threads) {
+    const Priorities seen = OfThread(thread);
+    if (row.lowered) {
+      EXPECT_EQ(seen.nice, 19) << "thread " << thread;
+      EXPECT_TRUE(seen.io == IOPRIO_PRIO_VALUE(IOPRIO_CLASS_IDLE, 0) ||
+                  seen.io == IOPRIO_PRIO_VALUE(IOPRIO_CLASS_BE, IOPRIO_NR_LEVELS - 1))
+          << "thread " << thread << ": " << testing::PrintToString(seen);
+    } else {
+      EXPECT_EQ(seen, own) << "thread " << thread;
+    }
+  }
+
+  held.Unlock();
+  const ChildResult result = child.Wait(kDeadline);
+  ASSERT_TRUE(result.finished) << result.Describe();
+  EXPECT_TRUE(fs::exists(destination_ / "Chan1" / DayText(0) / "010000.wav")) << "the run went on once unlocked";
+}
+
+const SwitchCase kSwitchCases[] = {
+    {"the switch lowers every thread", {"/Background"}, true},
+    {"the switch name in any case, with a hyphen", {"-BACKGROUND"}, true},
+    {"without the switch nothing changes", {}, false},
+    {"a longer name is not the switch", {"/Backgrounds"}, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, BackgroundMode, testing::ValuesIn(kSwitchCases));
+
+}  // namespace
