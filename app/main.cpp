@@ -115,6 +115,7 @@ int main(int argc, char** argv) {
   ui::SetHeadless(headless);
   ui::qt::TScreenPresenter screen;
   ui::SetScreenPresenter(&screen);
+  int status = 0;  // as specified, unless /ExitCode asks for a verdict
   try {
     auto window = std::make_unique<ui::qt::TMainWindow>();
     FrmMain = &window->Frm();
@@ -125,11 +126,12 @@ int main(int argc, char** argv) {
     QApplication::exec();
     // A job that has just ended may still be freeing itself on its worker.
     platform::TThread::WaitForFreedThreads(10000);
+    status = FrmMain->ExitCode();
     FrmHelp = nullptr;
     FrmMain = nullptr;
   } catch (...) {
     ui::ShowCurrentException();
   }
   ui::SetScreenPresenter(nullptr);
-  return 0;
+  return status;
 }

@@ -86,6 +86,14 @@ void SetUnattended(bool value) { unattended = value; }
 bool Unattended() { return unattended; }
 void SetOpenRunLog(std::u16string logFile) { openRunLog = std::move(logFile); }
 
+void ToStandardOutput(const std::u16string& text) {
+  std::u16string line = text;
+  for (char16_t& c : line)
+    if (c == u'\n' || c == u'\r') c = u'?';
+  std::fprintf(stdout, "%s: %s\n", platform::ToNative(ApplicationTitle()).c_str(), platform::ToNative(line).c_str());
+  std::fflush(stdout);
+}
+
 void NoteUnattended(const std::u16string& text, bool failure) {
   ToStandardError(text);
   platform::WriteSystemLog(failure ? platform::TSystemLogLevel::kError : platform::TSystemLogLevel::kInformation,

@@ -31,6 +31,14 @@ class TFrmMain {
   TFrmMain& operator=(const TFrmMain&) = delete;
 
   bool Unattended = false;
+  // Opt-in, from the command line: the runs this window starts also catch
+  // up on the days since the last complete backup into their destination,
+  // or only preview what they would copy.
+  bool CatchUp = false;
+  bool Preview = false;
+  // The program's exit status tells how the last run ended (ExitCode), and
+  // an unattended run prints one line saying so on standard output.
+  bool VerdictWanted = false;
   TCopyFilesThread* CopyThread = nullptr;  // not owned: the job frees itself
   std::u16string StartDateText;
   std::u16string EndDateText;
@@ -48,6 +56,11 @@ class TFrmMain {
   platform::TDateTime PickerValue(ui::TControl picker) const;
   bool UseDateTime() const { return useDateTime_; }
   bool DateTimePanelVisible() const { return panelVisible_; }
+  // The exit status: 0 unless VerdictWanted; then 0 when the last run
+  // completed, 1 when it had file or folder errors, 2 when it could not
+  // start, 3 when it was stopped.
+  int ExitCode() const { return VerdictWanted ? verdict_ : 0; }
+
   // Set by the program (not reported as the user's edits). A date picker
   // takes the value's day, kept within the view's calendar; a time picker
   // its time of day.
@@ -78,6 +91,10 @@ class TFrmMain {
   void RequestIdleRefresh() { idleRefreshDue_ = true; }
   void RefreshIfDue();
   void StartBackup();
+  // How a run ended, for the exit status and an unattended run's summary
+  // line.
+  void NoteVerdict(const TCopyFilesThread& job);
+  void SetVerdict(int verdict, const std::u16string& summary);
   void BtnStartClick();
   void FormCloseQuery(bool& canClose);
   // What the view asks on a close request: whether the window may close.
@@ -166,6 +183,7 @@ class TFrmMain {
   bool menuTicked_ = false;
   std::u16string statusText_;
 
+  int verdict_ = 0;  // of the last run, as ExitCode gives it
   bool idleRefreshDue_ = true;
   bool starting_ = false;
   bool initialized_ = false;

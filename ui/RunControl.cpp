@@ -4,6 +4,7 @@
 #include "engine/TCopyFiles.h"
 #include "platform/FileSystem.h"
 #include "platform/Path.h"
+#include "platform/Text.h"
 #include "platform/Thread.h"
 #include "ui/Dialogs.h"
 #include "ui/FmMain.h"
@@ -85,9 +86,8 @@ void TFrmMain::StartBackup() {
 
   TCopyFilesHost host;
   host.ShowStatus = [this](const std::u16string& text) { ShowStatus(text); };
-  host.Terminated = [this](TCopyFilesThread&) {
-    // Here the job's NotRunReason tells a run that did not run from one that
-    // did.
+  host.Terminated = [this](TCopyFilesThread& job) {
+    NoteVerdict(job);
     ui::SetOpenRunLog({});
     CopyThread = nullptr;
     view_.SetStatusTimer(false);
@@ -100,6 +100,8 @@ void TFrmMain::StartBackup() {
   auto job = std::make_unique<TCopyFilesThread>(true, range, std::move(host), RunLimits());
   job->SourcePath = sourcePath_;
   job->DestinationPath = destinationPath_;
+  job->CatchUp = CatchUp;
+  job->Preview = Preview;
   view_.ServePendingMessages();
 
   const std::u16string logFolder = platform::ExtractFolderPart(logFile_);
@@ -113,6 +115,7 @@ void TFrmMain::StartBackup() {
     // The window still shows Start and a still bar: the job is not the
     // window's run until it starts, and it never does.
     ui::ShowMessage(u"Cannot create log file path!");
+    SetVerdict(2, u"not run: cannot create the log file's folder " + platform::ExtractFolderPart(logFile_));
     return;
   }
 
@@ -123,6 +126,28 @@ void TFrmMain::StartBackup() {
   // From its start the job frees itself after its end-of-run call.
   job.release()->Start();
   view_.ServePendingMessages();
+}
+
+void TFrmMain::NoteVerdict(const TCopyFilesThread& job) {
+  if (!job.NotRunReason.empty()) {
+    SetVerdict(2, u"not run: " + job.NotRunReason);
+    return;
+  }
+  const std::u16string counts =
+      platform::IntToStr(job.FilesCopied) + (job.Preview ? u" would be copied, " : u" copied, ") +
+      platform::IntToStr(job.FilesSkipped) + u" skipped, " + platform::IntToStr(job.FileErrors) +
+      u" file errors, " + platform::IntToStr(job.DirErrors) + u" folder errors";
+  if (job.CancelRequested.load())
+    SetVerdict(3, u"stopped: " + counts);
+  else if (job.FileErrors > 0 || job.DirErrors > 0)
+    SetVerdict(1, u"completed with errors: " + counts);
+  else
+    SetVerdict(0, u"completed: " + counts);
+}
+
+void TFrmMain::SetVerdict(int verdict, const std::u16string& summary) {
+  verdict_ = verdict;
+  if (VerdictWanted && Unattended) ui::ToStandardOutput(summary);
 }
 
 void TFrmMain::BtnStartClick() {

@@ -85,6 +85,9 @@ void TFrmMain::ProcessCommandLine() {
   // Before the run's threads start, so that each is born with the lowered
   // priorities.
   if (HasFlag(arguments_, u"Background")) platform::EnterBackgroundMode();
+  CatchUp = HasFlag(arguments_, u"CatchUp");
+  Preview = HasFlag(arguments_, u"List");
+  VerdictWanted = HasFlag(arguments_, u"ExitCode");
 
   if (count != 1) SetUseDateTime(false);
 

@@ -1,5 +1,6 @@
 // The program entry on Windows: the main window and the help window, and the
-// message loop until the main window has closed. The exit status is always 0.
+// message loop until the main window has closed. The exit status is 0 unless
+// /ExitCode asks for the last run's verdict.
 
 #include <windows.h>
 
@@ -17,6 +18,7 @@
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int showCommand) {
   // The folder browser is a COM object.
   const ui::win32::TComApartment com;
+  int status = 0;
   try {
     auto view = std::make_unique<ui::win32::TMainWindowView>();
     FrmMain = &view->Frm();
@@ -44,10 +46,11 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int showCommand) {
       // A job that has just ended may still be freeing itself on its worker.
       platform::TThread::WaitForFreedThreads(10000);
     }
+    status = FrmMain->ExitCode();
     FrmMain = nullptr;
     view.reset();
   } catch (...) {
     ui::ShowCurrentException();
   }
-  return 0;
+  return status;
 }
