@@ -31,6 +31,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <type_traits>
 #include <utility>
 
 #include "platform/Thread.h"
@@ -40,25 +41,16 @@
 namespace ui::qt {
 namespace {
 
-// The client area below the menu bar.
-constexpr int ClientWidth = 594;
-constexpr int ClientHeight = 256;
-// The largest window, frame and title bar included.
-constexpr int MaxWindowWidth = 610;
-constexpr int MaxWindowHeight = 315;
-
 // The least room between a caption and the control beside it; with less the
 // two read as one ("Maximum AgeLog File").
 constexpr int kCaptionGap = 4;
 
+QString Q(std::u16string_view text) { return QString::fromUtf16(text.data(), text.size()); }
+
+QRect ToQRect(const form::TRect& rect) { return QRect(rect.Left, rect.Top, rect.Width, rect.Height); }
+
 QSize ClientSizeForFrameSize(QSize frameSize, const QMargins& frame) {
   return frameSize.shrunkBy(frame).expandedTo(QSize(0, 0));
-}
-
-QLineEdit* MakeEdit(QWidget* parent, int left, int top, int width, int height) {
-  auto* edit = new QLineEdit(parent);
-  edit->setGeometry(left, top, width, height);
-  return edit;
 }
 
 // A two-digit year in the locale's short form would make the picker read
@@ -69,17 +61,15 @@ QString ShortDateFormat() {
   return format;
 }
 
-QDateEdit* MakeDatePicker(QWidget* parent, int left, int top) {
+QDateEdit* MakeDatePicker(QWidget* parent) {
   auto* picker = new QDateEdit(parent);
-  picker->setGeometry(left, top, 95, 21);
   picker->setCalendarPopup(true);
   picker->setDisplayFormat(ShortDateFormat());
   return picker;
 }
 
-QTimeEdit* MakeTimePicker(QWidget* parent, int left, int top) {
+QTimeEdit* MakeTimePicker(QWidget* parent) {
   auto* picker = new QTimeEdit(parent);
-  picker->setGeometry(left, top, 95, 21);
   picker->setDisplayFormat(QStringLiteral("HH:mm:ss"));
   return picker;
 }
@@ -202,7 +192,7 @@ TMainWindow::~TMainWindow() {
 }
 
 void TMainWindow::BuildForm() {
-  setWindowTitle(QStringLiteral("Tarnivox Backup"));
+  setWindowTitle(Q(form::kTitle));
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
   ImageList1 = style()->standardIcon(QStyle::SP_DirIcon);
@@ -210,69 +200,101 @@ void TMainWindow::BuildForm() {
   ClientArea = new QWidget(this);
   // Sized as designed until the window lays it out, so that the captions
   // are fitted to the room they will have.
-  ClientArea->resize(ClientWidth, ClientHeight);
+  ClientArea->resize(form::kClientSize.Width, form::kClientSize.Height);
   setCentralWidget(ClientArea);
   ClientArea->installEventFilter(this);
 
-  AddCaption(LblSource, QStringLiteral("Source Folder"), ClientArea, {12, 7, 66, 13});
-  BEdtSourcePath = MakeEdit(ClientArea, 12, 23, 381, 21);
-  BEdtSourcePath->setPlaceholderText(QStringLiteral("Tarnivox folder"));
-  AddCaption(LblDestination, QStringLiteral("Destination Folder"), ClientArea, {12, 51, 87, 13});
-  BEdtDestinationPath = MakeEdit(ClientArea, 12, 67, 381, 21);
-  BEdtDestinationPath->setPlaceholderText(QStringLiteral("Destination Folder"));
-  AddCaption(LblMaxAge, QStringLiteral("Maximum Age"), ClientArea, {12, 107, 66, 13});
-  EdtMaxAge = MakeEdit(ClientArea, 12, 126, 36, 21);
-  // Only digits can be typed; text set by the program is kept as it is.
-  EdtMaxAge->setValidator(
-      new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), EdtMaxAge));
-  AddCaption(LblDays, QStringLiteral("Days"), ClientArea, {52, 130, 24, 13});
-  AddCaption(LblLogFile, QStringLiteral("Log File"), ClientArea, {92, 107, 36, 13});
-  BEdtLogFile = MakeEdit(ClientArea, 92, 126, 301, 21);
-  BEdtLogFile->setPlaceholderText(QStringLiteral("Destination Folder"));
-
-  BtnStart = new QPushButton(QStringLiteral("&Start"), ClientArea);
-  BtnStart->setGeometry(12, 162, 75, 25);
-
-  ProgressBar1 = new QProgressBar(ClientArea);
-  ProgressBar1->setTextVisible(false);
-  ProgressBar1->setGeometry(19, 206, 557, 20);
-
-  StatusBar = new QStatusBar(ClientArea);
-  StatusBar->setGeometry(0, 236, ClientWidth, 20);
-
-  BuildDateTimePanel();
-
-  QWidget::setTabOrder(BEdtSourcePath, BEdtDestinationPath);
-  QWidget::setTabOrder(BEdtDestinationPath, EdtMaxAge);
-  QWidget::setTabOrder(EdtMaxAge, BEdtLogFile);
-  QWidget::setTabOrder(BEdtLogFile, BtnStart);
-  QWidget::setTabOrder(BtnStart, CbxUseDateTime);
-  QWidget::setTabOrder(CbxUseDateTime, DtpStartDate);
-  QWidget::setTabOrder(DtpStartDate, DtpStartTime);
-  QWidget::setTabOrder(DtpStartTime, DtpEndDate);
-  QWidget::setTabOrder(DtpEndDate, DtpEndTime);
+  QWidget* previousStop = nullptr;
+  for (const form::TControlDesign& design : form::kControls) {
+    QWidget* widget =
+        MakeControl(design, design.Parent == TControl::None ? ClientArea : Widget(design.Parent));
+    widget->setObjectName(
+        QString::fromLatin1(design.Name.data(), static_cast<qsizetype>(design.Name.size())));
+    widgets_[static_cast<std::size_t>(static_cast<int>(design.Control) - kFirstControl)] = widget;
+    if (form::IsTabStop(design.Kind)) {
+      if (previousStop != nullptr) QWidget::setTabOrder(previousStop, widget);
+      previousStop = widget;
+    }
+  }
+  const auto widget = [this](auto*& field, TControl control) {
+    field = static_cast<std::remove_reference_t<decltype(field)>>(Widget(control));
+  };
+  widget(BEdtSourcePath, TControl::BEdtSourcePath);
+  widget(BEdtDestinationPath, TControl::BEdtDestinationPath);
+  widget(EdtMaxAge, TControl::EdtMaxAge);
+  widget(BEdtLogFile, TControl::BEdtLogFile);
+  widget(BtnStart, TControl::BtnStart);
+  widget(ProgressBar1, TControl::ProgressBar1);
+  widget(StatusBar, TControl::StatusBar);
+  widget(PnlDateTime, TControl::PnlDateTime);
+  widget(CbxUseDateTime, TControl::CbxUseDateTime);
+  widget(DtpStartDate, TControl::DtpStartDate);
+  widget(DtpStartTime, TControl::DtpStartTime);
+  widget(DtpEndDate, TControl::DtpEndDate);
+  widget(DtpEndTime, TControl::DtpEndTime);
 
   UseFont(DesignFont());
 }
 
-void TMainWindow::AddCaption(QLabel*& label, const QString& caption, QWidget* parent, QRect design,
-                             bool growsLeft) {
-  label = new QLabel(caption, parent);
-  if (growsLeft) label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  captions_.push_back({label, design, growsLeft});
+QWidget* TMainWindow::MakeControl(const form::TControlDesign& design, QWidget* parent) {
+  QWidget* made = nullptr;
+  switch (design.Kind) {
+    case form::TKind::Label: {
+      auto* label = new QLabel(Q(design.Text), parent);
+      if (design.RightAligned) label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+      captions_.push_back({label, ToQRect(design.Place), design.RightAligned});
+      return label;  // placed by LayOutCaptions
+    }
+    case form::TKind::CheckBox: {
+      auto* box = new QCheckBox(Q(design.Text), parent);
+      captions_.push_back({box, ToQRect(design.Place), false});
+      return box;
+    }
+    case form::TKind::PathEdit:
+    case form::TKind::DigitEdit: {
+      auto* edit = new QLineEdit(Q(design.Text), parent);
+      edit->setPlaceholderText(Q(design.Cue));
+      if (design.Kind == form::TKind::PathEdit) {
+        edit->addAction(ImageList1, QLineEdit::TrailingPosition);
+      } else {
+        // Only digits can be typed; text set by the program is kept as it is.
+        edit->setValidator(
+            new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit));
+      }
+      made = edit;
+      break;
+    }
+    case form::TKind::Button: made = new QPushButton(Q(design.Text), parent); break;
+    case form::TKind::DatePicker: made = MakeDatePicker(parent); break;
+    case form::TKind::TimePicker: made = MakeTimePicker(parent); break;
+    case form::TKind::ProgressBar: {
+      auto* bar = new QProgressBar(parent);
+      bar->setTextVisible(false);
+      made = bar;
+      break;
+    }
+    case form::TKind::StatusBar: made = new QStatusBar(parent); break;
+    case form::TKind::Panel: {
+      auto* panel = new QFrame(parent);
+      panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
+      made = panel;
+      break;
+    }
+  }
+  made->setGeometry(ToQRect(design.Place));
+  return made;
 }
 
 void TMainWindow::LayOutCaptions() {
-  // Labels size themselves to their caption, as the design's did; one that
+  // Captions size themselves to their text, as the design's did; one that
   // is right-aligned to the control beside it grows to the left.
   for (const TCaption& caption : captions_) {
     QRect place = caption.Design;
-    const int needed = std::max(place.width(), caption.Label->sizeHint().width());
+    const int needed = std::max(place.width(), caption.Widget->sizeHint().width());
     if (caption.GrowsLeft) place.setLeft(place.right() + 1 - needed);
     place.setWidth(needed);
-    caption.Label->setGeometry(place);
+    caption.Widget->setGeometry(place);
   }
-  CbxUseDateTime->setGeometry(32, 158, std::max(129, CbxUseDateTime->sizeHint().width()), 17);
 }
 
 bool TMainWindow::CaptionsFit() const {
@@ -290,11 +312,12 @@ bool TMainWindow::CaptionsFit() const {
     return true;
   };
   for (const TCaption& caption : captions_) {
-    if (!fitsBesideItsSiblings(*caption.Label,
-                               caption.Label->fontMetrics().horizontalAdvance(caption.Label->text())))
-      return false;
+    const auto* label = qobject_cast<const QLabel*>(caption.Widget);
+    const int textWidth = label != nullptr ? label->fontMetrics().horizontalAdvance(label->text())
+                                           : caption.Widget->sizeHint().width();
+    if (!fitsBesideItsSiblings(*caption.Widget, textWidth)) return false;
   }
-  return fitsBesideItsSiblings(*CbxUseDateTime, CbxUseDateTime->sizeHint().width());
+  return true;
 }
 
 void TMainWindow::UseFont(const QFont& font) {
@@ -307,7 +330,7 @@ void TMainWindow::UseFont(const QFont& font) {
 void TMainWindow::ApplyFrameMargins(const QMargins& frame) {
   frameMargins_ = frame;
   // A window larger than the new limit shrinks to it.
-  setMaximumSize(ClientSizeForFrameSize(QSize(MaxWindowWidth, MaxWindowHeight), frame));
+  setMaximumSize(ClientSizeForFrameSize(QSize(form::kLargestSize.Width, form::kLargestSize.Height), frame));
 }
 
 bool TMainWindow::event(QEvent* event) {
@@ -332,37 +355,33 @@ bool TMainWindow::event(QEvent* event) {
   return QMainWindow::event(event);
 }
 
-void TMainWindow::BuildDateTimePanel() {
-  PnlDateTime = new QFrame(ClientArea);
-  PnlDateTime->setGeometry(405, 8, 181, 189);
-  PnlDateTime->setFrameStyle(QFrame::Panel | QFrame::Raised);
-
-  AddCaption(LblStartDate, QStringLiteral("Start Date"), PnlDateTime, {10, 17, 50, 13}, true);
-  AddCaption(LblStartTime, QStringLiteral("Start Time"), PnlDateTime, {11, 52, 49, 13}, true);
-  AddCaption(LblEndDate, QStringLiteral("End Date"), PnlDateTime, {16, 87, 44, 13}, true);
-  AddCaption(LblEndTime, QStringLiteral("End Time"), PnlDateTime, {17, 122, 43, 13}, true);
-
-  CbxUseDateTime = new QCheckBox(QStringLiteral("Use Date/Time Fields"), PnlDateTime);
-  DtpStartDate = MakeDatePicker(PnlDateTime, 64, 13);
-  DtpStartTime = MakeTimePicker(PnlDateTime, 64, 47);
-  DtpEndDate = MakeDatePicker(PnlDateTime, 64, 82);
-  DtpEndTime = MakeTimePicker(PnlDateTime, 64, 117);
-}
-
 void TMainWindow::BuildMenu() {
   MainMenu1 = menuBar();
-  File1 = MainMenu1->addMenu(QStringLiteral("&File"));
-  ShowDateTimeoption1 = File1->addAction(QStringLiteral("Show &Date/Time option"));
-  ShowDateTimeoption1->setCheckable(true);
-  Exit1 = File1->addAction(QStringLiteral("E&xit"));
-  N1 = MainMenu1->addAction(QStringLiteral("-"));
-  N1->setEnabled(false);
-  Help1 = MainMenu1->addMenu(QStringLiteral("&Help"));
-  HelpAbout1 = Help1->addAction(QStringLiteral("Help / &About"));
+  for (const form::TMenu& menu : form::kMenuBar) {
+    if (menu.Items.empty()) {
+      // The design's separator between two menus: a grey "-".
+      MainMenu1->addAction(Q(menu.Caption))->setEnabled(false);
+      continue;
+    }
+    QMenu* popup = MainMenu1->addMenu(Q(menu.Caption));
+    for (const form::TMenuItem& item : menu.Items) {
+      QAction* action = popup->addAction(Q(item.Caption));
+      action->setCheckable(item.Checkable);
+      action->setObjectName(QString::fromLatin1(item.Name.data(), static_cast<qsizetype>(item.Name.size())));
+      actions_.emplace_back(item.Control, action);
+    }
+  }
+  ShowDateTimeoption1 = Action(TControl::ShowDateTimeoption1);
 
-  resize(ClientWidth, ClientHeight + MainMenu1->sizeHint().height());
+  resize(form::kClientSize.Width, form::kClientSize.Height + MainMenu1->sizeHint().height());
   if (QScreen* screen = QGuiApplication::primaryScreen())
     move(screen->availableGeometry().center() - rect().center());
+}
+
+QAction* TMainWindow::Action(TControl item) const {
+  for (const auto& [control, action] : actions_)
+    if (control == item) return action;
+  return nullptr;
 }
 
 template <typename Handler>
@@ -383,9 +402,9 @@ void TMainWindow::ConnectEvents() {
       if (frm_) Guarded([&] { handler(*frm_); });
     };
   };
-  QAction* sourceButton = BEdtSourcePath->addAction(ImageList1, QLineEdit::TrailingPosition);
-  QAction* destinationButton = BEdtDestinationPath->addAction(ImageList1, QLineEdit::TrailingPosition);
-  BEdtLogFile->addAction(ImageList1, QLineEdit::TrailingPosition);  // shown, bound to nothing
+  // The log field's button is shown, bound to nothing.
+  QAction* sourceButton = BEdtSourcePath->actions().first();
+  QAction* destinationButton = BEdtDestinationPath->actions().first();
   connect(sourceButton, &QAction::triggered, this,
           on([](TFrmMain& frm) { frm.BEdtSourcePathRightButtonClick(); }));
   connect(destinationButton, &QAction::triggered, this,
@@ -422,8 +441,9 @@ void TMainWindow::ConnectEvents() {
   connect(CbxUseDateTime, &QCheckBox::clicked, this, on([](TFrmMain& frm) { frm.CbxUseDateTimeClick(); }));
   connect(ShowDateTimeoption1, &QAction::triggered, this,
           on([](TFrmMain& frm) { frm.ShowDateTimeoption1Click(); }));
-  connect(Exit1, &QAction::triggered, this, on([](TFrmMain& frm) { frm.Exit1Click(); }));
-  connect(HelpAbout1, &QAction::triggered, this, on([](TFrmMain& frm) { frm.HelpAbout1Click(); }));
+  connect(Action(TControl::Exit1), &QAction::triggered, this, on([](TFrmMain& frm) { frm.Exit1Click(); }));
+  connect(Action(TControl::HelpAbout1), &QAction::triggered, this,
+          on([](TFrmMain& frm) { frm.HelpAbout1Click(); }));
 
   for (QWidget* field : std::initializer_list<QWidget*>{EdtMaxAge, BEdtLogFile, DtpStartDate, DtpStartTime,
                                                         DtpEndDate, DtpEndTime})
@@ -492,29 +512,19 @@ bool TMainWindow::PickerKey(QObject* watched, const QKeyEvent& key) {
 }
 
 void TMainWindow::LayOutAnchoredControls() {
-  // The progress bar keeps its distances to the left, right and bottom
-  // edges; the status bar spans the bottom.
   const int width = ClientArea->width();
   const int height = ClientArea->height();
-  ProgressBar1->setGeometry(19, height - (ClientHeight - 206), width - (ClientWidth - 557), 20);
-  StatusBar->setGeometry(0, height - 20, width, 20);
+  for (const form::TControlDesign& design : form::kControls) {
+    if (design.Anchors == form::kTopLeft) continue;
+    Widget(design.Control)->setGeometry(ToQRect(form::PlaceIn(design, width, height, [](int pixels) {
+      return pixels;
+    })));
+  }
 }
 
 QWidget* TMainWindow::Widget(TControl control) const {
-  switch (control) {
-    case TControl::BEdtSourcePath: return BEdtSourcePath;
-    case TControl::BEdtDestinationPath: return BEdtDestinationPath;
-    case TControl::EdtMaxAge: return EdtMaxAge;
-    case TControl::BEdtLogFile: return BEdtLogFile;
-    case TControl::BtnStart: return BtnStart;
-    case TControl::CbxUseDateTime: return CbxUseDateTime;
-    case TControl::DtpStartDate: return DtpStartDate;
-    case TControl::DtpStartTime: return DtpStartTime;
-    case TControl::DtpEndDate: return DtpEndDate;
-    case TControl::DtpEndTime: return DtpEndTime;
-    case TControl::ShowDateTimeoption1: break;
-  }
-  return nullptr;
+  const int index = static_cast<int>(control) - kFirstControl;
+  return index >= 0 && index < kControlCount ? widgets_[static_cast<std::size_t>(index)] : nullptr;
 }
 
 void TMainWindow::SetText(TControl control, const std::u16string& text) {

@@ -43,13 +43,13 @@ class TMainWindowView final : public TMainView, private TMainWindowEvents {
   // What the window reports.
   void AfterCreate() override;
   void Idle() override;
-  void TextEdited(TId edit, const std::u16string& text) override;
-  void CheckEdited(TId box, bool checked) override;
-  void PickerEdited(TId picker, platform::TDateTime value) override;
-  void Click(TId control) override;
-  void RightButtonClick(TId edit) override;
-  void Exit(TId control) override;
-  void CloseUp(TId picker) override;
+  void TextEdited(TControl edit, const std::u16string& text) override;
+  void CheckEdited(TControl box, bool checked) override;
+  void PickerEdited(TControl picker, platform::TDateTime value) override;
+  void Click(TControl control) override;
+  void RightButtonClick(TControl edit) override;
+  void Exit(TControl control) override;
+  void CloseUp(TControl picker) override;
   void StatusTimer() override;
   bool CloseQuery() override;
   void Failed() override;
@@ -57,9 +57,5 @@ class TMainWindowView final : public TMainView, private TMainWindowEvents {
   std::unique_ptr<TMainWindow> window_;
   std::unique_ptr<TFrmMain> frm_;
 };
-
-// The window's id of a control the logic names, and back.
-TId WindowId(TControl control);
-bool LogicControl(TId id, TControl& control);
 
 }  // namespace ui::win32

@@ -15,26 +15,26 @@
 namespace ui::win32::testing {
 
 std::string Utf8(const std::u16string& text);
-std::string Name(TId control);
+std::string Name(TControl control);
 
 // Records every call as one line ("Click BtnStart", "Exit EdtMaxAge").
 class TRecordingEvents final : public TMainWindowEvents {
  public:
   void AfterCreate() override { Calls.push_back("AfterCreate"); }
   void Idle() override { ++IdleRuns; }
-  void TextEdited(TId edit, const std::u16string& text) override {
+  void TextEdited(TControl edit, const std::u16string& text) override {
     Calls.push_back("TextEdited " + Name(edit) + " " + Utf8(text));
   }
-  void CheckEdited(TId box, bool checked) override {
+  void CheckEdited(TControl box, bool checked) override {
     Calls.push_back("CheckEdited " + Name(box) + (checked ? " on" : " off"));
   }
-  void PickerEdited(TId picker, platform::TDateTime) override {
+  void PickerEdited(TControl picker, platform::TDateTime) override {
     Calls.push_back("PickerEdited " + Name(picker));
   }
-  void Click(TId control) override { Calls.push_back("Click " + Name(control)); }
-  void RightButtonClick(TId edit) override { Calls.push_back("RightButtonClick " + Name(edit)); }
-  void Exit(TId control) override { Calls.push_back("Exit " + Name(control)); }
-  void CloseUp(TId picker) override { Calls.push_back("CloseUp " + Name(picker)); }
+  void Click(TControl control) override { Calls.push_back("Click " + Name(control)); }
+  void RightButtonClick(TControl edit) override { Calls.push_back("RightButtonClick " + Name(edit)); }
+  void Exit(TControl control) override { Calls.push_back("Exit " + Name(control)); }
+  void CloseUp(TControl picker) override { Calls.push_back("CloseUp " + Name(picker)); }
   void StatusTimer() override { Calls.push_back("StatusTimer"); }
   bool CloseQuery() override {
     Calls.push_back("CloseQuery");
