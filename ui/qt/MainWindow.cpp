@@ -165,10 +165,9 @@ TMainWindow::TMainWindow(QWidget* parent) : QMainWindow(parent) {
   BuildMenu();
   statusTimer_ = new QTimer(this);
   statusTimer_->setInterval(kStatusInterval);
-  connect(statusTimer_, &QTimer::timeout, this, [this] {
-    if (frm_) Guarded([this] { frm_->StatusTimerTick(); });
-  });
+  connect(statusTimer_, &QTimer::timeout, this, [this] { input_.StatusTimer(); });
   frm_ = std::make_unique<TFrmMain>(*this);
+  input_.Attach(frm_.get());
   ConnectEvents();
 
   std::vector<std::u16string> arguments;
@@ -179,16 +178,17 @@ TMainWindow::TMainWindow(QWidget* parent) : QMainWindow(parent) {
   // The set-up runs from the event loop, once both windows exist and the
   // loop has shown this one.
   QMetaObject::invokeMethod(
-      this, [this] { frm_->RunDeferredSetUp(); }, Qt::QueuedConnection);
+      this, [this] { input_.AfterCreate(); }, Qt::QueuedConnection);
 
   ApplyFrameMargins(QMargins());
 }
 
 TMainWindow::~TMainWindow() {
   // The logic stops a run that is still going, serving this window's
-  // messages meanwhile: the window must still be whole.
-  std::unique_ptr<TFrmMain> frm = std::move(frm_);
-  frm.reset();
+  // messages meanwhile: the window must still be whole, and its input goes
+  // nowhere.
+  input_.Attach(nullptr);
+  frm_.reset();
 }
 
 void TMainWindow::BuildForm() {
@@ -384,98 +384,78 @@ QAction* TMainWindow::Action(TControl item) const {
   return nullptr;
 }
 
-template <typename Handler>
-void TMainWindow::Deferred(Handler&& handler) {
-  QMetaObject::invokeMethod(
-      this,
-      [this, handler] {
-        if (frm_) Guarded([&] { handler(*frm_); });
-      },
-      Qt::QueuedConnection);
-}
-
 void TMainWindow::ConnectEvents() {
-  // Every handler runs guarded, and not once the logic has gone (a window
-  // that is being destroyed still serves its messages while a run stops).
-  const auto on = [this](auto handler) {
-    return [this, handler] {
-      if (frm_) Guarded([&] { handler(*frm_); });
-    };
-  };
-  // The log field's button is shown, bound to nothing.
-  QAction* sourceButton = BEdtSourcePath->actions().first();
-  QAction* destinationButton = BEdtDestinationPath->actions().first();
-  connect(sourceButton, &QAction::triggered, this,
-          on([](TFrmMain& frm) { frm.BEdtSourcePathRightButtonClick(); }));
-  connect(destinationButton, &QAction::triggered, this,
-          on([](TFrmMain& frm) { frm.BEdtDestinationPathRightButtonClick(); }));
-
-  // What the user types reaches the logic at once; text the program sets
-  // comes from the logic.
-  const std::pair<QLineEdit*, TControl> edits[] = {{BEdtSourcePath, TControl::BEdtSourcePath},
-                                                   {BEdtDestinationPath, TControl::BEdtDestinationPath},
-                                                   {EdtMaxAge, TControl::EdtMaxAge},
-                                                   {BEdtLogFile, TControl::BEdtLogFile}};
-  for (const auto& [edit, control] : edits) {
-    connect(edit, &QLineEdit::textEdited, this, [this, control = control](const QString& text) {
-      if (frm_) frm_->TextEdited(control, text.toStdU16String());
-    });
+  for (const form::TControlDesign& design : form::kControls) {
+    const TControl control = design.Control;
+    QWidget* widget = Widget(control);
+    switch (design.Kind) {
+      case form::TKind::PathEdit:
+        connect(static_cast<QLineEdit*>(widget)->actions().first(), &QAction::triggered, this,
+                [this, control] { input_.FolderButton(control); });
+        [[fallthrough]];
+      case form::TKind::DigitEdit:
+        // What the user types; text the program sets comes from the logic.
+        connect(static_cast<QLineEdit*>(widget), &QLineEdit::textEdited, this,
+                [this, control](const QString& text) { input_.TextEdited(control, text.toStdU16String()); });
+        break;
+      case form::TKind::DatePicker: {
+        auto* picker = static_cast<QDateEdit*>(widget);
+        connect(picker, &QDateEdit::dateChanged, this,
+                [this, control](QDate date) { input_.PickerEdited(control, FromQDate(date)); });
+        // The drop-down calendar closing is seen as its window hiding.
+        QWidget* popup = picker->calendarWidget()->window();
+        popup->installEventFilter(this);
+        popups_.emplace_back(popup, control);
+        break;
+      }
+      case form::TKind::TimePicker:
+        connect(static_cast<QTimeEdit*>(widget), &QTimeEdit::timeChanged, this,
+                [this, control](QTime time) { input_.PickerEdited(control, FromQTime(time)); });
+        break;
+      case form::TKind::Button:
+        connect(static_cast<QPushButton*>(widget), &QPushButton::clicked, this,
+                [this, control] { input_.Clicked(control); });
+        break;
+      case form::TKind::CheckBox:
+        connect(static_cast<QCheckBox*>(widget), &QCheckBox::clicked, this,
+                [this, control](bool checked) { input_.Clicked(control, checked); });
+        break;
+      default: break;
+    }
+    if (form::IsTabStop(design.Kind)) widget->installEventFilter(this);
   }
-  for (const auto& [picker, control] :
-       {std::pair{DtpStartDate, TControl::DtpStartDate}, std::pair{DtpEndDate, TControl::DtpEndDate}}) {
-    connect(picker, &QDateEdit::dateChanged, this, [this, control = control](QDate date) {
-      if (frm_) frm_->PickerEdited(control, FromQDate(date));
-    });
-  }
-  for (const auto& [picker, control] :
-       {std::pair{DtpStartTime, TControl::DtpStartTime}, std::pair{DtpEndTime, TControl::DtpEndTime}}) {
-    connect(picker, &QTimeEdit::timeChanged, this, [this, control = control](QTime time) {
-      if (frm_) frm_->PickerEdited(control, FromQTime(time));
-    });
-  }
-  connect(CbxUseDateTime, &QCheckBox::clicked, this, [this](bool checked) {
-    if (frm_) frm_->CheckEdited(TControl::CbxUseDateTime, checked);
-  });
-
-  connect(BtnStart, &QPushButton::clicked, this, on([](TFrmMain& frm) { frm.BtnStartClick(); }));
-  connect(CbxUseDateTime, &QCheckBox::clicked, this, on([](TFrmMain& frm) { frm.CbxUseDateTimeClick(); }));
-  connect(ShowDateTimeoption1, &QAction::triggered, this,
-          on([](TFrmMain& frm) { frm.ShowDateTimeoption1Click(); }));
-  connect(Action(TControl::Exit1), &QAction::triggered, this, on([](TFrmMain& frm) { frm.Exit1Click(); }));
-  connect(Action(TControl::HelpAbout1), &QAction::triggered, this,
-          on([](TFrmMain& frm) { frm.HelpAbout1Click(); }));
-
-  for (QWidget* field : std::initializer_list<QWidget*>{EdtMaxAge, BEdtLogFile, DtpStartDate, DtpStartTime,
-                                                        DtpEndDate, DtpEndTime})
-    field->installEventFilter(this);
-  startDatePopup_ = DtpStartDate->calendarWidget()->window();
-  endDatePopup_ = DtpEndDate->calendarWidget()->window();
-  startDatePopup_->installEventFilter(this);
-  endDatePopup_->installEventFilter(this);
+  for (const auto& [item, action] : actions_)
+    connect(action, &QAction::triggered, this, [this, item = item] { input_.Clicked(item); });
 
   // A refresh on every wait of the loop would also run for each frame of an
   // animation or each blink of the caret, and read the source folder each
-  // time, so the waits run it only when it is due.
+  // time, so the logic runs it on a wait only when it is due.
   connect(QAbstractEventDispatcher::instance(thread()), &QAbstractEventDispatcher::aboutToBlock, this,
-          [this] {
-            if (frm_) frm_->RefreshIfDue();
-          });
-  QCoreApplication::instance()->installEventFilter(new TInputWatch(this, [this] {
-    if (frm_) frm_->RequestIdleRefresh();
-  }));
+          [this] { input_.Idle(); });
+  QCoreApplication::instance()->installEventFilter(new TInputWatch(this, [this] { input_.Input(); }));
+}
+
+TControl TMainWindow::ControlOf(const QObject* widget) const {
+  for (const form::TControlDesign& design : form::kControls)
+    if (Widget(design.Control) == widget) return design.Control;
+  return TControl::None;
 }
 
 bool TMainWindow::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::KeyPress && PickerKey(watched, *static_cast<QKeyEvent*>(event))) return true;
   if (event->type() == QEvent::FocusOut && IsLeavingTheControl(*static_cast<QFocusEvent*>(event))) {
-    if (watched == EdtMaxAge) Deferred([](TFrmMain& frm) { frm.EdtMaxAgeExit(); });
-    if (watched == BEdtLogFile) Deferred([](TFrmMain& frm) { frm.BEdtLogFileExit(); });
-    if (watched == DtpStartDate) Deferred([](TFrmMain& frm) { frm.DtpStartDateExit(); });
-    if (watched == DtpEndDate) Deferred([](TFrmMain& frm) { frm.DtpEndDateExit(); });
+    // Reported once the focus has moved.
+    const TControl left = ControlOf(watched);
+    if (left != TControl::None)
+      QMetaObject::invokeMethod(
+          this, [this, left] { input_.Left(left); }, Qt::QueuedConnection);
   } else if (event->type() == QEvent::Hide) {
-    // The drop-down calendar closing; the picked date is committed by then.
-    if (watched == startDatePopup_) Deferred([](TFrmMain& frm) { frm.DtpStartDateCloseUp(); });
-    if (watched == endDatePopup_) Deferred([](TFrmMain& frm) { frm.DtpEndDateCloseUp(); });
+    // The drop-down calendar closing; the picked date is reported by then.
+    for (const auto& [popup, picker] : popups_) {
+      if (popup == watched)
+        QMetaObject::invokeMethod(
+            this, [this, picker = picker] { input_.ClosedUp(picker); }, Qt::QueuedConnection);
+    }
   } else if (event->type() == QEvent::Resize && watched == ClientArea) {
     LayOutAnchoredControls();
   }
@@ -613,7 +593,7 @@ void TMainWindow::Sleep(int milliseconds) {
 }
 
 void TMainWindow::closeEvent(QCloseEvent* event) {
-  if (frm_ && frm_->CloseQuery())
+  if (input_.CloseQuery())
     event->accept();
   else
     event->ignore();

@@ -1,7 +1,8 @@
 #pragma once
-// The main window on Qt: the form, drawn as designed, and the view the
-// window's logic (TFrmMain) speaks to. Widgets carry the design's names;
-// what they do is TFrmMain's.
+// The main window on Qt: the form (ui/Form.h) made of Qt widgets, and the
+// view the window's logic (TFrmMain) speaks to. Widgets carry the design's
+// names; what the user does with them goes to the window's input
+// (ui/WindowInput.h), which decides what it does.
 
 #include <QIcon>
 #include <QMainWindow>
@@ -16,6 +17,7 @@
 #include "ui/FmMain.h"
 #include "ui/Form.h"
 #include "ui/MainView.h"
+#include "ui/WindowInput.h"
 
 class QAction;
 class QCheckBox;
@@ -108,9 +110,8 @@ class TMainWindow final : public QMainWindow, public TMainView {
   void BuildMenu();
   void ConnectEvents();
   void LayOutAnchoredControls();
-  // Runs an event handler once the event that triggered it has been handled.
-  template <typename Handler>
-  void Deferred(Handler&& handler);
+  // The control a widget of the form is, None for another.
+  TControl ControlOf(const QObject* widget) const;
   // Leaves a date or time picker on Tab and moves between its parts on the
   // arrow keys, as the pickers of the design's system do.
   bool PickerKey(QObject* watched, const QKeyEvent& key);
@@ -128,10 +129,10 @@ class TMainWindow final : public QMainWindow, public TMainView {
   std::vector<std::pair<TControl, QAction*>> actions_;
   std::vector<TCaption> captions_;
   QMargins frameMargins_;
-  QWidget* startDatePopup_ = nullptr;
-  QWidget* endDatePopup_ = nullptr;
+  std::vector<std::pair<QWidget*, TControl>> popups_;  // the date pickers' calendars
   QTimer* statusTimer_ = nullptr;
   std::unique_ptr<TFrmMain> frm_;
+  TMainInput input_;
 };
 
 }  // namespace ui::qt

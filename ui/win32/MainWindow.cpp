@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "platform/Thread.h"
+#include "ui/Dialogs.h"
 #include "ui/win32/ButtonedEdit.h"
 #include "ui/win32/MessageLoop.h"
 #include "ui/win32/Resources.h"
@@ -129,7 +130,7 @@ TUniqueImageList FolderImages(int dpi) {
 
 }  // namespace
 
-TMainWindow::TMainWindow(TMainWindowEvents& events) : events_(events) {
+TMainWindow::TMainWindow(TWindowInput& input) : input_(input) {
   const HINSTANCE instance = ::GetModuleHandleW(nullptr);
   const INITCOMMONCONTROLSEX classes{sizeof(classes), ICC_STANDARD_CLASSES | ICC_DATE_CLASSES |
                                                           ICC_PROGRESS_CLASS | ICC_BAR_CLASSES |
@@ -441,7 +442,7 @@ void TMainWindow::SetBusy(bool busy) {
 
 void TMainWindow::Close() {
   if (closed_) return;
-  if (!events_.CloseQuery()) return;
+  if (!input_.CloseQuery()) return;
   closed_ = true;
   ::ShowWindow(window_.Get(), SW_HIDE);
   ::PostQuitMessage(0);
@@ -472,7 +473,8 @@ LRESULT CALLBACK TMainWindow::WindowProc(HWND window, UINT message, WPARAM wPara
   try {
     return self->Handle(message, wParam, lParam);
   } catch (...) {
-    self->events_.Failed();
+    // Nothing may leave a window procedure by an exception.
+    ShowCurrentException();
   }
   return 0;
 }
@@ -481,14 +483,14 @@ LRESULT TMainWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
   const HWND window = window_.Get();
   switch (message) {
     case WM_AFTERCREATE:
-    case kWmAfterCreateFallback: events_.AfterCreate(); return 0;
+    case kWmAfterCreateFallback: input_.AfterCreate(); return 0;
     case kWmSynchronize: platform::CheckSynchronize(); return 0;
     case WM_TIMER:
       if (wParam != kStatusTimerId) break;
-      events_.StatusTimer();
+      input_.StatusTimer();
       return 0;
-    case kWmControlExit: events_.Exit(static_cast<TControl>(wParam)); return 0;
-    case kWmCloseUp: events_.CloseUp(static_cast<TControl>(wParam)); return 0;
+    case kWmControlExit: input_.Left(static_cast<TControl>(wParam)); return 0;
+    case kWmCloseUp: input_.ClosedUp(static_cast<TControl>(wParam)); return 0;
     case WM_COMMAND: Command(LOWORD(wParam), HIWORD(wParam), reinterpret_cast<HWND>(lParam)); return 0;
     case WM_NOTIFY: Notify(*reinterpret_cast<const NMHDR*>(lParam)); return 0;
     case WM_SIZE: LayOutAnchored(); break;
@@ -528,23 +530,17 @@ void TMainWindow::Command(int id, int code, HWND control) {
   const auto which = static_cast<TControl>(id);
   if (control == nullptr) {
     // A menu item (code 0) or an accelerator (code 1).
-    switch (which) {
-      case TControl::ShowDateTimeoption1:
-      case TControl::Exit1:
-      case TControl::HelpAbout1: events_.Click(which); break;
-      default: break;
-    }
+    input_.Clicked(which);
     return;
   }
   switch (code) {
-    case kRightButtonClicked: events_.RightButtonClick(which); return;
+    case kRightButtonClicked: input_.FolderButton(which); return;
     case EN_SETFOCUS:
     case BN_SETFOCUS: Activated(which); return;
     case EN_CHANGE: ReportEdit(which); return;
     case BN_CLICKED:
-      if (which == TControl::CbxUseDateTime)
-        events_.CheckEdited(which, ::SendMessageW(control, BM_GETCHECK, 0, 0) == BST_CHECKED);
-      if (which == TControl::BtnStart || which == TControl::CbxUseDateTime) events_.Click(which);
+      input_.Clicked(which, form::IsKind(which, form::TKind::CheckBox) &&
+                                ::SendMessageW(control, BM_GETCHECK, 0, 0) == BST_CHECKED);
       return;
     default: return;
   }
@@ -566,9 +562,9 @@ void TMainWindow::Notify(const NMHDR& header) {
 void TMainWindow::ReportEdit(TControl control) {
   if (settingValue_ > 0) return;
   if (IsPicker(control))
-    events_.PickerEdited(control, PickerValue(control));
+    input_.PickerEdited(control, PickerValue(control));
   else
-    events_.TextEdited(control, Text(control));
+    input_.TextEdited(control, Text(control));
 }
 
 void TMainWindow::Activated(TControl control) {

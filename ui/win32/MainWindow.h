@@ -1,15 +1,17 @@
 #pragma once
 // The main window as a native Win32 window: the path fields, the maximum
 // age, the date/time panel, Start/Stop, the progress bar, the status line and
-// the menu, at the design's places in Tahoma 8. It holds no rules of its own:
-// what the user does goes to TMainWindowEvents, and the window's logic sets
-// what it shows through the setters below.
+// the menu, built from the form (ui/Form.h) in Tahoma 8. It holds no rules
+// of its own: what the user does goes to the window's input
+// (ui/WindowInput.h), and the window's logic sets what it shows through the
+// setters below.
 
 #include <array>
 #include <string>
 
 #include "platform/DateTime.h"
 #include "ui/Form.h"
+#include "ui/WindowInput.h"
 #include "ui/win32/Dpi.h"
 #include "ui/win32/Win32Api.h"
 
@@ -19,41 +21,10 @@ namespace ui::win32 {
 // delivers it (both parameters 0).
 constexpr UINT WM_AFTERCREATE = 0x16CFF;
 
-// What the user does, reported as it happens. A value the window sets never
-// comes back as an edit.
-class TMainWindowEvents {
- public:
-  virtual ~TMainWindowEvents() = default;
-  // WM_AFTERCREATE has arrived.
-  virtual void AfterCreate() = 0;
-  // The loop has run out of messages after one that may change the window.
-  virtual void Idle() = 0;
-  virtual void TextEdited(TControl edit, const std::u16string& text) = 0;
-  virtual void CheckEdited(TControl box, bool checked) = 0;
-  // A date picker reports the whole day, a time picker the time of day.
-  virtual void PickerEdited(TControl picker, platform::TDateTime value) = 0;
-  // BtnStart, CbxUseDateTime and the menu items.
-  virtual void Click(TControl control) = 0;
-  // The folder button of a path field.
-  virtual void RightButtonClick(TControl edit) = 0;
-  // The focus has moved from the control to another control of the window
-  // (not to a menu, a drop-down or another program). Runs after the move.
-  virtual void Exit(TControl control) = 0;
-  // A date picker's drop-down calendar has closed.
-  virtual void CloseUp(TControl picker) = 0;
-  // The status timer has fired (SetStatusTimer).
-  virtual void StatusTimer() = 0;
-  // The user or the program asks the window to close; true lets it close.
-  virtual bool CloseQuery() = 0;
-  // Called inside a catch block: a failure escaped one of the calls above.
-  // Nothing may leave a window procedure by an exception.
-  virtual void Failed() = 0;
-};
-
 class TMainWindow {
  public:
   // Builds the window hidden and posts WM_AFTERCREATE to it.
-  explicit TMainWindow(TMainWindowEvents& events);
+  explicit TMainWindow(TWindowInput& input);
   ~TMainWindow();
   TMainWindow(const TMainWindow&) = delete;
   TMainWindow& operator=(const TMainWindow&) = delete;
@@ -107,7 +78,7 @@ class TMainWindow {
   void Activated(TControl control);
   void ReportEdit(TControl control);
 
-  TMainWindowEvents& events_;
+  TWindowInput& input_;
   TUniqueWindow window_;
   std::array<HWND, kControlCount> controls_{};
   TScale scale_;

@@ -33,6 +33,11 @@
 #include "QtTestSupport.h"
 #include "engine/TCopyFiles.h"
 
+namespace ui::form {
+// Names the row of a table of the form's controls.
+void PrintTo(const TControlDesign& design, std::ostream* out) { *out << design.Name; }
+}  // namespace ui::form
+
 namespace {
 
 using ui::qt::TMainWindow;

@@ -8,6 +8,11 @@
 #include "WindowFixture.h"
 #include "ui/win32/ButtonedEdit.h"
 
+namespace ui::form {
+// Names the row of a table of the form's controls.
+void PrintTo(const TControlDesign& design, std::ostream* out) { *out << design.Name; }
+}  // namespace ui::form
+
 namespace ui::win32::testing {
 namespace {
 
@@ -243,7 +248,7 @@ TEST_F(WindowTest, PathFieldsShowCueTextsAndAFolderButtonThatTakesNoFocus) {
   ::SendMessageW(button, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(4, 4));
   ::SendMessageW(button, WM_LBUTTONUP, 0, MAKELPARAM(4, 4));
   Settle();
-  EXPECT_EQ(events_.Calls, std::vector<std::string>{"RightButtonClick BEdtSourcePath"});
+  EXPECT_EQ(events_.Calls, std::vector<std::string>{"FolderButton BEdtSourcePath"});
   EXPECT_EQ(::GetFocus(), window_->Control(TControl::BEdtLogFile)) << "the log field was not left";
 }
 
@@ -272,14 +277,9 @@ TEST_F(WindowTest, ReportsEditsClicksAndExitsButNotWhatTheProgramSets) {
   ::SendMessageW(window_->Handle(), WM_COMMAND, MAKEWPARAM(static_cast<int>(TControl::HelpAbout1), 0), 0);
   Settle();
   // An exit is reported once the focus has moved, after what the move itself did.
-  const std::vector<std::string> expected{"Exit BEdtSourcePath",
-                                          "TextEdited EdtMaxAge 7",
-                                          "Exit EdtMaxAge",
-                                          "Click BtnStart",
-                                          "CheckEdited CbxUseDateTime off",
-                                          "Click CbxUseDateTime",
-                                          "Click HelpAbout1",
-                                          "Exit BtnStart"};
+  const std::vector<std::string> expected{
+      "Left BEdtSourcePath",        "TextEdited EdtMaxAge 7", "Left EdtMaxAge", "Clicked BtnStart",
+      "Clicked CbxUseDateTime off", "Clicked HelpAbout1",     "Left BtnStart"};
   EXPECT_EQ(events_.Calls, expected);
 }
 
@@ -293,7 +293,7 @@ TEST_F(WindowTest, AltSPressesStartAndStopIsAltT) {
   window_->SetText(TControl::BtnStart, u"S&top");
   ::PostMessageW(::GetFocus(), WM_SYSCHAR, L't', 1 << 29);
   Settle();
-  EXPECT_EQ(std::count(events_.Calls.begin(), events_.Calls.end(), "Click BtnStart"), 2);
+  EXPECT_EQ(std::count(events_.Calls.begin(), events_.Calls.end(), "Clicked BtnStart"), 2);
 }
 
 TEST_F(WindowTest, CalendarCloseUpIsReportedAfterThePickedDay) {
@@ -308,7 +308,7 @@ TEST_F(WindowTest, CalendarCloseUpIsReportedAfterThePickedDay) {
   ::SendMessageW(window_->Control(TControl::PnlDateTime), WM_NOTIFY, closeUp.idFrom,
                  reinterpret_cast<LPARAM>(&change));
   Settle();
-  EXPECT_EQ(events_.Calls, (std::vector<std::string>{"PickerEdited DtpStartDate", "CloseUp DtpStartDate"}));
+  EXPECT_EQ(events_.Calls, (std::vector<std::string>{"PickerEdited DtpStartDate", "ClosedUp DtpStartDate"}));
 }
 
 TEST_F(WindowTest, DisablingTheFocusedControlMovesTheFocusOn) {
