@@ -381,7 +381,7 @@ TEST_F(RunWidgetsTest, StartStopCaptionBarAndStatusFollowTheRun) {
 
   window->BtnStart->click();
   EXPECT_EQ(window->Frm().CopyThread, nullptr);
-  EXPECT_EQ(window->BtnStart->text(), "&Start");
+  EXPECT_EQ(window->BtnStart->text().toStdString(), Utf8(form::Design(TControl::BtnStart).Text));
   EXPECT_EQ(window->ProgressBar1->maximum(), 100);
   EXPECT_EQ(window->ProgressBar1->value(), 0);
   EXPECT_EQ(window->StatusBar->currentMessage(), "");
@@ -421,7 +421,7 @@ TEST_F(RunWidgetsTest, AfterARunTheIdleWindowSleepsUntilInput) {
   ASSERT_NE(window->Frm().CopyThread, nullptr);
   window->Frm().BtnStartClick();
   runLoop(100);  // the end-of-run refresh
-  EXPECT_EQ(window->BtnStart->text(), "&Start");
+  EXPECT_EQ(window->BtnStart->text().toStdString(), Utf8(form::Design(TControl::BtnStart).Text));
   EXPECT_EQ(window->ProgressBar1->maximum(), 100);
 
   ASSERT_TRUE(QDir(window->BEdtSourcePath->text()).removeRecursively());

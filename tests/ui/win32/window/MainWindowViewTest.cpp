@@ -97,7 +97,8 @@ TEST_F(ViewTest, StartAndStopByClickAndByAccessKey) {
       PressAlt(L't');
     else
       ::PostMessageW(Control(TControl::BtnStart), BM_CLICK, 0, 0);
-    ASSERT_TRUE(RunUntil([&] { return Caption(TControl::BtnStart) == u"&Start"; }));
+    ASSERT_TRUE(
+        RunUntil([&] { return Caption(TControl::BtnStart) == form::Design(TControl::BtnStart).Text; }));
     EXPECT_EQ(view_->Frm().CopyThread, nullptr);
     EXPECT_FALSE(Marquee());
     EXPECT_EQ(::SendMessageW(Control(TControl::ProgressBar1), PBM_GETPOS, 0, 0), 0);
