@@ -11,6 +11,7 @@
 #include "platform/Exception.h"
 #include "platform/SystemLog.h"
 #include "platform/Text.h"
+#include "ui/Form.h"
 
 namespace ui {
 namespace {
@@ -100,7 +101,7 @@ void NoteUnattended(const std::u16string& text, bool failure) {
                            text);
 }
 
-std::u16string ApplicationTitle() { return u"Tarnivox Backup"; }
+std::u16string ApplicationTitle() { return std::u16string(form::kTitle); }
 
 std::u16string HelpText() {
   const auto blanks = [](std::size_t count) { return std::u16string(count, u' '); };

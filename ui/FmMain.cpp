@@ -22,7 +22,7 @@ const TDateTime kInitialPickerDate = platform::EncodeDate(2000, 1, 1);
 }  // namespace
 
 TFrmMain::TFrmMain(ui::TMainView& view) : view_(view) {
-  logFile_ = u"C:\\Logs\\AudioBackup.log";
+  logFile_ = ui::form::Design(TControl::BEdtLogFile).Text;
   startDate_ = endDate_ = kInitialPickerDate;
   for (TControl edit :
        {TControl::BEdtSourcePath, TControl::BEdtDestinationPath, TControl::EdtMaxAge, TControl::BEdtLogFile})
@@ -30,7 +30,7 @@ TFrmMain::TFrmMain(ui::TMainView& view) : view_(view) {
   for (TControl picker :
        {TControl::DtpStartDate, TControl::DtpStartTime, TControl::DtpEndDate, TControl::DtpEndTime})
     view_.SetPickerValue(picker, PickerValue(picker));
-  view_.SetText(TControl::BtnStart, u"&Start");
+  view_.SetText(TControl::BtnStart, std::u16string(ui::form::Design(TControl::BtnStart).Text));
   // The bar is drawn busy until the first refresh shows the run state.
   busy_ = true;
   view_.SetBusy(true);

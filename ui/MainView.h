@@ -11,23 +11,9 @@
 #include <string>
 
 #include "platform/DateTime.h"
+#include "ui/Form.h"
 
 namespace ui {
-
-// The controls the logic speaks to, by their names in the design.
-enum class TControl {
-  BEdtSourcePath,
-  BEdtDestinationPath,
-  EdtMaxAge,
-  BEdtLogFile,
-  BtnStart,
-  CbxUseDateTime,
-  DtpStartDate,
-  DtpStartTime,
-  DtpEndDate,
-  DtpEndTime,
-  ShowDateTimeoption1,  // the menu item that shows the date/time panel
-};
 
 // How often a window shows a running backup's newest status text: about as
 // often as a person can follow it, and seldom enough that showing it costs

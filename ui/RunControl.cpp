@@ -13,7 +13,7 @@ using ui::TControl;
 
 namespace {
 
-constexpr std::u16string_view kStartCaption = u"&Start";
+// Start's caption while a run goes on; its own is the form's.
 constexpr std::u16string_view kStopCaption = u"S&top";
 
 }  // namespace
@@ -33,7 +33,8 @@ void TFrmMain::ShowRunState() {
   const bool running = CopyThread != nullptr;
   if (startShowsStop_ != running) {
     startShowsStop_ = running;
-    view_.SetText(TControl::BtnStart, std::u16string(running ? kStopCaption : kStartCaption));
+    view_.SetText(TControl::BtnStart,
+                  std::u16string(running ? kStopCaption : ui::form::Design(TControl::BtnStart).Text));
   }
   if (busy_ != running) {
     busy_ = running;

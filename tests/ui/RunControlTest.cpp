@@ -61,7 +61,7 @@ TEST_F(RunControlTest, IdleWindowShowsStartAStillBarAndNoStatus) {
   auto window = WindowFor(MakeSourceTree(), Path(u"dst"), u"10", u"");
   (*window)->ShowStatus(u"Checking something");
   (*window)->UpdateControls();
-  EXPECT_EQ(window->View.Texts[TControl::BtnStart], u"&Start");
+  EXPECT_EQ(window->View.Texts[TControl::BtnStart], ui::form::Design(TControl::BtnStart).Text);
   EXPECT_FALSE(window->View.Busy);
   EXPECT_EQ(window->View.Status, u"");
 }
@@ -121,13 +121,14 @@ TEST_F(RunControlTest, UncreatableLogFolderStopsTheStart) {
     busyBehindTheBox = window->View.Busy;
   };
   window->Handle(&TFrmMain::BtnStartClick);
-  EXPECT_EQ(captionBehindTheBox, u"&Start") << "no Stop while the start is refused";
+  EXPECT_EQ(captionBehindTheBox, ui::form::Design(TControl::BtnStart).Text)
+      << "no Stop while the start is refused";
   EXPECT_FALSE(busyBehindTheBox);
   EXPECT_EQ(presenter.Texts(), std::vector<std::u16string>{u"Cannot create log file path!"});
   EXPECT_EQ(presenter.Messages.front().Kind, ui::MessageKind::Plain);
   EXPECT_EQ((*window)->CopyThread, nullptr);
   (*window)->UpdateControls();
-  EXPECT_EQ(window->View.Texts[TControl::BtnStart], u"&Start");
+  EXPECT_EQ(window->View.Texts[TControl::BtnStart], ui::form::Design(TControl::BtnStart).Text);
   EXPECT_FALSE(Exists(Path(u"dst"))) << "no run took place";
 }
 
@@ -139,7 +140,7 @@ TEST_F(RunControlTest, StopEndsTheRunAndWritesDone) {
 
   window->Handle(&TFrmMain::BtnStartClick);
   EXPECT_EQ((*window)->CopyThread, nullptr);
-  EXPECT_EQ(window->View.Texts[TControl::BtnStart], u"&Start");
+  EXPECT_EQ(window->View.Texts[TControl::BtnStart], ui::form::Design(TControl::BtnStart).Text);
   EXPECT_TRUE(window->View.Enabled[TControl::BtnStart]);
   EXPECT_EQ(presenter.Debug, std::vector<std::u16string>{u"Done"});
   (*window)->UpdateControls();

@@ -97,7 +97,7 @@ TEST_F(SettingsStoreTest, WrongTypedTextEndsTheLoadAndTheStartUp) {
                                                             u"'' is not a valid integer value."}));
   EXPECT_EQ(window->View.Texts[TControl::BEdtDestinationPath], u"");
   EXPECT_EQ(window->View.Texts[TControl::EdtMaxAge], u"");
-  EXPECT_EQ(window->View.Texts[TControl::BEdtLogFile], u"C:\\Logs\\AudioBackup.log");
+  EXPECT_EQ(window->View.Texts[TControl::BEdtLogFile], ui::form::Design(TControl::BEdtLogFile).Text);
   EXPECT_FALSE((*window)->Unattended) << "the command line is skipped";
   EXPECT_FALSE((*window)->Closed());
 }

@@ -53,8 +53,7 @@ void TestWindow::Pick(TControl picker, platform::TDateTime value) {
 void TestWindow::ClickUseDateTime() {
   const bool ticked = !View.Checked[TControl::CbxUseDateTime];
   View.Checked[TControl::CbxUseDateTime] = ticked;
-  Frm.CheckEdited(TControl::CbxUseDateTime, ticked);
-  Handle(&TFrmMain::CbxUseDateTimeClick);
+  Input.Clicked(TControl::CbxUseDateTime, ticked);
 }
 
 void TestWindow::Handle(void (TFrmMain::*handler)()) {

@@ -21,6 +21,7 @@
 #include "ui/Dialogs.h"
 #include "ui/FmMain.h"
 #include "ui/MainView.h"
+#include "ui/WindowInput.h"
 
 using ui::TControl;
 
@@ -124,6 +125,7 @@ class TestWindow {
 
   FakeView View;
   TFrmMain Frm{View};
+  ui::TMainInput Input{&Frm};
 };
 
 class UiTest : public testing::Test {

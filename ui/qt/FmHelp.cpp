@@ -12,11 +12,17 @@
 #include <algorithm>
 
 #include "ui/Dialogs.h"
+#include "ui/Form.h"
 #include "ui/qt/WindowFont.h"
 
 TFrmHelp* FrmHelp = nullptr;
 
 namespace {
+
+namespace form = ui::form;
+
+QString Q(std::u16string_view text) { return QString::fromUtf16(text.data(), text.size()); }
+QRect QtRect(const form::TRect& rect) { return QRect(rect.Left, rect.Top, rect.Width, rect.Height); }
 
 // Puts the focus on OK whenever the window shows, and swallows Esc: the
 // window has no Cancel button, so only OK and the close box end it.
@@ -43,8 +49,8 @@ class TFrmHelpKeys : public QObject {
 TFrmHelp::TFrmHelp(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint) {
-  setWindowTitle(QStringLiteral("Tarnivox Backup"));
-  setFixedSize(532, 184);
+  setWindowTitle(Q(form::kTitle));
+  setFixedSize(form::kHelp.ClientSize.Width, form::kHelp.ClientSize.Height);
   QPalette buttonFace = palette();
   buttonFace.setColor(QPalette::Window, buttonFace.color(QPalette::Button));
   setPalette(buttonFace);
@@ -52,7 +58,7 @@ TFrmHelp::TFrmHelp(QWidget* parent)
 
   Memo1 = new QPlainTextEdit(this);
   Memo1->setObjectName(QStringLiteral("Memo1"));
-  Memo1->setGeometry(25, 16, 481, 121);
+  Memo1->setGeometry(QtRect(form::kHelp.Memo));
   Memo1->setPlainText(HelpText());
   Memo1->setReadOnly(true);
   Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -60,9 +66,9 @@ TFrmHelp::TFrmHelp(QWidget* parent)
   // A click may still focus it, so that the text can be selected and copied.
   Memo1->setFocusPolicy(Qt::ClickFocus);
 
-  BtnOK = new QPushButton(QStringLiteral("&OK"), this);
+  BtnOK = new QPushButton(Q(form::kHelp.OkCaption), this);
   BtnOK->setObjectName(QStringLiteral("BtnOK"));
-  BtnOK->setGeometry(228, 151, 75, 25);
+  BtnOK->setGeometry(QtRect(form::kHelp.Ok));
   BtnOK->setDefault(true);
   connect(BtnOK, &QPushButton::clicked, this, &TFrmHelp::BtnOKClick);
 

@@ -31,6 +31,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <type_traits>
 #include <utility>
 
 #include "platform/Thread.h"
@@ -40,25 +41,16 @@
 namespace ui::qt {
 namespace {
 
-// The client area below the menu bar.
-constexpr int ClientWidth = 594;
-constexpr int ClientHeight = 256;
-// The largest window, frame and title bar included.
-constexpr int MaxWindowWidth = 610;
-constexpr int MaxWindowHeight = 315;
-
 // The least room between a caption and the control beside it; with less the
 // two read as one ("Maximum AgeLog File").
 constexpr int kCaptionGap = 4;
 
+QString Q(std::u16string_view text) { return QString::fromUtf16(text.data(), text.size()); }
+
+QRect ToQRect(const form::TRect& rect) { return QRect(rect.Left, rect.Top, rect.Width, rect.Height); }
+
 QSize ClientSizeForFrameSize(QSize frameSize, const QMargins& frame) {
   return frameSize.shrunkBy(frame).expandedTo(QSize(0, 0));
-}
-
-QLineEdit* MakeEdit(QWidget* parent, int left, int top, int width, int height) {
-  auto* edit = new QLineEdit(parent);
-  edit->setGeometry(left, top, width, height);
-  return edit;
 }
 
 // A two-digit year in the locale's short form would make the picker read
@@ -69,17 +61,15 @@ QString ShortDateFormat() {
   return format;
 }
 
-QDateEdit* MakeDatePicker(QWidget* parent, int left, int top) {
+QDateEdit* MakeDatePicker(QWidget* parent) {
   auto* picker = new QDateEdit(parent);
-  picker->setGeometry(left, top, 95, 21);
   picker->setCalendarPopup(true);
   picker->setDisplayFormat(ShortDateFormat());
   return picker;
 }
 
-QTimeEdit* MakeTimePicker(QWidget* parent, int left, int top) {
+QTimeEdit* MakeTimePicker(QWidget* parent) {
   auto* picker = new QTimeEdit(parent);
-  picker->setGeometry(left, top, 95, 21);
   picker->setDisplayFormat(QStringLiteral("HH:mm:ss"));
   return picker;
 }
@@ -175,10 +165,9 @@ TMainWindow::TMainWindow(QWidget* parent) : QMainWindow(parent) {
   BuildMenu();
   statusTimer_ = new QTimer(this);
   statusTimer_->setInterval(kStatusInterval);
-  connect(statusTimer_, &QTimer::timeout, this, [this] {
-    if (frm_) Guarded([this] { frm_->StatusTimerTick(); });
-  });
+  connect(statusTimer_, &QTimer::timeout, this, [this] { input_.StatusTimer(); });
   frm_ = std::make_unique<TFrmMain>(*this);
+  input_.Attach(frm_.get());
   ConnectEvents();
 
   std::vector<std::u16string> arguments;
@@ -189,20 +178,21 @@ TMainWindow::TMainWindow(QWidget* parent) : QMainWindow(parent) {
   // The set-up runs from the event loop, once both windows exist and the
   // loop has shown this one.
   QMetaObject::invokeMethod(
-      this, [this] { frm_->RunDeferredSetUp(); }, Qt::QueuedConnection);
+      this, [this] { input_.AfterCreate(); }, Qt::QueuedConnection);
 
   ApplyFrameMargins(QMargins());
 }
 
 TMainWindow::~TMainWindow() {
   // The logic stops a run that is still going, serving this window's
-  // messages meanwhile: the window must still be whole.
-  std::unique_ptr<TFrmMain> frm = std::move(frm_);
-  frm.reset();
+  // messages meanwhile: the window must still be whole, and its input goes
+  // nowhere.
+  input_.Attach(nullptr);
+  frm_.reset();
 }
 
 void TMainWindow::BuildForm() {
-  setWindowTitle(QStringLiteral("Tarnivox Backup"));
+  setWindowTitle(Q(form::kTitle));
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
   ImageList1 = style()->standardIcon(QStyle::SP_DirIcon);
@@ -210,69 +200,101 @@ void TMainWindow::BuildForm() {
   ClientArea = new QWidget(this);
   // Sized as designed until the window lays it out, so that the captions
   // are fitted to the room they will have.
-  ClientArea->resize(ClientWidth, ClientHeight);
+  ClientArea->resize(form::kClientSize.Width, form::kClientSize.Height);
   setCentralWidget(ClientArea);
   ClientArea->installEventFilter(this);
 
-  AddCaption(LblSource, QStringLiteral("Source Folder"), ClientArea, {12, 7, 66, 13});
-  BEdtSourcePath = MakeEdit(ClientArea, 12, 23, 381, 21);
-  BEdtSourcePath->setPlaceholderText(QStringLiteral("Tarnivox folder"));
-  AddCaption(LblDestination, QStringLiteral("Destination Folder"), ClientArea, {12, 51, 87, 13});
-  BEdtDestinationPath = MakeEdit(ClientArea, 12, 67, 381, 21);
-  BEdtDestinationPath->setPlaceholderText(QStringLiteral("Destination Folder"));
-  AddCaption(LblMaxAge, QStringLiteral("Maximum Age"), ClientArea, {12, 107, 66, 13});
-  EdtMaxAge = MakeEdit(ClientArea, 12, 126, 36, 21);
-  // Only digits can be typed; text set by the program is kept as it is.
-  EdtMaxAge->setValidator(
-      new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), EdtMaxAge));
-  AddCaption(LblDays, QStringLiteral("Days"), ClientArea, {52, 130, 24, 13});
-  AddCaption(LblLogFile, QStringLiteral("Log File"), ClientArea, {92, 107, 36, 13});
-  BEdtLogFile = MakeEdit(ClientArea, 92, 126, 301, 21);
-  BEdtLogFile->setPlaceholderText(QStringLiteral("Destination Folder"));
-
-  BtnStart = new QPushButton(QStringLiteral("&Start"), ClientArea);
-  BtnStart->setGeometry(12, 162, 75, 25);
-
-  ProgressBar1 = new QProgressBar(ClientArea);
-  ProgressBar1->setTextVisible(false);
-  ProgressBar1->setGeometry(19, 206, 557, 20);
-
-  StatusBar = new QStatusBar(ClientArea);
-  StatusBar->setGeometry(0, 236, ClientWidth, 20);
-
-  BuildDateTimePanel();
-
-  QWidget::setTabOrder(BEdtSourcePath, BEdtDestinationPath);
-  QWidget::setTabOrder(BEdtDestinationPath, EdtMaxAge);
-  QWidget::setTabOrder(EdtMaxAge, BEdtLogFile);
-  QWidget::setTabOrder(BEdtLogFile, BtnStart);
-  QWidget::setTabOrder(BtnStart, CbxUseDateTime);
-  QWidget::setTabOrder(CbxUseDateTime, DtpStartDate);
-  QWidget::setTabOrder(DtpStartDate, DtpStartTime);
-  QWidget::setTabOrder(DtpStartTime, DtpEndDate);
-  QWidget::setTabOrder(DtpEndDate, DtpEndTime);
+  QWidget* previousStop = nullptr;
+  for (const form::TControlDesign& design : form::kControls) {
+    QWidget* widget =
+        MakeControl(design, design.Parent == TControl::None ? ClientArea : Widget(design.Parent));
+    widget->setObjectName(
+        QString::fromLatin1(design.Name.data(), static_cast<qsizetype>(design.Name.size())));
+    widgets_[static_cast<std::size_t>(static_cast<int>(design.Control) - kFirstControl)] = widget;
+    if (form::IsTabStop(design.Kind)) {
+      if (previousStop != nullptr) QWidget::setTabOrder(previousStop, widget);
+      previousStop = widget;
+    }
+  }
+  const auto widget = [this](auto*& field, TControl control) {
+    field = static_cast<std::remove_reference_t<decltype(field)>>(Widget(control));
+  };
+  widget(BEdtSourcePath, TControl::BEdtSourcePath);
+  widget(BEdtDestinationPath, TControl::BEdtDestinationPath);
+  widget(EdtMaxAge, TControl::EdtMaxAge);
+  widget(BEdtLogFile, TControl::BEdtLogFile);
+  widget(BtnStart, TControl::BtnStart);
+  widget(ProgressBar1, TControl::ProgressBar1);
+  widget(StatusBar, TControl::StatusBar);
+  widget(PnlDateTime, TControl::PnlDateTime);
+  widget(CbxUseDateTime, TControl::CbxUseDateTime);
+  widget(DtpStartDate, TControl::DtpStartDate);
+  widget(DtpStartTime, TControl::DtpStartTime);
+  widget(DtpEndDate, TControl::DtpEndDate);
+  widget(DtpEndTime, TControl::DtpEndTime);
 
   UseFont(DesignFont());
 }
 
-void TMainWindow::AddCaption(QLabel*& label, const QString& caption, QWidget* parent, QRect design,
-                             bool growsLeft) {
-  label = new QLabel(caption, parent);
-  if (growsLeft) label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  captions_.push_back({label, design, growsLeft});
+QWidget* TMainWindow::MakeControl(const form::TControlDesign& design, QWidget* parent) {
+  QWidget* made = nullptr;
+  switch (design.Kind) {
+    case form::TKind::Label: {
+      auto* label = new QLabel(Q(design.Text), parent);
+      if (design.RightAligned) label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+      captions_.push_back({label, ToQRect(design.Place), design.RightAligned});
+      return label;  // placed by LayOutCaptions
+    }
+    case form::TKind::CheckBox: {
+      auto* box = new QCheckBox(Q(design.Text), parent);
+      captions_.push_back({box, ToQRect(design.Place), false});
+      return box;
+    }
+    case form::TKind::PathEdit:
+    case form::TKind::DigitEdit: {
+      auto* edit = new QLineEdit(Q(design.Text), parent);
+      edit->setPlaceholderText(Q(design.Cue));
+      if (design.Kind == form::TKind::PathEdit) {
+        edit->addAction(ImageList1, QLineEdit::TrailingPosition);
+      } else {
+        // Only digits can be typed; text set by the program is kept as it is.
+        edit->setValidator(
+            new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit));
+      }
+      made = edit;
+      break;
+    }
+    case form::TKind::Button: made = new QPushButton(Q(design.Text), parent); break;
+    case form::TKind::DatePicker: made = MakeDatePicker(parent); break;
+    case form::TKind::TimePicker: made = MakeTimePicker(parent); break;
+    case form::TKind::ProgressBar: {
+      auto* bar = new QProgressBar(parent);
+      bar->setTextVisible(false);
+      made = bar;
+      break;
+    }
+    case form::TKind::StatusBar: made = new QStatusBar(parent); break;
+    case form::TKind::Panel: {
+      auto* panel = new QFrame(parent);
+      panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
+      made = panel;
+      break;
+    }
+  }
+  made->setGeometry(ToQRect(design.Place));
+  return made;
 }
 
 void TMainWindow::LayOutCaptions() {
-  // Labels size themselves to their caption, as the design's did; one that
+  // Captions size themselves to their text, as the design's did; one that
   // is right-aligned to the control beside it grows to the left.
   for (const TCaption& caption : captions_) {
     QRect place = caption.Design;
-    const int needed = std::max(place.width(), caption.Label->sizeHint().width());
+    const int needed = std::max(place.width(), caption.Widget->sizeHint().width());
     if (caption.GrowsLeft) place.setLeft(place.right() + 1 - needed);
     place.setWidth(needed);
-    caption.Label->setGeometry(place);
+    caption.Widget->setGeometry(place);
   }
-  CbxUseDateTime->setGeometry(32, 158, std::max(129, CbxUseDateTime->sizeHint().width()), 17);
 }
 
 bool TMainWindow::CaptionsFit() const {
@@ -290,11 +312,12 @@ bool TMainWindow::CaptionsFit() const {
     return true;
   };
   for (const TCaption& caption : captions_) {
-    if (!fitsBesideItsSiblings(*caption.Label,
-                               caption.Label->fontMetrics().horizontalAdvance(caption.Label->text())))
-      return false;
+    const auto* label = qobject_cast<const QLabel*>(caption.Widget);
+    const int textWidth = label != nullptr ? label->fontMetrics().horizontalAdvance(label->text())
+                                           : caption.Widget->sizeHint().width();
+    if (!fitsBesideItsSiblings(*caption.Widget, textWidth)) return false;
   }
-  return fitsBesideItsSiblings(*CbxUseDateTime, CbxUseDateTime->sizeHint().width());
+  return true;
 }
 
 void TMainWindow::UseFont(const QFont& font) {
@@ -307,7 +330,7 @@ void TMainWindow::UseFont(const QFont& font) {
 void TMainWindow::ApplyFrameMargins(const QMargins& frame) {
   frameMargins_ = frame;
   // A window larger than the new limit shrinks to it.
-  setMaximumSize(ClientSizeForFrameSize(QSize(MaxWindowWidth, MaxWindowHeight), frame));
+  setMaximumSize(ClientSizeForFrameSize(QSize(form::kLargestSize.Width, form::kLargestSize.Height), frame));
 }
 
 bool TMainWindow::event(QEvent* event) {
@@ -332,130 +355,107 @@ bool TMainWindow::event(QEvent* event) {
   return QMainWindow::event(event);
 }
 
-void TMainWindow::BuildDateTimePanel() {
-  PnlDateTime = new QFrame(ClientArea);
-  PnlDateTime->setGeometry(405, 8, 181, 189);
-  PnlDateTime->setFrameStyle(QFrame::Panel | QFrame::Raised);
-
-  AddCaption(LblStartDate, QStringLiteral("Start Date"), PnlDateTime, {10, 17, 50, 13}, true);
-  AddCaption(LblStartTime, QStringLiteral("Start Time"), PnlDateTime, {11, 52, 49, 13}, true);
-  AddCaption(LblEndDate, QStringLiteral("End Date"), PnlDateTime, {16, 87, 44, 13}, true);
-  AddCaption(LblEndTime, QStringLiteral("End Time"), PnlDateTime, {17, 122, 43, 13}, true);
-
-  CbxUseDateTime = new QCheckBox(QStringLiteral("Use Date/Time Fields"), PnlDateTime);
-  DtpStartDate = MakeDatePicker(PnlDateTime, 64, 13);
-  DtpStartTime = MakeTimePicker(PnlDateTime, 64, 47);
-  DtpEndDate = MakeDatePicker(PnlDateTime, 64, 82);
-  DtpEndTime = MakeTimePicker(PnlDateTime, 64, 117);
-}
-
 void TMainWindow::BuildMenu() {
   MainMenu1 = menuBar();
-  File1 = MainMenu1->addMenu(QStringLiteral("&File"));
-  ShowDateTimeoption1 = File1->addAction(QStringLiteral("Show &Date/Time option"));
-  ShowDateTimeoption1->setCheckable(true);
-  Exit1 = File1->addAction(QStringLiteral("E&xit"));
-  N1 = MainMenu1->addAction(QStringLiteral("-"));
-  N1->setEnabled(false);
-  Help1 = MainMenu1->addMenu(QStringLiteral("&Help"));
-  HelpAbout1 = Help1->addAction(QStringLiteral("Help / &About"));
+  for (const form::TMenu& menu : form::kMenuBar) {
+    if (menu.Items.empty()) {
+      // The design's separator between two menus: a grey "-".
+      MainMenu1->addAction(Q(menu.Caption))->setEnabled(false);
+      continue;
+    }
+    QMenu* popup = MainMenu1->addMenu(Q(menu.Caption));
+    for (const form::TMenuItem& item : menu.Items) {
+      QAction* action = popup->addAction(Q(item.Caption));
+      action->setCheckable(item.Checkable);
+      action->setObjectName(QString::fromLatin1(item.Name.data(), static_cast<qsizetype>(item.Name.size())));
+      actions_.emplace_back(item.Control, action);
+    }
+  }
+  ShowDateTimeoption1 = Action(TControl::ShowDateTimeoption1);
 
-  resize(ClientWidth, ClientHeight + MainMenu1->sizeHint().height());
+  resize(form::kClientSize.Width, form::kClientSize.Height + MainMenu1->sizeHint().height());
   if (QScreen* screen = QGuiApplication::primaryScreen())
     move(screen->availableGeometry().center() - rect().center());
 }
 
-template <typename Handler>
-void TMainWindow::Deferred(Handler&& handler) {
-  QMetaObject::invokeMethod(
-      this,
-      [this, handler] {
-        if (frm_) Guarded([&] { handler(*frm_); });
-      },
-      Qt::QueuedConnection);
+QAction* TMainWindow::Action(TControl item) const {
+  for (const auto& [control, action] : actions_)
+    if (control == item) return action;
+  return nullptr;
 }
 
 void TMainWindow::ConnectEvents() {
-  // Every handler runs guarded, and not once the logic has gone (a window
-  // that is being destroyed still serves its messages while a run stops).
-  const auto on = [this](auto handler) {
-    return [this, handler] {
-      if (frm_) Guarded([&] { handler(*frm_); });
-    };
-  };
-  QAction* sourceButton = BEdtSourcePath->addAction(ImageList1, QLineEdit::TrailingPosition);
-  QAction* destinationButton = BEdtDestinationPath->addAction(ImageList1, QLineEdit::TrailingPosition);
-  BEdtLogFile->addAction(ImageList1, QLineEdit::TrailingPosition);  // shown, bound to nothing
-  connect(sourceButton, &QAction::triggered, this,
-          on([](TFrmMain& frm) { frm.BEdtSourcePathRightButtonClick(); }));
-  connect(destinationButton, &QAction::triggered, this,
-          on([](TFrmMain& frm) { frm.BEdtDestinationPathRightButtonClick(); }));
-
-  // What the user types reaches the logic at once; text the program sets
-  // comes from the logic.
-  const std::pair<QLineEdit*, TControl> edits[] = {{BEdtSourcePath, TControl::BEdtSourcePath},
-                                                   {BEdtDestinationPath, TControl::BEdtDestinationPath},
-                                                   {EdtMaxAge, TControl::EdtMaxAge},
-                                                   {BEdtLogFile, TControl::BEdtLogFile}};
-  for (const auto& [edit, control] : edits) {
-    connect(edit, &QLineEdit::textEdited, this, [this, control = control](const QString& text) {
-      if (frm_) frm_->TextEdited(control, text.toStdU16String());
-    });
+  for (const form::TControlDesign& design : form::kControls) {
+    const TControl control = design.Control;
+    QWidget* widget = Widget(control);
+    switch (design.Kind) {
+      case form::TKind::PathEdit:
+        connect(static_cast<QLineEdit*>(widget)->actions().first(), &QAction::triggered, this,
+                [this, control] { input_.FolderButton(control); });
+        [[fallthrough]];
+      case form::TKind::DigitEdit:
+        // What the user types; text the program sets comes from the logic.
+        connect(static_cast<QLineEdit*>(widget), &QLineEdit::textEdited, this,
+                [this, control](const QString& text) { input_.TextEdited(control, text.toStdU16String()); });
+        break;
+      case form::TKind::DatePicker: {
+        auto* picker = static_cast<QDateEdit*>(widget);
+        connect(picker, &QDateEdit::dateChanged, this,
+                [this, control](QDate date) { input_.PickerEdited(control, FromQDate(date)); });
+        // The drop-down calendar closing is seen as its window hiding.
+        QWidget* popup = picker->calendarWidget()->window();
+        popup->installEventFilter(this);
+        popups_.emplace_back(popup, control);
+        break;
+      }
+      case form::TKind::TimePicker:
+        connect(static_cast<QTimeEdit*>(widget), &QTimeEdit::timeChanged, this,
+                [this, control](QTime time) { input_.PickerEdited(control, FromQTime(time)); });
+        break;
+      case form::TKind::Button:
+        connect(static_cast<QPushButton*>(widget), &QPushButton::clicked, this,
+                [this, control] { input_.Clicked(control); });
+        break;
+      case form::TKind::CheckBox:
+        connect(static_cast<QCheckBox*>(widget), &QCheckBox::clicked, this,
+                [this, control](bool checked) { input_.Clicked(control, checked); });
+        break;
+      default: break;
+    }
+    if (form::IsTabStop(design.Kind)) widget->installEventFilter(this);
   }
-  for (const auto& [picker, control] :
-       {std::pair{DtpStartDate, TControl::DtpStartDate}, std::pair{DtpEndDate, TControl::DtpEndDate}}) {
-    connect(picker, &QDateEdit::dateChanged, this, [this, control = control](QDate date) {
-      if (frm_) frm_->PickerEdited(control, FromQDate(date));
-    });
-  }
-  for (const auto& [picker, control] :
-       {std::pair{DtpStartTime, TControl::DtpStartTime}, std::pair{DtpEndTime, TControl::DtpEndTime}}) {
-    connect(picker, &QTimeEdit::timeChanged, this, [this, control = control](QTime time) {
-      if (frm_) frm_->PickerEdited(control, FromQTime(time));
-    });
-  }
-  connect(CbxUseDateTime, &QCheckBox::clicked, this, [this](bool checked) {
-    if (frm_) frm_->CheckEdited(TControl::CbxUseDateTime, checked);
-  });
-
-  connect(BtnStart, &QPushButton::clicked, this, on([](TFrmMain& frm) { frm.BtnStartClick(); }));
-  connect(CbxUseDateTime, &QCheckBox::clicked, this, on([](TFrmMain& frm) { frm.CbxUseDateTimeClick(); }));
-  connect(ShowDateTimeoption1, &QAction::triggered, this,
-          on([](TFrmMain& frm) { frm.ShowDateTimeoption1Click(); }));
-  connect(Exit1, &QAction::triggered, this, on([](TFrmMain& frm) { frm.Exit1Click(); }));
-  connect(HelpAbout1, &QAction::triggered, this, on([](TFrmMain& frm) { frm.HelpAbout1Click(); }));
-
-  for (QWidget* field : std::initializer_list<QWidget*>{EdtMaxAge, BEdtLogFile, DtpStartDate, DtpStartTime,
-                                                        DtpEndDate, DtpEndTime})
-    field->installEventFilter(this);
-  startDatePopup_ = DtpStartDate->calendarWidget()->window();
-  endDatePopup_ = DtpEndDate->calendarWidget()->window();
-  startDatePopup_->installEventFilter(this);
-  endDatePopup_->installEventFilter(this);
+  for (const auto& [item, action] : actions_)
+    connect(action, &QAction::triggered, this, [this, item = item] { input_.Clicked(item); });
 
   // A refresh on every wait of the loop would also run for each frame of an
   // animation or each blink of the caret, and read the source folder each
-  // time, so the waits run it only when it is due.
+  // time, so the logic runs it on a wait only when it is due.
   connect(QAbstractEventDispatcher::instance(thread()), &QAbstractEventDispatcher::aboutToBlock, this,
-          [this] {
-            if (frm_) frm_->RefreshIfDue();
-          });
-  QCoreApplication::instance()->installEventFilter(new TInputWatch(this, [this] {
-    if (frm_) frm_->RequestIdleRefresh();
-  }));
+          [this] { input_.Idle(); });
+  QCoreApplication::instance()->installEventFilter(new TInputWatch(this, [this] { input_.Input(); }));
+}
+
+TControl TMainWindow::ControlOf(const QObject* widget) const {
+  for (const form::TControlDesign& design : form::kControls)
+    if (Widget(design.Control) == widget) return design.Control;
+  return TControl::None;
 }
 
 bool TMainWindow::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::KeyPress && PickerKey(watched, *static_cast<QKeyEvent*>(event))) return true;
   if (event->type() == QEvent::FocusOut && IsLeavingTheControl(*static_cast<QFocusEvent*>(event))) {
-    if (watched == EdtMaxAge) Deferred([](TFrmMain& frm) { frm.EdtMaxAgeExit(); });
-    if (watched == BEdtLogFile) Deferred([](TFrmMain& frm) { frm.BEdtLogFileExit(); });
-    if (watched == DtpStartDate) Deferred([](TFrmMain& frm) { frm.DtpStartDateExit(); });
-    if (watched == DtpEndDate) Deferred([](TFrmMain& frm) { frm.DtpEndDateExit(); });
+    // Reported once the focus has moved.
+    const TControl left = ControlOf(watched);
+    if (left != TControl::None)
+      QMetaObject::invokeMethod(
+          this, [this, left] { input_.Left(left); }, Qt::QueuedConnection);
   } else if (event->type() == QEvent::Hide) {
-    // The drop-down calendar closing; the picked date is committed by then.
-    if (watched == startDatePopup_) Deferred([](TFrmMain& frm) { frm.DtpStartDateCloseUp(); });
-    if (watched == endDatePopup_) Deferred([](TFrmMain& frm) { frm.DtpEndDateCloseUp(); });
+    // The drop-down calendar closing; the picked date is reported by then.
+    for (const auto& [popup, picker] : popups_) {
+      if (popup == watched)
+        QMetaObject::invokeMethod(
+            this, [this, picker = picker] { input_.ClosedUp(picker); }, Qt::QueuedConnection);
+    }
   } else if (event->type() == QEvent::Resize && watched == ClientArea) {
     LayOutAnchoredControls();
   }
@@ -492,29 +492,19 @@ bool TMainWindow::PickerKey(QObject* watched, const QKeyEvent& key) {
 }
 
 void TMainWindow::LayOutAnchoredControls() {
-  // The progress bar keeps its distances to the left, right and bottom
-  // edges; the status bar spans the bottom.
   const int width = ClientArea->width();
   const int height = ClientArea->height();
-  ProgressBar1->setGeometry(19, height - (ClientHeight - 206), width - (ClientWidth - 557), 20);
-  StatusBar->setGeometry(0, height - 20, width, 20);
+  for (const form::TControlDesign& design : form::kControls) {
+    if (design.Anchors == form::kTopLeft) continue;
+    Widget(design.Control)->setGeometry(ToQRect(form::PlaceIn(design, width, height, [](int pixels) {
+      return pixels;
+    })));
+  }
 }
 
 QWidget* TMainWindow::Widget(TControl control) const {
-  switch (control) {
-    case TControl::BEdtSourcePath: return BEdtSourcePath;
-    case TControl::BEdtDestinationPath: return BEdtDestinationPath;
-    case TControl::EdtMaxAge: return EdtMaxAge;
-    case TControl::BEdtLogFile: return BEdtLogFile;
-    case TControl::BtnStart: return BtnStart;
-    case TControl::CbxUseDateTime: return CbxUseDateTime;
-    case TControl::DtpStartDate: return DtpStartDate;
-    case TControl::DtpStartTime: return DtpStartTime;
-    case TControl::DtpEndDate: return DtpEndDate;
-    case TControl::DtpEndTime: return DtpEndTime;
-    case TControl::ShowDateTimeoption1: break;
-  }
-  return nullptr;
+  const int index = static_cast<int>(control) - kFirstControl;
+  return index >= 0 && index < kControlCount ? widgets_[static_cast<std::size_t>(index)] : nullptr;
 }
 
 void TMainWindow::SetText(TControl control, const std::u16string& text) {
@@ -603,7 +593,7 @@ void TMainWindow::Sleep(int milliseconds) {
 }
 
 void TMainWindow::closeEvent(QCloseEvent* event) {
-  if (frm_ && frm_->CloseQuery())
+  if (input_.CloseQuery())
     event->accept();
   else
     event->ignore();

@@ -1,18 +1,23 @@
 #pragma once
-// The main window on Qt: the form, drawn as designed, and the view the
-// window's logic (TFrmMain) speaks to. Widgets carry the design's names;
-// what they do is TFrmMain's.
+// The main window on Qt: the form (ui/Form.h) made of Qt widgets, and the
+// view the window's logic (TFrmMain) speaks to. Widgets carry the design's
+// names; what the user does with them goes to the window's input
+// (ui/WindowInput.h), which decides what it does.
 
 #include <QIcon>
 #include <QMainWindow>
 #include <QMargins>
 #include <QRect>
 
+#include <array>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "ui/FmMain.h"
+#include "ui/Form.h"
 #include "ui/MainView.h"
+#include "ui/WindowInput.h"
 
 class QAction;
 class QCheckBox;
@@ -46,39 +51,28 @@ class TMainWindow final : public QMainWindow, public TMainView {
   // The client area below the menu bar; every control sits in it by place and size.
   QWidget* ClientArea = nullptr;
 
-  QLabel* LblSource = nullptr;
+  // A control of the form by its name (nullptr for a menu item), and a menu item.
+  QWidget* Widget(TControl control) const;
+  QAction* Action(TControl item) const;
+
+  // The controls the tests and the view speak to most, as Widget() gives them.
   QLineEdit* BEdtSourcePath = nullptr;
-  QLabel* LblDestination = nullptr;
   QLineEdit* BEdtDestinationPath = nullptr;
-  QLabel* LblMaxAge = nullptr;
   QLineEdit* EdtMaxAge = nullptr;
-  QLabel* LblDays = nullptr;
-  QLabel* LblLogFile = nullptr;
   QLineEdit* BEdtLogFile = nullptr;
   QPushButton* BtnStart = nullptr;
   QProgressBar* ProgressBar1 = nullptr;
   QStatusBar* StatusBar = nullptr;
-
   QFrame* PnlDateTime = nullptr;
-  QLabel* LblStartDate = nullptr;
-  QLabel* LblStartTime = nullptr;
-  QLabel* LblEndDate = nullptr;
-  QLabel* LblEndTime = nullptr;
   QCheckBox* CbxUseDateTime = nullptr;
   QDateEdit* DtpStartDate = nullptr;
   QTimeEdit* DtpStartTime = nullptr;
   QDateEdit* DtpEndDate = nullptr;
   QTimeEdit* DtpEndTime = nullptr;
+  QAction* ShowDateTimeoption1 = nullptr;
 
   QIcon ImageList1;  // the folder picture of the edits' buttons
-
   QMenuBar* MainMenu1 = nullptr;
-  QMenu* File1 = nullptr;
-  QAction* ShowDateTimeoption1 = nullptr;
-  QAction* Exit1 = nullptr;
-  QAction* N1 = nullptr;
-  QMenu* Help1 = nullptr;
-  QAction* HelpAbout1 = nullptr;
 
   // Draws the window in the font, shrunk where needed so that no caption is
   // cut short or runs into its neighbour; the window starts in the design font.
@@ -112,34 +106,33 @@ class TMainWindow final : public QMainWindow, public TMainView {
 
  private:
   void BuildForm();
-  void BuildDateTimePanel();
+  QWidget* MakeControl(const form::TControlDesign& design, QWidget* parent);
   void BuildMenu();
   void ConnectEvents();
   void LayOutAnchoredControls();
-  QWidget* Widget(TControl control) const;
-  // Runs an event handler once the event that triggered it has been handled.
-  template <typename Handler>
-  void Deferred(Handler&& handler);
+  // The control a widget of the form is, None for another.
+  TControl ControlOf(const QObject* widget) const;
   // Leaves a date or time picker on Tab and moves between its parts on the
   // arrow keys, as the pickers of the design's system do.
   bool PickerKey(QObject* watched, const QKeyEvent& key);
-  void AddCaption(QLabel*& label, const QString& caption, QWidget* parent, QRect design,
-                  bool growsLeft = false);
   void LayOutCaptions();
   bool CaptionsFit() const;
 
+  // A label or check box, sized to its caption.
   struct TCaption {
-    QLabel* Label;
+    QWidget* Widget;
     QRect Design;
     bool GrowsLeft;  // right-aligned to the control beside it
   };
 
+  std::array<QWidget*, kControlCount> widgets_{};
+  std::vector<std::pair<TControl, QAction*>> actions_;
   std::vector<TCaption> captions_;
   QMargins frameMargins_;
-  QWidget* startDatePopup_ = nullptr;
-  QWidget* endDatePopup_ = nullptr;
+  std::vector<std::pair<QWidget*, TControl>> popups_;  // the date pickers' calendars
   QTimer* statusTimer_ = nullptr;
   std::unique_ptr<TFrmMain> frm_;
+  TMainInput input_;
 };
 
 }  // namespace ui::qt

@@ -3,6 +3,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "ui/Form.h"
 #include "ui/win32/MessageLoop.h"
 
 namespace ui::win32 {
@@ -14,8 +15,7 @@ constexpr wchar_t kWindowClass[] = L"TarnivoxBackupHelp";
 constexpr DWORD kStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
 constexpr DWORD kExStyle = WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT;
 
-constexpr TDesignRect kMemo{25, 16, 481, 121};
-constexpr TDesignRect kOk{228, 151, 75, 25};
+TDesignRect ToDesignRect(const form::TRect& rect) { return {rect.Left, rect.Top, rect.Width, rect.Height}; }
 
 // The text box wants its lines ended by CR LF.
 std::u16string WithCrLf(const std::u16string& text) {
@@ -46,8 +46,8 @@ void RegisterHelpClass(HINSTANCE instance) {
 TFrmHelp::TFrmHelp(HWND owner, const std::u16string& text) : owner_(owner) {
   const HINSTANCE instance = ::GetModuleHandleW(nullptr);
   RegisterHelpClass(instance);
-  window_.Reset(::CreateWindowExW(kExStyle, kWindowClass, L"Tarnivox Backup", kStyle, 0, 0, 0, 0, owner,
-                                  nullptr, instance, nullptr));
+  window_.Reset(::CreateWindowExW(kExStyle, kWindowClass, W(std::u16string(form::kTitle)), kStyle, 0, 0, 0, 0,
+                                  owner, nullptr, instance, nullptr));
   if (!window_) throw std::runtime_error("The help window cannot be created");
   ::SetWindowLongPtrW(window_.Get(), GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
   ::SetWindowLongPtrW(window_.Get(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&WindowProc));
@@ -59,9 +59,9 @@ TFrmHelp::TFrmHelp(HWND owner, const std::u16string& text) : owner_(owner) {
                         WS_CHILD | WS_VISIBLE | ES_MULTILINE | ES_READONLY | ES_AUTOHSCROLL | ES_AUTOVSCROLL,
                         0, 0, 0, 0, window_.Get(), nullptr, nullptr, nullptr);
   // IDOK: Enter presses it wherever the focus is.
-  ok_ = ::CreateWindowExW(0, WC_BUTTONW, L"&OK", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 0,
-                          0, 0, window_.Get(), reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDOK)), nullptr,
-                          nullptr);
+  ok_ = ::CreateWindowExW(0, WC_BUTTONW, W(std::u16string(form::kHelp.OkCaption)),
+                          WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 0, 0, 0, window_.Get(),
+                          reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDOK)), nullptr, nullptr);
   UseDpi(WindowDpi(window_.Get()));
   TMessageLoop::AddDialogWindow(window_.Get());
 }
@@ -83,10 +83,11 @@ void TFrmHelp::UseDpi(int dpi) {
   // The font's own margins leave the longest line a pixel short of room in
   // Tahoma 8; two pixels a side show it whole, with room for the caret.
   ::SendMessageW(memo_, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, MAKELPARAM(scale_(2), scale_(2)));
-  scale_.Place(memo_, kMemo);
-  scale_.Place(ok_, kOk);
+  scale_.Place(memo_, ToDesignRect(form::kHelp.Memo));
+  scale_.Place(ok_, ToDesignRect(form::kHelp.Ok));
   const SIZE outer =
-      OuterSize(SIZE{scale_(kClientSize.cx), scale_(kClientSize.cy)}, kStyle, kExStyle, false, dpi);
+      OuterSize(SIZE{scale_(form::kHelp.ClientSize.Width), scale_(form::kHelp.ClientSize.Height)}, kStyle,
+                kExStyle, false, dpi);
   ::SetWindowPos(window_.Get(), nullptr, 0, 0, outer.cx, outer.cy,
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }

@@ -29,8 +29,6 @@ class TFrmHelp {
   void ShowModal();
   void BtnOKClick();
 
-  static constexpr SIZE kClientSize{532, 184};
-
  private:
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "platform/Thread.h"
+#include "ui/Dialogs.h"
 #include "ui/win32/ButtonedEdit.h"
 #include "ui/win32/MessageLoop.h"
 #include "ui/win32/Resources.h"
@@ -33,52 +34,12 @@ constexpr UINT_PTR kStatusTimerId = 1;
 constexpr DWORD kWindowStyle =
     WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_THICKFRAME | WS_CLIPCHILDREN;
 
-// Where each control sits in the design, within its parent's client area.
-struct TPlace {
-  TId Control;
-  TDesignRect Rect;
-  // A label whose caption is wider than its design grows to fit: rightwards,
-  // or leftwards when it is right-aligned to the control beside it.
-  bool GrowsLeft = false;
-};
+bool IsTimePicker(TControl id) { return form::IsKind(id, form::TKind::TimePicker); }
+bool IsPicker(TControl id) { return IsTimePicker(id) || form::IsKind(id, form::TKind::DatePicker); }
 
-constexpr TPlace kPlaces[] = {
-    {TId::LblSource, {12, 7, 66, 13}},           {TId::BEdtSourcePath, {12, 23, 381, 21}},
-    {TId::LblDestination, {12, 51, 87, 13}},     {TId::BEdtDestinationPath, {12, 67, 381, 21}},
-    {TId::LblMaxAge, {12, 107, 66, 13}},         {TId::EdtMaxAge, {12, 126, 36, 21}},
-    {TId::LblDays, {52, 130, 24, 13}},           {TId::LblLogFile, {92, 107, 36, 13}},
-    {TId::BEdtLogFile, {92, 126, 301, 21}},      {TId::BtnStart, {12, 162, 75, 25}},
-    {TId::PnlDateTime, {405, 8, 181, 189}},      {TId::LblStartDate, {10, 17, 50, 13}, true},
-    {TId::LblStartTime, {11, 52, 49, 13}, true}, {TId::LblEndDate, {16, 87, 44, 13}, true},
-    {TId::LblEndTime, {17, 122, 43, 13}, true},  {TId::CbxUseDateTime, {32, 158, 129, 17}},
-    {TId::DtpStartDate, {64, 13, 95, 21}},       {TId::DtpStartTime, {64, 47, 95, 21}},
-    {TId::DtpEndDate, {64, 82, 95, 21}},         {TId::DtpEndTime, {64, 117, 95, 21}},
-};
+TDesignRect ToDesignRect(const form::TRect& rect) { return {rect.Left, rect.Top, rect.Width, rect.Height}; }
 
-// The progress bar keeps its distances to the left, right and bottom edges;
-// the status bar spans the bottom.
-constexpr TDesignRect kProgressBar{19, 206, 557, 20};
-constexpr int kStatusBarHeight = 20;
-
-bool IsLabel(TId id) {
-  switch (id) {
-    case TId::LblSource:
-    case TId::LblDestination:
-    case TId::LblMaxAge:
-    case TId::LblDays:
-    case TId::LblLogFile:
-    case TId::LblStartDate:
-    case TId::LblStartTime:
-    case TId::LblEndDate:
-    case TId::LblEndTime: return true;
-    default: return false;
-  }
-}
-
-bool IsDatePicker(TId id) { return id == TId::DtpStartDate || id == TId::DtpEndDate; }
-bool IsTimePicker(TId id) { return id == TId::DtpStartTime || id == TId::DtpEndTime; }
-
-HMENU IdMenu(TId id) { return reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)); }
+HMENU IdMenu(TControl id) { return reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)); }
 
 // The panel only groups its controls: what they report goes on to the main
 // window, and it draws the raised edge of the design's panel.
@@ -169,7 +130,7 @@ TUniqueImageList FolderImages(int dpi) {
 
 }  // namespace
 
-TMainWindow::TMainWindow(TMainWindowEvents& events) : events_(events) {
+TMainWindow::TMainWindow(TWindowInput& input) : input_(input) {
   const HINSTANCE instance = ::GetModuleHandleW(nullptr);
   const INITCOMMONCONTROLSEX classes{sizeof(classes), ICC_STANDARD_CLASSES | ICC_DATE_CLASSES |
                                                           ICC_PROGRESS_CLASS | ICC_BAR_CLASSES |
@@ -177,8 +138,9 @@ TMainWindow::TMainWindow(TMainWindowEvents& events) : events_(events) {
   ::InitCommonControlsEx(&classes);
   RegisterClasses(instance);
   scale_ = TScale(WindowDpi(nullptr));
-  window_.Reset(::CreateWindowExW(WS_EX_CONTROLPARENT, kWindowClass, L"Tarnivox Backup", kWindowStyle,
-                                  CW_USEDEFAULT, CW_USEDEFAULT, 0, 0, nullptr, nullptr, instance, nullptr));
+  window_.Reset(::CreateWindowExW(WS_EX_CONTROLPARENT, kWindowClass, W(std::u16string(form::kTitle)),
+                                  kWindowStyle, CW_USEDEFAULT, CW_USEDEFAULT, 0, 0, nullptr, nullptr,
+                                  instance, nullptr));
   if (!window_) throw std::runtime_error("The main window cannot be created");
   ::SetWindowLongPtrW(window_.Get(), GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
   ::SetWindowLongPtrW(window_.Get(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&WindowProc));
@@ -201,14 +163,14 @@ TMainWindow::TMainWindow(TMainWindowEvents& events) : events_(events) {
   UseDpi(scale_.Dpi());
 
   // The size of the design, centred on the screen.
-  const SIZE outer = OuterSize(SIZE{scale_(kClientSize.cx), scale_(kClientSize.cy)}, kWindowStyle,
-                               WS_EX_CONTROLPARENT, true, scale_.Dpi());
+  const SIZE outer = OuterSize(SIZE{scale_(form::kClientSize.Width), scale_(form::kClientSize.Height)},
+                               kWindowStyle, WS_EX_CONTROLPARENT, true, scale_.Dpi());
   MONITORINFO monitor{};
   monitor.cbSize = sizeof(monitor);
   ::GetMonitorInfoW(::MonitorFromWindow(window_.Get(), MONITOR_DEFAULTTOPRIMARY), &monitor);
   const RECT& work = monitor.rcWork;
-  const int width = std::min<int>(outer.cx, scale_(kLargestSize.cx));
-  const int height = std::min<int>(outer.cy, scale_(kLargestSize.cy));
+  const int width = std::min<int>(outer.cx, scale_(form::kLargestSize.Width));
+  const int height = std::min<int>(outer.cy, scale_(form::kLargestSize.Height));
   ::SetWindowPos(window_.Get(), nullptr, work.left + (work.right - work.left - width) / 2,
                  work.top + (work.bottom - work.top - height) / 2, width, height,
                  SWP_NOZORDER | SWP_NOACTIVATE);
@@ -234,90 +196,87 @@ TMainWindow::~TMainWindow() {
 
 void TMainWindow::CreateMenu() {
   const HMENU bar = ::CreateMenu();
-  const HMENU file = ::CreatePopupMenu();
-  ::AppendMenuW(file, MF_STRING, static_cast<UINT_PTR>(TId::ShowDateTimeoption1), L"Show &Date/Time option");
-  ::AppendMenuW(file, MF_STRING, static_cast<UINT_PTR>(TId::Exit1), L"E&xit");
-  const HMENU help = ::CreatePopupMenu();
-  ::AppendMenuW(help, MF_STRING, static_cast<UINT_PTR>(TId::HelpAbout1), L"Help / &About");
-  ::AppendMenuW(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(file), L"&File");
-  // The design's "-" item between the two menus.
-  ::AppendMenuW(bar, MF_SEPARATOR, 0, nullptr);
-  ::AppendMenuW(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(help), L"&Help");
+  for (const form::TMenu& menu : form::kMenuBar) {
+    if (menu.Items.empty()) {
+      ::AppendMenuW(bar, MF_SEPARATOR, 0, nullptr);
+      continue;
+    }
+    const HMENU popup = ::CreatePopupMenu();
+    for (const form::TMenuItem& item : menu.Items)
+      ::AppendMenuW(popup, MF_STRING, static_cast<UINT_PTR>(item.Control), W(std::u16string(item.Caption)));
+    ::AppendMenuW(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(popup), W(std::u16string(menu.Caption)));
+  }
   ::SetMenu(window_.Get(), bar);
 }
 
 void TMainWindow::CreateControls() {
-  const HWND main = window_.Get();
-  const auto make = [this](TId id, DWORD exStyle, const wchar_t* windowClass, const wchar_t* text,
-                           DWORD style, HWND parent) {
-    const HWND control = ::CreateWindowExW(exStyle, windowClass, text, WS_CHILD | WS_VISIBLE | style, 0, 0, 0,
-                                           0, parent, IdMenu(id), nullptr, nullptr);
-    controls_[static_cast<std::size_t>(static_cast<int>(id) - kFirstControl)] = control;
-    return control;
-  };
-  const auto label = [&](TId id, const wchar_t* text, HWND parent, DWORD align) {
-    // SS_NOPREFIX: a label shows its "&" as it is.
-    make(id, 0, WC_STATICW, text, align | SS_NOPREFIX, parent);
-  };
-  const auto buttonedEdit = [&](TId id, const wchar_t* cue) {
-    const HWND edit = CreateButtonedEdit(main, static_cast<int>(id), 0, folderImages_.Get(), 0);
-    controls_[static_cast<std::size_t>(static_cast<int>(id) - kFirstControl)] = edit;
-    ::SendMessageW(edit, EM_SETCUEBANNER, FALSE, reinterpret_cast<LPARAM>(cue));
-  };
-
-  // Created in the order of the design's tab order: the window's keyboard
-  // walk follows the order of creation.
-  label(TId::LblSource, L"Source Folder", main, SS_LEFT);
-  buttonedEdit(TId::BEdtSourcePath, L"Tarnivox folder");
-  label(TId::LblDestination, L"Destination Folder", main, SS_LEFT);
-  buttonedEdit(TId::BEdtDestinationPath, L"Destination Folder");
-  label(TId::LblMaxAge, L"Maximum Age", main, SS_LEFT);
-  // Only digits can be typed; a text the program sets is kept as it is.
-  make(TId::EdtMaxAge, WS_EX_CLIENTEDGE, WC_EDITW, L"", WS_TABSTOP | ES_AUTOHSCROLL | ES_NUMBER, main);
-  label(TId::LblDays, L"Days", main, SS_LEFT);
-  label(TId::LblLogFile, L"Log File", main, SS_LEFT);
-  buttonedEdit(TId::BEdtLogFile, L"Destination Folder");
-  SetText(TId::BEdtLogFile, u"C:\\Logs\\AudioBackup.log");
-  // BS_NOTIFY: the button reports taking the focus, so that the field it
-  // took it from learns it was left.
-  make(TId::BtnStart, 0, WC_BUTTONW, L"&Start", WS_TABSTOP | BS_PUSHBUTTON | BS_NOTIFY, main);
-  // Smooth, also when moving back. The design's marquee style is what a
-  // run shows; the window starts idle, with a still, empty bar.
-  make(TId::ProgressBar1, 0, PROGRESS_CLASSW, L"", PBS_SMOOTH | PBS_SMOOTHREVERSE, main);
-  // Placed by the window, not docked by itself, so that it keeps the
-  // design's height. One text across the whole bar, drawn without a part's
-  // border, as a simple status bar shows it; a real part, since reading
-  // back the simple mode's text is not the same on every system.
-  const HWND status = make(TId::StatusBar, 0, STATUSCLASSNAMEW, L"", CCS_NOPARENTALIGN | CCS_NORESIZE, main);
-  const int wholeWidth = -1;
-  ::SendMessageW(status, SB_SETPARTS, 1, reinterpret_cast<LPARAM>(&wholeWidth));
-
-  // The panel is hidden at creation; WS_EX_CONTROLPARENT lets the keyboard
-  // walk enter it.
-  const HWND panel = ::CreateWindowExW(WS_EX_CONTROLPARENT, kPanelClass, L"", WS_CHILD | WS_CLIPSIBLINGS, 0,
-                                       0, 0, 0, main, IdMenu(TId::PnlDateTime), nullptr, nullptr);
-  controls_[static_cast<std::size_t>(static_cast<int>(TId::PnlDateTime) - kFirstControl)] = panel;
-  make(TId::CbxUseDateTime, 0, WC_BUTTONW, L"Use Date/Time Fields", WS_TABSTOP | BS_AUTOCHECKBOX | BS_NOTIFY,
-       panel);
-  make(TId::DtpStartDate, 0, DATETIMEPICK_CLASSW, L"", WS_TABSTOP | DTS_SHORTDATEFORMAT, panel);
-  make(TId::DtpStartTime, 0, DATETIMEPICK_CLASSW, L"", WS_TABSTOP | DTS_TIMEFORMAT, panel);
-  make(TId::DtpEndDate, 0, DATETIMEPICK_CLASSW, L"", WS_TABSTOP | DTS_SHORTDATEFORMAT, panel);
-  make(TId::DtpEndTime, 0, DATETIMEPICK_CLASSW, L"", WS_TABSTOP | DTS_TIMEFORMAT, panel);
-  label(TId::LblStartDate, L"Start Date", panel, SS_RIGHT);
-  label(TId::LblStartTime, L"Start Time", panel, SS_RIGHT);
-  label(TId::LblEndDate, L"End Date", panel, SS_RIGHT);
-  label(TId::LblEndTime, L"End Time", panel, SS_RIGHT);
-
-  SYSTEMTIME range[2] = {ToSystemTime(FirstPickerDate()), ToSystemTime(LastPickerDate())};
-  for (const TId picker : {TId::DtpStartDate, TId::DtpStartTime, TId::DtpEndDate, TId::DtpEndTime}) {
-    ::SendMessageW(Control(picker), DTM_SETRANGE, GDTR_MIN | GDTR_MAX, reinterpret_cast<LPARAM>(range));
-    // 24-hour time whatever the user's regional time format.
-    if (IsTimePicker(picker))
-      ::SendMessageW(Control(picker), DTM_SETFORMATW, 0, reinterpret_cast<LPARAM>(L"HH:mm:ss"));
+  // Created in the tab order: the window's keyboard walk follows the order
+  // of creation.
+  for (const form::TControlDesign& design : form::kControls) {
+    const HWND parent = design.Parent == TControl::None ? window_.Get() : Control(design.Parent);
+    HWND& control = controls_[static_cast<std::size_t>(static_cast<int>(design.Control) - kFirstControl)];
+    const std::u16string text(design.Text);
+    const auto make = [&](DWORD exStyle, const wchar_t* windowClass, DWORD style) {
+      control = ::CreateWindowExW(exStyle, windowClass, W(text), WS_CHILD | WS_VISIBLE | style, 0, 0, 0, 0,
+                                  parent, IdMenu(design.Control), nullptr, nullptr);
+    };
+    switch (design.Kind) {
+      case form::TKind::Label:
+        // SS_NOPREFIX: a label shows its "&" as it is.
+        make(0, WC_STATICW, (design.RightAligned ? SS_RIGHT : SS_LEFT) | SS_NOPREFIX);
+        break;
+      case form::TKind::PathEdit:
+        control = CreateButtonedEdit(parent, static_cast<int>(design.Control), 0, folderImages_.Get(), 0);
+        ::SendMessageW(control, EM_SETCUEBANNER, FALSE,
+                       reinterpret_cast<LPARAM>(W(std::u16string(design.Cue))));
+        if (!text.empty()) SetText(design.Control, text);
+        break;
+      case form::TKind::DigitEdit:
+        // Only digits can be typed; a text the program sets is kept as it is.
+        make(WS_EX_CLIENTEDGE, WC_EDITW, WS_TABSTOP | ES_AUTOHSCROLL | ES_NUMBER);
+        break;
+      case form::TKind::Button:
+        // BS_NOTIFY: the button reports taking the focus, so that the field
+        // it took it from learns it was left.
+        make(0, WC_BUTTONW, WS_TABSTOP | BS_PUSHBUTTON | BS_NOTIFY);
+        break;
+      case form::TKind::CheckBox: make(0, WC_BUTTONW, WS_TABSTOP | BS_AUTOCHECKBOX | BS_NOTIFY); break;
+      case form::TKind::DatePicker:
+      case form::TKind::TimePicker: {
+        const bool time = design.Kind == form::TKind::TimePicker;
+        make(0, DATETIMEPICK_CLASSW, WS_TABSTOP | (time ? DTS_TIMEFORMAT : DTS_SHORTDATEFORMAT));
+        SYSTEMTIME range[2] = {ToSystemTime(FirstPickerDate()), ToSystemTime(LastPickerDate())};
+        ::SendMessageW(control, DTM_SETRANGE, GDTR_MIN | GDTR_MAX, reinterpret_cast<LPARAM>(range));
+        // 24-hour time whatever the user's regional time format.
+        if (time) ::SendMessageW(control, DTM_SETFORMATW, 0, reinterpret_cast<LPARAM>(L"HH:mm:ss"));
+        break;
+      }
+      case form::TKind::ProgressBar:
+        // Smooth, also when moving back. The design's marquee style is what
+        // a run shows; the window starts idle, with a still, empty bar.
+        make(0, PROGRESS_CLASSW, PBS_SMOOTH | PBS_SMOOTHREVERSE);
+        break;
+      case form::TKind::StatusBar: {
+        // Placed by the window, not docked by itself, so that it keeps the
+        // design's height. One text across the whole bar, drawn without a
+        // part's border, as a simple status bar shows it; a real part, since
+        // reading back the simple mode's text is not the same on every system.
+        make(0, STATUSCLASSNAMEW, CCS_NOPARENTALIGN | CCS_NORESIZE);
+        const int wholeWidth = -1;
+        ::SendMessageW(control, SB_SETPARTS, 1, reinterpret_cast<LPARAM>(&wholeWidth));
+        break;
+      }
+      case form::TKind::Panel:
+        // Hidden at creation; WS_EX_CONTROLPARENT lets the keyboard walk
+        // enter it.
+        control = ::CreateWindowExW(WS_EX_CONTROLPARENT, kPanelClass, L"", WS_CHILD | WS_CLIPSIBLINGS, 0, 0,
+                                    0, 0, parent, IdMenu(design.Control), nullptr, nullptr);
+        break;
+    }
   }
 }
 
-HWND TMainWindow::Control(TId control) const {
+HWND TMainWindow::Control(TControl control) const {
   const int index = static_cast<int>(control) - kFirstControl;
   return index >= 0 && index < kControlCount ? controls_[static_cast<std::size_t>(index)] : nullptr;
 }
@@ -331,7 +290,7 @@ void TMainWindow::UseDpi(int dpi) {
   for (const HWND control : controls_) {
     ::SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font.Get()), FALSE);
   }
-  for (const TId edit : {TId::BEdtSourcePath, TId::BEdtDestinationPath, TId::BEdtLogFile})
+  for (const TControl edit : {TControl::BEdtSourcePath, TControl::BEdtDestinationPath, TControl::BEdtLogFile})
     SetButtonImages(Control(edit), images.Get());
   font_ = std::move(font);
   folderImages_ = std::move(images);
@@ -339,21 +298,22 @@ void TMainWindow::UseDpi(int dpi) {
 }
 
 void TMainWindow::LayOut() {
-  for (const TPlace& place : kPlaces) {
-    TDesignRect rect = place.Rect;
-    if (IsLabel(place.Control)) {
+  for (const form::TControlDesign& design : form::kControls) {
+    if (design.Anchors != form::kTopLeft) continue;  // LayOutAnchored's
+    TDesignRect rect = ToDesignRect(design.Place);
+    if (design.Kind == form::TKind::Label) {
       // Labels size themselves to their caption, as the design's did.
-      const int needed = scale_.Unscale(TextSize(font_.Get(), Text(place.Control)).cx);
+      const int needed = scale_.Unscale(TextSize(font_.Get(), Text(design.Control)).cx);
       if (needed > rect.Width) {
-        if (place.GrowsLeft) rect.Left -= needed - rect.Width;
+        if (design.RightAligned) rect.Left -= needed - rect.Width;
         rect.Width = needed;
       }
-    } else if (place.Control == TId::CbxUseDateTime) {
+    } else if (design.Kind == form::TKind::CheckBox) {
       const int box = scale_.Unscale(::GetSystemMetrics(SM_CXMENUCHECK)) + 4;
       rect.Width =
-          std::max(rect.Width, box + scale_.Unscale(TextSize(font_.Get(), Text(place.Control)).cx) + 2);
+          std::max(rect.Width, box + scale_.Unscale(TextSize(font_.Get(), Text(design.Control)).cx) + 2);
     }
-    scale_.Place(Control(place.Control), rect);
+    scale_.Place(Control(design.Control), rect);
   }
   LayOutAnchored();
 }
@@ -361,14 +321,12 @@ void TMainWindow::LayOut() {
 void TMainWindow::LayOutAnchored() {
   RECT client;
   ::GetClientRect(window_.Get(), &client);
-  const int width = client.right;
-  const int height = client.bottom;
-  ::SetWindowPos(Control(TId::ProgressBar1), nullptr, scale_(kProgressBar.Left),
-                 height - scale_(kClientSize.cy - kProgressBar.Top),
-                 width - scale_(kClientSize.cx - kProgressBar.Width), scale_(kProgressBar.Height),
-                 SWP_NOZORDER | SWP_NOACTIVATE);
-  ::SetWindowPos(Control(TId::StatusBar), nullptr, 0, height - scale_(kStatusBarHeight), width,
-                 scale_(kStatusBarHeight), SWP_NOZORDER | SWP_NOACTIVATE);
+  for (const form::TControlDesign& design : form::kControls) {
+    if (design.Anchors == form::kTopLeft) continue;
+    const form::TRect place = form::PlaceIn(design, client.right, client.bottom, scale_);
+    ::SetWindowPos(Control(design.Control), nullptr, place.Left, place.Top, place.Width, place.Height,
+                   SWP_NOZORDER | SWP_NOACTIVATE);
+  }
 }
 
 void TMainWindow::Show(int showCommand) {
@@ -376,15 +334,15 @@ void TMainWindow::Show(int showCommand) {
   ::UpdateWindow(window_.Get());
 }
 
-void TMainWindow::SetText(TId control, const std::u16string& text) {
+void TMainWindow::SetText(TControl control, const std::u16string& text) {
   ++settingValue_;
   ::SetWindowTextW(Control(control), W(text));
   --settingValue_;
 }
 
-std::u16string TMainWindow::Text(TId control) const { return WindowText(Control(control)); }
+std::u16string TMainWindow::Text(TControl control) const { return WindowText(Control(control)); }
 
-void TMainWindow::SetEnabled(TId control, bool enabled) {
+void TMainWindow::SetEnabled(TControl control, bool enabled) {
   if (const HWND handle = Control(control)) {
     // A disabled control cannot keep the focus, and the system leaves it
     // with no window at all, where Tab and the access keys no longer reach
@@ -401,7 +359,7 @@ void TMainWindow::SetEnabled(TId control, bool enabled) {
   }
 }
 
-void TMainWindow::SetChecked(TId control, bool checked) {
+void TMainWindow::SetChecked(TControl control, bool checked) {
   if (const HWND handle = Control(control)) {
     ::SendMessageW(handle, BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
   } else {
@@ -409,7 +367,7 @@ void TMainWindow::SetChecked(TId control, bool checked) {
   }
 }
 
-void TMainWindow::SetPickerValue(TId picker, platform::TDateTime value) {
+void TMainWindow::SetPickerValue(TControl picker, platform::TDateTime value) {
   // A date picker holds a day at midnight, a time picker a time of day on
   // a fixed day, so that each reads back only its own part.
   platform::TDateTime shown = platform::DateOf(value);
@@ -420,7 +378,7 @@ void TMainWindow::SetPickerValue(TId picker, platform::TDateTime value) {
   --settingValue_;
 }
 
-platform::TDateTime TMainWindow::PickerValue(TId picker) const {
+platform::TDateTime TMainWindow::PickerValue(TControl picker) const {
   SYSTEMTIME time{};
   ::SendMessageW(Control(picker), DTM_GETSYSTEMTIME, 0, reinterpret_cast<LPARAM>(&time));
   const platform::TDateTime value = FromSystemTime(time);
@@ -433,23 +391,24 @@ platform::TDateTime TMainWindow::FirstPickerDate() { return platform::EncodeDate
 platform::TDateTime TMainWindow::LastPickerDate() { return platform::EncodeDate(9999, 12, 31); }
 
 void TMainWindow::SetDateTimePanelVisible(bool visible) {
-  ::ShowWindow(Control(TId::PnlDateTime), visible ? SW_SHOWNA : SW_HIDE);
+  ::ShowWindow(Control(TControl::PnlDateTime), visible ? SW_SHOWNA : SW_HIDE);
 }
 
 bool TMainWindow::DateTimePanelVisible() const {
-  return (::GetWindowLongPtrW(Control(TId::PnlDateTime), GWL_STYLE) & WS_VISIBLE) != 0;
+  return (::GetWindowLongPtrW(Control(TControl::PnlDateTime), GWL_STYLE) & WS_VISIBLE) != 0;
 }
 
-void TMainWindow::SetFocus(TId control) { ::SetFocus(Control(control)); }
+void TMainWindow::SetFocus(TControl control) { ::SetFocus(Control(control)); }
 
 void TMainWindow::SetCaption(const std::u16string& caption) { ::SetWindowTextW(window_.Get(), W(caption)); }
 
 void TMainWindow::SetStatusText(const std::u16string& text) {
-  ::SendMessageW(Control(TId::StatusBar), SB_SETTEXTW, 0 | SBT_NOBORDERS, reinterpret_cast<LPARAM>(W(text)));
+  ::SendMessageW(Control(TControl::StatusBar), SB_SETTEXTW, 0 | SBT_NOBORDERS,
+                 reinterpret_cast<LPARAM>(W(text)));
 }
 
 std::u16string TMainWindow::StatusText() const {
-  const HWND status = Control(TId::StatusBar);
+  const HWND status = Control(TControl::StatusBar);
   const auto length = LOWORD(::SendMessageW(status, SB_GETTEXTLENGTHW, 0, 0));
   std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
   ::SendMessageW(status, SB_GETTEXTW, 0, reinterpret_cast<LPARAM>(text.data()));
@@ -466,7 +425,7 @@ void TMainWindow::SetStatusTimer(bool on, int milliseconds) {
 }
 
 void TMainWindow::SetBusy(bool busy) {
-  const HWND bar = Control(TId::ProgressBar1);
+  const HWND bar = Control(TControl::ProgressBar1);
   busy_ = busy;
   const LONG_PTR style = ::GetWindowLongPtrW(bar, GWL_STYLE);
   if (busy) {
@@ -483,7 +442,7 @@ void TMainWindow::SetBusy(bool busy) {
 
 void TMainWindow::Close() {
   if (closed_) return;
-  if (!events_.CloseQuery()) return;
+  if (!input_.CloseQuery()) return;
   closed_ = true;
   ::ShowWindow(window_.Get(), SW_HIDE);
   ::PostQuitMessage(0);
@@ -492,7 +451,7 @@ void TMainWindow::Close() {
 void TMainWindow::Minimize() { ::ShowWindow(window_.Get(), SW_MINIMIZE); }
 
 void TMainWindow::WidenToLargest() {
-  const int width = scale_(kLargestSize.cx);
+  const int width = scale_(form::kLargestSize.Width);
   WINDOWPLACEMENT placement{};
   placement.length = sizeof(placement);
   ::GetWindowPlacement(window_.Get(), &placement);
@@ -514,7 +473,8 @@ LRESULT CALLBACK TMainWindow::WindowProc(HWND window, UINT message, WPARAM wPara
   try {
     return self->Handle(message, wParam, lParam);
   } catch (...) {
-    self->events_.Failed();
+    // Nothing may leave a window procedure by an exception.
+    ShowCurrentException();
   }
   return 0;
 }
@@ -523,20 +483,20 @@ LRESULT TMainWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
   const HWND window = window_.Get();
   switch (message) {
     case WM_AFTERCREATE:
-    case kWmAfterCreateFallback: events_.AfterCreate(); return 0;
+    case kWmAfterCreateFallback: input_.AfterCreate(); return 0;
     case kWmSynchronize: platform::CheckSynchronize(); return 0;
     case WM_TIMER:
       if (wParam != kStatusTimerId) break;
-      events_.StatusTimer();
+      input_.StatusTimer();
       return 0;
-    case kWmControlExit: events_.Exit(static_cast<TId>(wParam)); return 0;
-    case kWmCloseUp: events_.CloseUp(static_cast<TId>(wParam)); return 0;
+    case kWmControlExit: input_.Left(static_cast<TControl>(wParam)); return 0;
+    case kWmCloseUp: input_.ClosedUp(static_cast<TControl>(wParam)); return 0;
     case WM_COMMAND: Command(LOWORD(wParam), HIWORD(wParam), reinterpret_cast<HWND>(lParam)); return 0;
     case WM_NOTIFY: Notify(*reinterpret_cast<const NMHDR*>(lParam)); return 0;
     case WM_SIZE: LayOutAnchored(); break;
     case WM_GETMINMAXINFO: {
       auto& limits = *reinterpret_cast<MINMAXINFO*>(lParam);
-      limits.ptMaxTrackSize = POINT{scale_(kLargestSize.cx), scale_(kLargestSize.cy)};
+      limits.ptMaxTrackSize = POINT{scale_(form::kLargestSize.Width), scale_(form::kLargestSize.Height)};
       return 0;
     }
     case WM_DPICHANGED: {
@@ -554,7 +514,7 @@ LRESULT TMainWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
       // A plain window does not give the focus back to its control when it
       // is active again, as a dialog does.
       if (LOWORD(wParam) != WA_INACTIVE && !::IsIconic(window)) {
-        HWND target = active_ != 0 ? Control(static_cast<TId>(active_)) : nullptr;
+        HWND target = active_ != 0 ? Control(static_cast<TControl>(active_)) : nullptr;
         if (target == nullptr || !::IsWindowVisible(target) || !::IsWindowEnabled(target))
           target = ::GetNextDlgTabItem(window, nullptr, FALSE);
         if (target != nullptr) ::SetFocus(target);
@@ -567,33 +527,27 @@ LRESULT TMainWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 void TMainWindow::Command(int id, int code, HWND control) {
-  const auto which = static_cast<TId>(id);
+  const auto which = static_cast<TControl>(id);
   if (control == nullptr) {
     // A menu item (code 0) or an accelerator (code 1).
-    switch (which) {
-      case TId::ShowDateTimeoption1:
-      case TId::Exit1:
-      case TId::HelpAbout1: events_.Click(which); break;
-      default: break;
-    }
+    input_.Clicked(which);
     return;
   }
   switch (code) {
-    case kRightButtonClicked: events_.RightButtonClick(which); return;
+    case kRightButtonClicked: input_.FolderButton(which); return;
     case EN_SETFOCUS:
     case BN_SETFOCUS: Activated(which); return;
     case EN_CHANGE: ReportEdit(which); return;
     case BN_CLICKED:
-      if (which == TId::CbxUseDateTime)
-        events_.CheckEdited(which, ::SendMessageW(control, BM_GETCHECK, 0, 0) == BST_CHECKED);
-      if (which == TId::BtnStart || which == TId::CbxUseDateTime) events_.Click(which);
+      input_.Clicked(which, form::IsKind(which, form::TKind::CheckBox) &&
+                                ::SendMessageW(control, BM_GETCHECK, 0, 0) == BST_CHECKED);
       return;
     default: return;
   }
 }
 
 void TMainWindow::Notify(const NMHDR& header) {
-  const auto which = static_cast<TId>(header.idFrom);
+  const auto which = static_cast<TControl>(header.idFrom);
   switch (header.code) {
     case NM_SETFOCUS: Activated(which); break;
     case DTN_DATETIMECHANGE: ReportEdit(which); break;
@@ -605,15 +559,15 @@ void TMainWindow::Notify(const NMHDR& header) {
   }
 }
 
-void TMainWindow::ReportEdit(TId control) {
+void TMainWindow::ReportEdit(TControl control) {
   if (settingValue_ > 0) return;
-  if (IsDatePicker(control) || IsTimePicker(control))
-    events_.PickerEdited(control, PickerValue(control));
+  if (IsPicker(control))
+    input_.PickerEdited(control, PickerValue(control));
   else
-    events_.TextEdited(control, Text(control));
+    input_.TextEdited(control, Text(control));
 }
 
-void TMainWindow::Activated(TId control) {
+void TMainWindow::Activated(TControl control) {
   const int id = static_cast<int>(control);
   if (id == active_) return;
   // Reported once the move is over, as the control's exit event is.

@@ -1,115 +1,53 @@
 #pragma once
 // The main window as a native Win32 window: the path fields, the maximum
 // age, the date/time panel, Start/Stop, the progress bar, the status line and
-// the menu, at the design's places in Tahoma 8. It holds no rules of its own:
-// what the user does goes to TMainWindowEvents, and the window's logic sets
-// what it shows through the setters below.
+// the menu, built from the form (ui/Form.h) in Tahoma 8. It holds no rules
+// of its own: what the user does goes to the window's input
+// (ui/WindowInput.h), and the window's logic sets what it shows through the
+// setters below.
 
 #include <array>
 #include <string>
 
 #include "platform/DateTime.h"
+#include "ui/Form.h"
+#include "ui/WindowInput.h"
 #include "ui/win32/Dpi.h"
 #include "ui/win32/Win32Api.h"
 
 namespace ui::win32 {
 
-// The controls and menu items, by their names in the design. The values are
-// the controls' Win32 ids.
-enum class TId : int {
-  LblSource = 100,
-  BEdtSourcePath,
-  LblDestination,
-  BEdtDestinationPath,
-  LblMaxAge,
-  EdtMaxAge,
-  LblDays,
-  LblLogFile,
-  BEdtLogFile,
-  BtnStart,
-  ProgressBar1,
-  StatusBar,
-  PnlDateTime,
-  LblStartDate,
-  LblStartTime,
-  LblEndDate,
-  LblEndTime,
-  CbxUseDateTime,
-  DtpStartDate,
-  DtpStartTime,
-  DtpEndDate,
-  DtpEndTime,
-  // The menu.
-  ShowDateTimeoption1 = 200,
-  Exit1,
-  HelpAbout1,
-};
-
-constexpr int kFirstControl = static_cast<int>(TId::LblSource);
-constexpr int kControlCount = static_cast<int>(TId::DtpEndTime) - kFirstControl + 1;
-
 // The window's private message that runs the deferred set-up once the loop
 // delivers it (both parameters 0).
 constexpr UINT WM_AFTERCREATE = 0x16CFF;
 
-// What the user does, reported as it happens. A value the window sets never
-// comes back as an edit.
-class TMainWindowEvents {
- public:
-  virtual ~TMainWindowEvents() = default;
-  // WM_AFTERCREATE has arrived.
-  virtual void AfterCreate() = 0;
-  // The loop has run out of messages after one that may change the window.
-  virtual void Idle() = 0;
-  virtual void TextEdited(TId edit, const std::u16string& text) = 0;
-  virtual void CheckEdited(TId box, bool checked) = 0;
-  // A date picker reports the whole day, a time picker the time of day.
-  virtual void PickerEdited(TId picker, platform::TDateTime value) = 0;
-  // BtnStart, CbxUseDateTime and the menu items.
-  virtual void Click(TId control) = 0;
-  // The folder button of a path field.
-  virtual void RightButtonClick(TId edit) = 0;
-  // The focus has moved from the control to another control of the window
-  // (not to a menu, a drop-down or another program). Runs after the move.
-  virtual void Exit(TId control) = 0;
-  // A date picker's drop-down calendar has closed.
-  virtual void CloseUp(TId picker) = 0;
-  // The status timer has fired (SetStatusTimer).
-  virtual void StatusTimer() = 0;
-  // The user or the program asks the window to close; true lets it close.
-  virtual bool CloseQuery() = 0;
-  // Called inside a catch block: a failure escaped one of the calls above.
-  // Nothing may leave a window procedure by an exception.
-  virtual void Failed() = 0;
-};
-
 class TMainWindow {
  public:
   // Builds the window hidden and posts WM_AFTERCREATE to it.
-  explicit TMainWindow(TMainWindowEvents& events);
+  explicit TMainWindow(TWindowInput& input);
   ~TMainWindow();
   TMainWindow(const TMainWindow&) = delete;
   TMainWindow& operator=(const TMainWindow&) = delete;
 
   HWND Handle() const { return window_.Get(); }
-  HWND Control(TId control) const;
+  HWND Control(TControl control) const;
   HMENU Menu() const { return ::GetMenu(window_.Get()); }
   const TScale& Scale() const { return scale_; }
 
   void Show(int showCommand);
 
-  void SetText(TId control, const std::u16string& text);
-  std::u16string Text(TId control) const;
-  void SetEnabled(TId control, bool enabled);
-  void SetChecked(TId control, bool checked);
-  void SetPickerValue(TId picker, platform::TDateTime value);
-  platform::TDateTime PickerValue(TId picker) const;
+  void SetText(TControl control, const std::u16string& text);
+  std::u16string Text(TControl control) const;
+  void SetEnabled(TControl control, bool enabled);
+  void SetChecked(TControl control, bool checked);
+  void SetPickerValue(TControl picker, platform::TDateTime value);
+  platform::TDateTime PickerValue(TControl picker) const;
   // The first and the last day the date pickers can show.
   static platform::TDateTime FirstPickerDate();
   static platform::TDateTime LastPickerDate();
   void SetDateTimePanelVisible(bool visible);
   bool DateTimePanelVisible() const;
-  void SetFocus(TId control);
+  void SetFocus(TControl control);
   void SetCaption(const std::u16string& caption);
   void SetStatusText(const std::u16string& text);
   std::u16string StatusText() const;
@@ -127,11 +65,6 @@ class TMainWindow {
   // The largest width the window may have, frame included; height unchanged.
   void WidenToLargest();
 
-  // The largest outer size, frame and title bar included, in design pixels.
-  static constexpr SIZE kLargestSize{610, 315};
-  // The client area's size in the design, menu bar not counted.
-  static constexpr SIZE kClientSize{594, 256};
-
  private:
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
@@ -142,10 +75,10 @@ class TMainWindow {
   void UseDpi(int dpi);
   void Command(int id, int code, HWND control);
   void Notify(const NMHDR& header);
-  void Activated(TId control);
-  void ReportEdit(TId control);
+  void Activated(TControl control);
+  void ReportEdit(TControl control);
 
-  TMainWindowEvents& events_;
+  TWindowInput& input_;
   TUniqueWindow window_;
   std::array<HWND, kControlCount> controls_{};
   TScale scale_;

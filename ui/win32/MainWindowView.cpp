@@ -8,74 +8,37 @@
 
 namespace ui::win32 {
 
-namespace {
-
-constexpr std::pair<TControl, TId> kControls[] = {
-    {TControl::BEdtSourcePath, TId::BEdtSourcePath},
-    {TControl::BEdtDestinationPath, TId::BEdtDestinationPath},
-    {TControl::EdtMaxAge, TId::EdtMaxAge},
-    {TControl::BEdtLogFile, TId::BEdtLogFile},
-    {TControl::BtnStart, TId::BtnStart},
-    {TControl::CbxUseDateTime, TId::CbxUseDateTime},
-    {TControl::DtpStartDate, TId::DtpStartDate},
-    {TControl::DtpStartTime, TId::DtpStartTime},
-    {TControl::DtpEndDate, TId::DtpEndDate},
-    {TControl::DtpEndTime, TId::DtpEndTime},
-    {TControl::ShowDateTimeoption1, TId::ShowDateTimeoption1},
-};
-
-}  // namespace
-
-TId WindowId(TControl control) {
-  for (const auto& [logic, window] : kControls)
-    if (logic == control) return window;
-  return TId::BtnStart;  // every control the logic names is in the table
-}
-
-bool LogicControl(TId id, TControl& control) {
-  for (const auto& [logic, window] : kControls) {
-    if (window == id) {
-      control = logic;
-      return true;
-    }
-  }
-  return false;
-}
-
 TMainWindowView::TMainWindowView() {
-  window_ = std::make_unique<TMainWindow>(static_cast<TMainWindowEvents&>(*this));
+  window_ = std::make_unique<TMainWindow>(input_);
   frm_ = std::make_unique<TFrmMain>(*this);
-  TMessageLoop::SetIdleHandler([this] { Idle(); });
+  input_.Attach(frm_.get());
+  TMessageLoop::SetIdleHandler([this] { input_.Idle(); });
   // Input from the user can change what the idle refresh shows: the source
   // folder may have appeared meanwhile, for one.
-  TMessageLoop::SetInputHandler([this] {
-    if (frm_) frm_->RequestIdleRefresh();
-  });
+  TMessageLoop::SetInputHandler([this] { input_.Input(); });
 }
 
 TMainWindowView::~TMainWindowView() {
   TMessageLoop::SetIdleHandler({});
   TMessageLoop::SetInputHandler({});
   // The logic stops a run that is still going, serving this window's
-  // messages meanwhile: the window must still be whole.
+  // messages meanwhile: the window must still be whole, and its input goes
+  // nowhere.
+  input_.Attach(nullptr);
   frm_.reset();
   window_.reset();
 }
 
 void TMainWindowView::SetText(TControl control, const std::u16string& text) {
-  window_->SetText(WindowId(control), text);
+  window_->SetText(control, text);
 }
 
-void TMainWindowView::SetEnabled(TControl control, bool enabled) {
-  window_->SetEnabled(WindowId(control), enabled);
-}
+void TMainWindowView::SetEnabled(TControl control, bool enabled) { window_->SetEnabled(control, enabled); }
 
-void TMainWindowView::SetChecked(TControl control, bool checked) {
-  window_->SetChecked(WindowId(control), checked);
-}
+void TMainWindowView::SetChecked(TControl control, bool checked) { window_->SetChecked(control, checked); }
 
 void TMainWindowView::SetPickerValue(TControl control, platform::TDateTime value) {
-  window_->SetPickerValue(WindowId(control), value);
+  window_->SetPickerValue(control, value);
 }
 
 TDateRange TMainWindowView::PickerDates() const {
@@ -84,7 +47,7 @@ TDateRange TMainWindowView::PickerDates() const {
 
 void TMainWindowView::SetDateTimePanelVisible(bool visible) { window_->SetDateTimePanelVisible(visible); }
 
-void TMainWindowView::SetFocus(TControl control) { window_->SetFocus(WindowId(control)); }
+void TMainWindowView::SetFocus(TControl control) { window_->SetFocus(control); }
 
 void TMainWindowView::SetCaption(const std::u16string& caption) { window_->SetCaption(caption); }
 
@@ -110,84 +73,5 @@ void TMainWindowView::Sleep(int milliseconds) {
   // which serves them between its waits.
   platform::ServeCallsFor(milliseconds);
 }
-
-void TMainWindowView::AfterCreate() {
-  if (frm_) frm_->RunDeferredSetUp();
-}
-
-void TMainWindowView::StatusTimer() {
-  if (frm_) Guarded([this] { frm_->StatusTimerTick(); });
-}
-
-void TMainWindowView::Idle() {
-  if (frm_) Guarded([this] { frm_->RefreshIfDue(); });
-}
-
-void TMainWindowView::TextEdited(TId edit, const std::u16string& text) {
-  TControl control;
-  if (frm_ && LogicControl(edit, control)) frm_->TextEdited(control, text);
-}
-
-void TMainWindowView::CheckEdited(TId box, bool checked) {
-  TControl control;
-  if (frm_ && LogicControl(box, control)) frm_->CheckEdited(control, checked);
-}
-
-void TMainWindowView::PickerEdited(TId picker, platform::TDateTime value) {
-  TControl control;
-  if (frm_ && LogicControl(picker, control)) frm_->PickerEdited(control, value);
-}
-
-void TMainWindowView::Click(TId control) {
-  if (!frm_) return;
-  TFrmMain& frm = *frm_;
-  Guarded([&] {
-    switch (control) {
-      case TId::BtnStart: frm.BtnStartClick(); break;
-      case TId::CbxUseDateTime: frm.CbxUseDateTimeClick(); break;
-      case TId::ShowDateTimeoption1: frm.ShowDateTimeoption1Click(); break;
-      case TId::Exit1: frm.Exit1Click(); break;
-      case TId::HelpAbout1: frm.HelpAbout1Click(); break;
-      default: break;
-    }
-  });
-}
-
-void TMainWindowView::RightButtonClick(TId edit) {
-  if (!frm_) return;
-  TFrmMain& frm = *frm_;
-  // The log field's button is shown but bound to nothing.
-  Guarded([&] {
-    if (edit == TId::BEdtSourcePath) frm.BEdtSourcePathRightButtonClick();
-    if (edit == TId::BEdtDestinationPath) frm.BEdtDestinationPathRightButtonClick();
-  });
-}
-
-void TMainWindowView::Exit(TId control) {
-  if (!frm_) return;
-  TFrmMain& frm = *frm_;
-  Guarded([&] {
-    switch (control) {
-      case TId::EdtMaxAge: frm.EdtMaxAgeExit(); break;
-      case TId::BEdtLogFile: frm.BEdtLogFileExit(); break;
-      case TId::DtpStartDate: frm.DtpStartDateExit(); break;
-      case TId::DtpEndDate: frm.DtpEndDateExit(); break;
-      default: break;
-    }
-  });
-}
-
-void TMainWindowView::CloseUp(TId picker) {
-  if (!frm_) return;
-  TFrmMain& frm = *frm_;
-  Guarded([&] {
-    if (picker == TId::DtpStartDate) frm.DtpStartDateCloseUp();
-    if (picker == TId::DtpEndDate) frm.DtpEndDateCloseUp();
-  });
-}
-
-bool TMainWindowView::CloseQuery() { return frm_ == nullptr || frm_->CloseQuery(); }
-
-void TMainWindowView::Failed() { ShowCurrentException(); }
 
 }  // namespace ui::win32

@@ -1,17 +1,18 @@
 #pragma once
 // The Win32 main window as the view the window's logic (TFrmMain) speaks
 // to: the logic's calls go to the window's controls, and what the user does
-// in the window goes to the logic's handlers. Owns both.
+// in the window goes through the window's input to the logic. Owns all three.
 
 #include <memory>
 
 #include "ui/FmMain.h"
 #include "ui/MainView.h"
+#include "ui/WindowInput.h"
 #include "ui/win32/MainWindow.h"
 
 namespace ui::win32 {
 
-class TMainWindowView final : public TMainView, private TMainWindowEvents {
+class TMainWindowView final : public TMainView {
  public:
   // Builds the window hidden, with WM_AFTERCREATE posted to it; the logic
   // runs its set-up once the loop delivers that message.
@@ -40,26 +41,9 @@ class TMainWindowView final : public TMainView, private TMainWindowEvents {
   void Sleep(int milliseconds) override;
 
  private:
-  // What the window reports.
-  void AfterCreate() override;
-  void Idle() override;
-  void TextEdited(TId edit, const std::u16string& text) override;
-  void CheckEdited(TId box, bool checked) override;
-  void PickerEdited(TId picker, platform::TDateTime value) override;
-  void Click(TId control) override;
-  void RightButtonClick(TId edit) override;
-  void Exit(TId control) override;
-  void CloseUp(TId picker) override;
-  void StatusTimer() override;
-  bool CloseQuery() override;
-  void Failed() override;
-
+  TMainInput input_;
   std::unique_ptr<TMainWindow> window_;
   std::unique_ptr<TFrmMain> frm_;
 };
-
-// The window's id of a control the logic names, and back.
-TId WindowId(TControl control);
-bool LogicControl(TId id, TControl& control);
 
 }  // namespace ui::win32

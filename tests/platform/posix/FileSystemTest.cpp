@@ -292,13 +292,4 @@ TEST(FileSystem, RemoveCopyLeftoversGoesByTheRunningAccount) {
   EXPECT_TRUE(tmp.Exists("day/.roots.wav.tvxpart"));
 }
 
-TEST(FileSystem, CopyTemporaryNames) {
-  EXPECT_TRUE(IsCopyTemporaryName(u".100000.wav.tvxpart"));
-  EXPECT_TRUE(IsCopyTemporaryName(u".x.tvxpart"));
-  EXPECT_FALSE(IsCopyTemporaryName(u"100000.wav.tvxpart"));
-  EXPECT_FALSE(IsCopyTemporaryName(u".100000.wav"));
-  EXPECT_FALSE(IsCopyTemporaryName(u".100000.tvxpart.wav"));
-  EXPECT_FALSE(IsCopyTemporaryName(u""));
-}
-
 }  // namespace

@@ -12,6 +12,7 @@
 #include <ostream>
 
 #include "QtTestSupport.h"
+#include "ui/Form.h"
 #include "ui/qt/FmHelp.h"
 
 namespace {
@@ -49,8 +50,11 @@ TEST_F(FmHelpTest, HelpTextHasTheEightLinesWithTheirLeadingBlanks) {
 
 TEST_F(FmHelpTest, WindowAndControlsHaveTheirFixedSizesAndSettings) {
   TFrmHelp help;
-  EXPECT_EQ(help.windowTitle(), QStringLiteral("Tarnivox Backup"));
-  EXPECT_EQ(help.size(), QSize(532, 184));
+  const ui::form::THelpDesign& design = ui::form::kHelp;
+  const auto rect = [](const ui::form::TRect& r) { return QRect(r.Left, r.Top, r.Width, r.Height); };
+  const auto text = [](std::u16string_view t) { return QString::fromUtf16(t.data(), t.size()); };
+  EXPECT_EQ(help.windowTitle(), text(ui::form::kTitle));
+  EXPECT_EQ(help.size(), QSize(design.ClientSize.Width, design.ClientSize.Height));
   EXPECT_EQ(help.minimumSize(), help.maximumSize()) << "not resizable";
   EXPECT_FALSE(help.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
   EXPECT_TRUE(help.windowFlags() & Qt::WindowCloseButtonHint);
@@ -61,7 +65,7 @@ TEST_F(FmHelpTest, WindowAndControlsHaveTheirFixedSizesAndSettings) {
   }
 
   ASSERT_NE(help.Memo1, nullptr);
-  EXPECT_EQ(help.Memo1->geometry(), QRect(25, 16, 481, 121));
+  EXPECT_EQ(help.Memo1->geometry(), rect(design.Memo));
   EXPECT_EQ(help.Memo1->toPlainText(), TFrmHelp::HelpText());
   EXPECT_TRUE(help.Memo1->isReadOnly());
   EXPECT_EQ(help.Memo1->lineWrapMode(), QPlainTextEdit::NoWrap);
@@ -70,8 +74,8 @@ TEST_F(FmHelpTest, WindowAndControlsHaveTheirFixedSizesAndSettings) {
   EXPECT_FALSE(help.Memo1->focusPolicy() & Qt::TabFocus);
 
   ASSERT_NE(help.BtnOK, nullptr);
-  EXPECT_EQ(help.BtnOK->text(), QStringLiteral("&OK"));
-  EXPECT_EQ(help.BtnOK->geometry(), QRect(228, 151, 75, 25));
+  EXPECT_EQ(help.BtnOK->text(), text(design.OkCaption));
+  EXPECT_EQ(help.BtnOK->geometry(), rect(design.Ok));
   EXPECT_TRUE(help.BtnOK->isDefault());
 }
 

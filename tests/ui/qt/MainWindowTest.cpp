@@ -14,7 +14,10 @@
 #include <QFocusEvent>
 #include <QFrame>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStatusBar>
@@ -22,10 +25,18 @@
 #include <QTimeEdit>
 #include <QTimer>
 
+#include <algorithm>
+#include <iterator>
 #include <ostream>
+#include <string>
 
 #include "QtTestSupport.h"
 #include "engine/TCopyFiles.h"
+
+namespace ui::form {
+// Names the row of a table of the form's controls.
+void PrintTo(const TControlDesign& design, std::ostream* out) { *out << design.Name; }
+}  // namespace ui::form
 
 namespace {
 
@@ -38,6 +49,131 @@ void Leave(QWidget* field, Qt::FocusReason reason = Qt::TabFocusReason) {
 }
 
 class MainWindowTest : public QtUiTest {};
+
+namespace form = ui::form;
+
+std::string Utf8(std::u16string_view text) {
+  return QString::fromUtf16(text.data(), text.size()).toStdString();
+}
+
+bool IsOfKind(const QWidget& widget, form::TKind kind) {
+  switch (kind) {
+    case form::TKind::Label: return qobject_cast<const QLabel*>(&widget) != nullptr;
+    case form::TKind::PathEdit:
+    case form::TKind::DigitEdit: return qobject_cast<const QLineEdit*>(&widget) != nullptr;
+    case form::TKind::Button: return qobject_cast<const QPushButton*>(&widget) != nullptr;
+    case form::TKind::CheckBox: return qobject_cast<const QCheckBox*>(&widget) != nullptr;
+    case form::TKind::DatePicker: return qobject_cast<const QDateEdit*>(&widget) != nullptr;
+    case form::TKind::TimePicker: return qobject_cast<const QTimeEdit*>(&widget) != nullptr;
+    case form::TKind::ProgressBar: return qobject_cast<const QProgressBar*>(&widget) != nullptr;
+    case form::TKind::StatusBar: return qobject_cast<const QStatusBar*>(&widget) != nullptr;
+    case form::TKind::Panel: return qobject_cast<const QFrame*>(&widget) != nullptr;
+  }
+  return false;
+}
+
+std::string TextOf(const QWidget& widget) {
+  if (const auto* label = qobject_cast<const QLabel*>(&widget)) return label->text().toStdString();
+  if (const auto* button = qobject_cast<const QAbstractButton*>(&widget)) return button->text().toStdString();
+  if (const auto* edit = qobject_cast<const QLineEdit*>(&widget)) return edit->text().toStdString();
+  return "";
+}
+
+class FormTest : public QtUiTest, public testing::WithParamInterface<form::TControlDesign> {};
+
+// Labels and the check box may be wider than the form where their caption
+// needs it; the rest sit exactly where the form puts them.
+TEST_P(FormTest, ControlIsWhatTheFormDescribes) {
+  const form::TControlDesign& row = GetParam();
+  auto window = NewQtWindow();
+  const QWidget* widget = window->Widget(row.Control);
+  ASSERT_NE(widget, nullptr);
+  EXPECT_TRUE(IsOfKind(*widget, row.Kind)) << widget->metaObject()->className();
+  EXPECT_EQ(widget->objectName().toStdString(), row.Name);
+  EXPECT_EQ(widget->parentWidget(),
+            row.Parent == TControl::None ? window->ClientArea : window->Widget(row.Parent));
+  if (row.Kind != form::TKind::DatePicker && row.Kind != form::TKind::TimePicker) {
+    EXPECT_EQ(TextOf(*widget), Utf8(row.Text));
+  }
+  if (const auto* edit = qobject_cast<const QLineEdit*>(widget)) {
+    EXPECT_EQ(edit->placeholderText().toStdString(), Utf8(row.Cue));
+    EXPECT_EQ(edit->actions().size(), row.Kind == form::TKind::PathEdit ? 1 : 0) << "the folder button";
+  }
+  const QRect place = widget->geometry();
+  const QRect design(row.Place.Left, row.Place.Top, row.Place.Width, row.Place.Height);
+  if (row.RightAligned) {
+    EXPECT_EQ(place.right(), design.right()) << "right-aligned to its picker";
+    EXPECT_LE(place.left(), design.left());
+  } else {
+    EXPECT_EQ(place.left(), design.left());
+  }
+  EXPECT_EQ(place.top(), design.top());
+  EXPECT_EQ(place.height(), design.height());
+  if (row.Kind == form::TKind::Label || row.Kind == form::TKind::CheckBox) {
+    EXPECT_GE(place.width(), design.width());
+  } else {
+    EXPECT_EQ(place.width(), design.width());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Form, FormTest, testing::ValuesIn(form::kControls),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(MainWindowTest, TabWalksTheControlsInTheFormsOrder) {
+  auto window = NewQtWindow();
+  std::vector<QWidget*> stops;
+  for (const form::TControlDesign& design : form::kControls)
+    if (form::IsTabStop(design.Kind)) stops.push_back(window->Widget(design.Control));
+  ASSERT_EQ(stops.size(), 10u);
+  std::vector<QWidget*> walked;
+  QWidget* widget = stops.front();
+  do {
+    if (std::find(stops.begin(), stops.end(), widget) != stops.end()) walked.push_back(widget);
+    widget = widget->nextInFocusChain();
+  } while (widget != stops.front() && walked.size() <= stops.size());
+  EXPECT_EQ(walked, stops);
+}
+
+TEST_F(MainWindowTest, MenuIsTheForms) {
+  auto window = NewQtWindow();
+  const QList<QAction*> bar = window->MainMenu1->actions();
+  ASSERT_EQ(bar.size(), static_cast<qsizetype>(std::size(form::kMenuBar)));
+  for (qsizetype position = 0; position < bar.size(); ++position) {
+    const form::TMenu& design = form::kMenuBar[position];
+    EXPECT_EQ(bar[position]->text().toStdString(), Utf8(design.Caption));
+    if (design.Items.empty()) {
+      EXPECT_FALSE(bar[position]->isEnabled()) << "the separator";
+      continue;
+    }
+    ASSERT_NE(bar[position]->menu(), nullptr);
+    const QList<QAction*> items = bar[position]->menu()->actions();
+    ASSERT_EQ(items.size(), static_cast<qsizetype>(design.Items.size()));
+    for (std::size_t item = 0; item < design.Items.size(); ++item) {
+      EXPECT_EQ(items[static_cast<qsizetype>(item)]->text().toStdString(), Utf8(design.Items[item].Caption));
+      EXPECT_EQ(items[static_cast<qsizetype>(item)], window->Action(design.Items[item].Control));
+      EXPECT_EQ(items[static_cast<qsizetype>(item)]->isCheckable(), design.Items[item].Checkable);
+    }
+  }
+}
+
+TEST_F(MainWindowTest, AnchoredControlsFollowTheWindowsSize) {
+  auto window = NewQtWindow();
+  window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  window->resize(window->maximumSize());
+  QCoreApplication::processEvents();
+  const QSize client = window->ClientArea->size();
+  ASSERT_GT(client.width(), form::kClientSize.Width);
+  for (const TControl anchored : {TControl::ProgressBar1, TControl::StatusBar}) {
+    const form::TRect design = form::Design(anchored).Place;
+    const QRect place = window->Widget(anchored)->geometry();
+    EXPECT_EQ(place.left(), design.Left) << form::Name(anchored);
+    EXPECT_EQ(client.width() - place.right() - 1, form::kClientSize.Width - design.Left - design.Width)
+        << form::Name(anchored);
+    EXPECT_EQ(client.height() - place.bottom() - 1, form::kClientSize.Height - design.Top - design.Height)
+        << form::Name(anchored);
+  }
+}
 
 TEST_F(MainWindowTest, FolderButtonsBrowseIntoTheirField) {
   auto window = StartedQtWindow();
@@ -245,7 +381,7 @@ TEST_F(RunWidgetsTest, StartStopCaptionBarAndStatusFollowTheRun) {
 
   window->BtnStart->click();
   EXPECT_EQ(window->Frm().CopyThread, nullptr);
-  EXPECT_EQ(window->BtnStart->text(), "&Start");
+  EXPECT_EQ(window->BtnStart->text().toStdString(), Utf8(form::Design(TControl::BtnStart).Text));
   EXPECT_EQ(window->ProgressBar1->maximum(), 100);
   EXPECT_EQ(window->ProgressBar1->value(), 0);
   EXPECT_EQ(window->StatusBar->currentMessage(), "");
@@ -285,7 +421,7 @@ TEST_F(RunWidgetsTest, AfterARunTheIdleWindowSleepsUntilInput) {
   ASSERT_NE(window->Frm().CopyThread, nullptr);
   window->Frm().BtnStartClick();
   runLoop(100);  // the end-of-run refresh
-  EXPECT_EQ(window->BtnStart->text(), "&Start");
+  EXPECT_EQ(window->BtnStart->text().toStdString(), Utf8(form::Design(TControl::BtnStart).Text));
   EXPECT_EQ(window->ProgressBar1->maximum(), 100);
 
   ASSERT_TRUE(QDir(window->BEdtSourcePath->text()).removeRecursively());

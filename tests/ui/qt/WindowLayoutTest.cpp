@@ -15,10 +15,13 @@
 #include <ostream>
 
 #include "QtTestSupport.h"
+#include "ui/Form.h"
 #include "ui/qt/FmHelp.h"
 #include "ui/qt/WindowFont.h"
 
 namespace {
+
+const QSize kLargest(ui::form::kLargestSize.Width, ui::form::kLargestSize.Height);
 
 // What a person sees as cut or run together: text wider or taller than its
 // control, a control outside its parent, or one that touches another.
@@ -138,14 +141,14 @@ void PrintTo(const FrameCase& row, std::ostream* out) { *out << row.Rule; }
 
 class FrameSizeTest : public QtUiTest, public testing::WithParamInterface<FrameCase> {};
 
-// 610 x 315 is the largest window with its frame and title bar.
+// The largest window's size counts its frame and title bar.
 TEST_P(FrameSizeTest, LargestSizeIncludesTheFrame) {
   const FrameCase& row = GetParam();
   auto window = StartedQtWindow({"/dt"});
   window->ApplyFrameMargins(row.Frame);
   window->resize(1000, 1000);
   EXPECT_EQ(window->size(), row.LargestClient) << row.Rule;
-  EXPECT_EQ(window->size().grownBy(row.Frame), QSize(610, 315)) << row.Rule;
+  EXPECT_EQ(window->size().grownBy(row.Frame), kLargest) << row.Rule;
   // The client area spans the window's width.
   EXPECT_EQ(window->width() - window->PnlDateTime->geometry().right() - 1, row.PanelMargin) << row.Rule;
 }
@@ -166,7 +169,7 @@ TEST_F(QtUiTest, ShownWindowFollowsItsRealFrame) {
   const QRect inner = window->geometry();
   const QMargins frame(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
                        outer.bottom() - inner.bottom());
-  EXPECT_EQ(window->maximumSize().grownBy(frame), QSize(610, 315));
+  EXPECT_EQ(window->maximumSize().grownBy(frame), kLargest);
 }
 
 }  // namespace

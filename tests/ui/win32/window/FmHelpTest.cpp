@@ -35,20 +35,19 @@ std::vector<std::u16string> Lines(const std::u16string& text) {
 TEST_F(HelpTest, ControlsSitWhereTheDesignPutsThem) {
   RECT client;
   ::GetClientRect(help_.Handle(), &client);
-  EXPECT_EQ(client.right, 532);
-  EXPECT_EQ(client.bottom, 184);
-  const RECT memo = PlaceInParent(help_.Memo1());
-  EXPECT_EQ(memo.left, 25);
-  EXPECT_EQ(memo.top, 16);
-  EXPECT_EQ(memo.right - memo.left, 481);
-  EXPECT_EQ(memo.bottom - memo.top, 121);
-  const RECT ok = PlaceInParent(help_.BtnOK());
-  EXPECT_EQ(ok.left, 228);
-  EXPECT_EQ(ok.top, 151);
-  EXPECT_EQ(ok.right - ok.left, 75);
-  EXPECT_EQ(ok.bottom - ok.top, 25);
-  EXPECT_EQ(Utf8(WindowText(help_.BtnOK())), "&OK");
-  EXPECT_EQ(Utf8(WindowText(help_.Handle())), "Tarnivox Backup");
+  const form::THelpDesign& design = form::kHelp;
+  EXPECT_EQ(client.right, design.ClientSize.Width);
+  EXPECT_EQ(client.bottom, design.ClientSize.Height);
+  for (const auto& [control, place] :
+       {std::pair{help_.Memo1(), design.Memo}, std::pair{help_.BtnOK(), design.Ok}}) {
+    const RECT shown = PlaceInParent(control);
+    EXPECT_EQ(shown.left, place.Left);
+    EXPECT_EQ(shown.top, place.Top);
+    EXPECT_EQ(shown.right - shown.left, place.Width);
+    EXPECT_EQ(shown.bottom - shown.top, place.Height);
+  }
+  EXPECT_EQ(WindowText(help_.BtnOK()), design.OkCaption);
+  EXPECT_EQ(WindowText(help_.Handle()), form::kTitle);
 
   const LONG_PTR style = ::GetWindowLongPtrW(help_.Handle(), GWL_STYLE);
   EXPECT_FALSE(style & (WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX)) << "a fixed dialog, close box only";

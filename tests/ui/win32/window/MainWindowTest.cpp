@@ -8,105 +8,95 @@
 #include "WindowFixture.h"
 #include "ui/win32/ButtonedEdit.h"
 
+namespace ui::form {
+// Names the row of a table of the form's controls.
+void PrintTo(const TControlDesign& design, std::ostream* out) { *out << design.Name; }
+}  // namespace ui::form
+
 namespace ui::win32::testing {
 namespace {
 
-struct ControlCase {
-  TId Control;
-  const char16_t* Class;
-  const char16_t* Caption;
-  RECT Place;  // left, top, right, bottom within the parent, at 96 dpi
-};
-
-void PrintTo(const ControlCase& row, std::ostream* out) { *out << Name(row.Control); }
-
-constexpr RECT Design(int left, int top, int width, int height) {
-  return {left, top, left + width, top + height};
+// The class the system gives each kind of control.
+std::string ClassOf(form::TKind kind) {
+  switch (kind) {
+    case form::TKind::Label: return "Static";
+    case form::TKind::PathEdit:
+    case form::TKind::DigitEdit: return "Edit";
+    case form::TKind::Button:
+    case form::TKind::CheckBox: return "Button";
+    case form::TKind::DatePicker:
+    case form::TKind::TimePicker: return "SysDateTimePick32";
+    case form::TKind::ProgressBar: return "msctls_progress32";
+    case form::TKind::StatusBar: return "msctls_statusbar32";
+    case form::TKind::Panel: return "TarnivoxBackupPanel";
+  }
+  return "";
 }
 
-// Labels may be wider than the design where their caption needs it; the
-// rest sit exactly where the design puts them.
-const ControlCase kControls[] = {
-    {TId::LblSource, u"Static", u"Source Folder", Design(12, 7, 66, 13)},
-    {TId::BEdtSourcePath, u"Edit", u"", Design(12, 23, 381, 21)},
-    {TId::LblDestination, u"Static", u"Destination Folder", Design(12, 51, 87, 13)},
-    {TId::BEdtDestinationPath, u"Edit", u"", Design(12, 67, 381, 21)},
-    {TId::LblMaxAge, u"Static", u"Maximum Age", Design(12, 107, 66, 13)},
-    {TId::EdtMaxAge, u"Edit", u"", Design(12, 126, 36, 21)},
-    {TId::LblDays, u"Static", u"Days", Design(52, 130, 24, 13)},
-    {TId::LblLogFile, u"Static", u"Log File", Design(92, 107, 36, 13)},
-    {TId::BEdtLogFile, u"Edit", u"C:\\Logs\\AudioBackup.log", Design(92, 126, 301, 21)},
-    {TId::BtnStart, u"Button", u"&Start", Design(12, 162, 75, 25)},
-    {TId::ProgressBar1, u"msctls_progress32", u"", Design(19, 206, 557, 20)},
-    {TId::StatusBar, u"msctls_statusbar32", u"", Design(0, 236, 594, 20)},
-    {TId::PnlDateTime, u"TarnivoxBackupPanel", u"", Design(405, 8, 181, 189)},
-    {TId::LblStartDate, u"Static", u"Start Date", Design(10, 17, 50, 13)},
-    {TId::LblStartTime, u"Static", u"Start Time", Design(11, 52, 49, 13)},
-    {TId::LblEndDate, u"Static", u"End Date", Design(16, 87, 44, 13)},
-    {TId::LblEndTime, u"Static", u"End Time", Design(17, 122, 43, 13)},
-    {TId::CbxUseDateTime, u"Button", u"Use Date/Time Fields", Design(32, 158, 129, 17)},
-    {TId::DtpStartDate, u"SysDateTimePick32", u"", Design(64, 13, 95, 21)},
-    {TId::DtpStartTime, u"SysDateTimePick32", u"", Design(64, 47, 95, 21)},
-    {TId::DtpEndDate, u"SysDateTimePick32", u"", Design(64, 82, 95, 21)},
-    {TId::DtpEndTime, u"SysDateTimePick32", u"", Design(64, 117, 95, 21)},
-};
+class ControlTest : public WindowTest, public ::testing::WithParamInterface<form::TControlDesign> {};
 
-class ControlTest : public WindowTest, public ::testing::WithParamInterface<ControlCase> {};
-
+// Labels and the check box may be wider than the design where their caption
+// needs it; the rest sit exactly where the design puts them.
 TEST_P(ControlTest, SitsWhereTheDesignPutsIt) {
-  const ControlCase& row = GetParam();
+  const form::TControlDesign& row = GetParam();
   const HWND control = window_->Control(row.Control);
   ASSERT_NE(control, nullptr);
   EXPECT_EQ(::GetDlgCtrlID(control), static_cast<int>(row.Control));
-  EXPECT_EQ(Utf8(ClassName(control)), Utf8(row.Class));
-  // The date pickers show a date, not a caption.
-  if (ClassName(control) != u"SysDateTimePick32") {
-    EXPECT_EQ(Utf8(WindowText(control)), Utf8(row.Caption));
+  EXPECT_EQ(Utf8(ClassName(control)), ClassOf(row.Kind));
+  const HWND parent = row.Parent == TControl::None ? window_->Handle() : window_->Control(row.Parent);
+  EXPECT_EQ(::GetParent(control), parent);
+  // The pickers show a date or a time, not a caption.
+  if (row.Kind != form::TKind::DatePicker && row.Kind != form::TKind::TimePicker) {
+    EXPECT_EQ(Utf8(WindowText(control)), Utf8(std::u16string(row.Text)));
   }
+  const RECT design{row.Place.Left, row.Place.Top, row.Place.Left + row.Place.Width,
+                    row.Place.Top + row.Place.Height};
   const RECT place = PlaceInParent(control);
-  const bool label = ClassName(control) == u"Static";
-  const bool growsLeft = ::GetParent(control) == window_->Control(TId::PnlDateTime);
-  if (label && growsLeft) {
-    EXPECT_EQ(place.right, row.Place.right) << "right-aligned to its picker";
-    EXPECT_LE(place.left, row.Place.left);
+  const bool grows = row.Kind == form::TKind::Label || row.Kind == form::TKind::CheckBox;
+  if (row.RightAligned) {
+    EXPECT_EQ(place.right, design.right) << "right-aligned to its picker";
+    EXPECT_LE(place.left, design.left);
   } else {
-    EXPECT_EQ(place.left, row.Place.left);
+    EXPECT_EQ(place.left, design.left);
   }
-  EXPECT_EQ(place.top, row.Place.top);
-  EXPECT_EQ(place.bottom, row.Place.bottom);
-  if (label || row.Control == TId::CbxUseDateTime) {
-    EXPECT_GE(place.right - place.left, row.Place.right - row.Place.left);
+  EXPECT_EQ(place.top, design.top);
+  EXPECT_EQ(place.bottom, design.bottom);
+  if (grows) {
+    EXPECT_GE(place.right - place.left, design.right - design.left);
   } else {
-    EXPECT_EQ(place.right, row.Place.right);
+    EXPECT_EQ(place.right, design.right);
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Design, ControlTest, ::testing::ValuesIn(kControls),
-                         [](const auto& info) { return Name(info.param.Control); });
+INSTANTIATE_TEST_SUITE_P(Design, ControlTest, ::testing::ValuesIn(form::kControls),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(WindowTest, ClientAreaIsTheDesignsAndTheFrameLimitsTheOuterSize) {
   const HWND window = window_->Handle();
   RECT client;
   ::GetClientRect(window, &client);
-  EXPECT_EQ(client.right, 594);
-  EXPECT_EQ(client.bottom, 256);
+  EXPECT_EQ(client.right, form::kClientSize.Width);
+  EXPECT_EQ(client.bottom, form::kClientSize.Height);
 
-  // 610 x 315 is the largest window with its frame, title bar and menu bar.
+  // The largest window's size counts its frame, title bar and menu bar.
   ::SetWindowPos(window, nullptr, 0, 0, 1000, 1000, SWP_NOMOVE | SWP_NOZORDER);
   RECT outer;
   ::GetWindowRect(window, &outer);
-  EXPECT_EQ(outer.right - outer.left, 610);
-  EXPECT_EQ(outer.bottom - outer.top, 315);
+  EXPECT_EQ(outer.right - outer.left, form::kLargestSize.Width);
+  EXPECT_EQ(outer.bottom - outer.top, form::kLargestSize.Height);
 
   // The progress bar keeps its distances to the edges; the status bar spans the bottom.
   ::GetClientRect(window, &client);
-  const RECT bar = PlaceInParent(window_->Control(TId::ProgressBar1));
-  EXPECT_EQ(bar.left, 19);
-  EXPECT_EQ(client.right - bar.right, 594 - 576);
-  EXPECT_EQ(client.bottom - bar.bottom, 256 - 226);
-  const RECT status = PlaceInParent(window_->Control(TId::StatusBar));
-  EXPECT_EQ(status.right, client.right);
-  EXPECT_EQ(status.bottom, client.bottom);
+  ASSERT_GT(client.right, form::kClientSize.Width);
+  for (const TControl anchored : {TControl::ProgressBar1, TControl::StatusBar}) {
+    const form::TRect design = form::Design(anchored).Place;
+    const RECT place = PlaceInParent(window_->Control(anchored));
+    EXPECT_EQ(place.left, design.Left) << Name(anchored);
+    EXPECT_EQ(client.right - place.right, form::kClientSize.Width - design.Left - design.Width)
+        << Name(anchored);
+    EXPECT_EQ(client.bottom - place.bottom, form::kClientSize.Height - design.Top - design.Height)
+        << Name(anchored);
+  }
 }
 
 TEST_F(WindowTest, WidensToTheLargestWidthKeepingItsHeight) {
@@ -115,7 +105,7 @@ TEST_F(WindowTest, WidensToTheLargestWidthKeepingItsHeight) {
   window_->WidenToLargest();
   RECT after;
   ::GetWindowRect(window_->Handle(), &after);
-  EXPECT_EQ(after.right - after.left, 610);
+  EXPECT_EQ(after.right - after.left, form::kLargestSize.Width);
   EXPECT_EQ(after.bottom - after.top, before.bottom - before.top);
 
   // Minimised, it comes back at that width.
@@ -124,7 +114,7 @@ TEST_F(WindowTest, WidensToTheLargestWidthKeepingItsHeight) {
   window_->WidenToLargest();
   ::ShowWindow(window_->Handle(), SW_RESTORE);
   ::GetWindowRect(window_->Handle(), &after);
-  EXPECT_EQ(after.right - after.left, 610);
+  EXPECT_EQ(after.right - after.left, form::kLargestSize.Width);
 }
 
 TEST_F(WindowTest, TabWalksTheFieldsThenStartThenThePanel) {
@@ -133,74 +123,78 @@ TEST_F(WindowTest, TabWalksTheFieldsThenStartThenThePanel) {
     std::vector<std::string> order;
     const HWND first = ::GetNextDlgTabItem(window, nullptr, FALSE);
     for (HWND item = first; item != nullptr && order.size() < 20;) {
-      order.push_back(Name(static_cast<TId>(::GetDlgCtrlID(item))));
+      order.push_back(Name(static_cast<TControl>(::GetDlgCtrlID(item))));
       item = ::GetNextDlgTabItem(window, item, FALSE);
       if (item == first) break;
     }
     return order;
   };
-  const std::vector<std::string> fields{"BEdtSourcePath", "BEdtDestinationPath", "EdtMaxAge", "BEdtLogFile",
-                                        "BtnStart"};
+  std::vector<std::string> fields;
+  std::vector<std::string> all;
+  for (const form::TControlDesign& design : form::kControls) {
+    if (!form::IsTabStop(design.Kind)) continue;
+    all.push_back(std::string(design.Name));
+    if (design.Parent != TControl::PnlDateTime) fields.push_back(std::string(design.Name));
+  }
+  ASSERT_EQ(fields.size(), 5u);
   EXPECT_EQ(walk(), fields) << "the hidden panel is left out";
 
   window_->SetDateTimePanelVisible(true);
-  std::vector<std::string> all = fields;
-  for (const char* picker : {"CbxUseDateTime", "DtpStartDate", "DtpStartTime", "DtpEndDate", "DtpEndTime"})
-    all.push_back(picker);
   EXPECT_EQ(walk(), all);
 }
 
 TEST_F(WindowTest, MenuHoldsFileSeparatorAndHelp) {
   const HMENU bar = window_->Menu();
   ASSERT_NE(bar, nullptr);
-  ASSERT_EQ(::GetMenuItemCount(bar), 3);
   const auto text = [](HMENU menu, UINT position) {
     wchar_t buffer[128] = {};
     ::GetMenuStringW(menu, position, buffer, 128, MF_BYPOSITION);
     return Utf8(U(buffer));
   };
-  EXPECT_EQ(text(bar, 0), "&File");
-  EXPECT_TRUE(::GetMenuState(bar, 1, MF_BYPOSITION) & MF_SEPARATOR);
-  EXPECT_EQ(text(bar, 2), "&Help");
-
+  ASSERT_EQ(::GetMenuItemCount(bar), static_cast<int>(std::size(form::kMenuBar)));
+  for (UINT position = 0; position < std::size(form::kMenuBar); ++position) {
+    const form::TMenu& design = form::kMenuBar[position];
+    if (design.Items.empty()) {
+      EXPECT_TRUE(::GetMenuState(bar, position, MF_BYPOSITION) & MF_SEPARATOR) << position;
+      continue;
+    }
+    EXPECT_EQ(text(bar, position), Utf8(std::u16string(design.Caption)));
+    const HMENU menu = ::GetSubMenu(bar, static_cast<int>(position));
+    ASSERT_EQ(::GetMenuItemCount(menu), static_cast<int>(design.Items.size()));
+    for (UINT item = 0; item < design.Items.size(); ++item) {
+      EXPECT_EQ(text(menu, item), Utf8(std::u16string(design.Items[item].Caption)));
+      EXPECT_EQ(::GetMenuItemID(menu, static_cast<int>(item)), static_cast<UINT>(design.Items[item].Control));
+    }
+  }
+  ASSERT_EQ(form::kMenuBar[0].Items[0].Control, TControl::ShowDateTimeoption1);
   const HMENU file = ::GetSubMenu(bar, 0);
-  ASSERT_EQ(::GetMenuItemCount(file), 2);
-  EXPECT_EQ(text(file, 0), "Show &Date/Time option");
-  EXPECT_EQ(::GetMenuItemID(file, 0), static_cast<UINT>(TId::ShowDateTimeoption1));
-  EXPECT_EQ(text(file, 1), "E&xit");
-  EXPECT_EQ(::GetMenuItemID(file, 1), static_cast<UINT>(TId::Exit1));
-  const HMENU help = ::GetSubMenu(bar, 2);
-  ASSERT_EQ(::GetMenuItemCount(help), 1);
-  EXPECT_EQ(text(help, 0), "Help / &About");
-  EXPECT_EQ(::GetMenuItemID(help, 0), static_cast<UINT>(TId::HelpAbout1));
-
-  window_->SetChecked(TId::ShowDateTimeoption1, true);
+  window_->SetChecked(TControl::ShowDateTimeoption1, true);
   EXPECT_TRUE(::GetMenuState(file, 0, MF_BYPOSITION) & MF_CHECKED);
 }
 
 TEST_F(WindowTest, EveryControlIsInTahoma8AndNoCaptionIsCutOrTouchesAnother) {
   window_->SetDateTimePanelVisible(true);
   for (int id = kFirstControl; id < kFirstControl + kControlCount; ++id) {
-    if (static_cast<TId>(id) == TId::PnlDateTime) continue;  // shows no text
-    const HWND control = window_->Control(static_cast<TId>(id));
+    if (static_cast<TControl>(id) == TControl::PnlDateTime) continue;  // shows no text
+    const HWND control = window_->Control(static_cast<TControl>(id));
     const auto font = reinterpret_cast<HFONT>(::SendMessageW(control, WM_GETFONT, 0, 0));
     LOGFONTW face{};
-    ASSERT_NE(::GetObjectW(font, sizeof(face), &face), 0) << Name(static_cast<TId>(id));
+    ASSERT_NE(::GetObjectW(font, sizeof(face), &face), 0) << Name(static_cast<TControl>(id));
     EXPECT_EQ(Utf8(U(face.lfFaceName)), "Tahoma");
     EXPECT_EQ(face.lfHeight, -11) << "8 points at 96 dpi";
   }
   // The system has that font, not a substitute.
   const HDC dc = ::GetDC(window_->Handle());
-  ::SelectObject(dc,
-                 reinterpret_cast<HFONT>(::SendMessageW(window_->Control(TId::LblSource), WM_GETFONT, 0, 0)));
+  ::SelectObject(
+      dc, reinterpret_cast<HFONT>(::SendMessageW(window_->Control(TControl::LblSource), WM_GETFONT, 0, 0)));
   wchar_t face[LF_FACESIZE] = {};
   ::GetTextFaceW(dc, LF_FACESIZE, face);
   ::ReleaseDC(window_->Handle(), dc);
   EXPECT_EQ(Utf8(U(face)), "Tahoma");
 
-  for (const TId id :
-       {TId::LblSource, TId::LblDestination, TId::LblMaxAge, TId::LblDays, TId::LblLogFile, TId::LblStartDate,
-        TId::LblStartTime, TId::LblEndDate, TId::LblEndTime, TId::CbxUseDateTime}) {
+  for (const form::TControlDesign& design : form::kControls) {
+    if (design.Kind != form::TKind::Label && design.Kind != form::TKind::CheckBox) continue;
+    const TControl id = design.Control;
     const HWND label = window_->Control(id);
     const RECT place = PlaceInParent(label);
     const SIZE text =
@@ -220,23 +214,20 @@ TEST_F(WindowTest, EveryControlIsInTahoma8AndNoCaptionIsCutOrTouchesAnother) {
       const RECT other = PlaceInParent(sibling);
       RECT overlap;
       EXPECT_FALSE(::IntersectRect(&overlap, &reach, &other))
-          << Name(id) << " runs into " << Name(static_cast<TId>(::GetDlgCtrlID(sibling)));
+          << Name(id) << " runs into " << Name(static_cast<TControl>(::GetDlgCtrlID(sibling)));
     }
   }
 }
 
 TEST_F(WindowTest, PathFieldsShowCueTextsAndAFolderButtonThatTakesNoFocus) {
-  const struct {
-    TId Edit;
-    const char* Cue;
-  } fields[] = {{TId::BEdtSourcePath, "Tarnivox folder"},
-                {TId::BEdtDestinationPath, "Destination Folder"},
-                {TId::BEdtLogFile, "Destination Folder"}};
-  for (const auto& field : fields) {
-    const HWND edit = window_->Control(field.Edit);
+  int fields = 0;
+  for (const form::TControlDesign& field : form::kControls) {
+    if (field.Kind != form::TKind::PathEdit) continue;
+    ++fields;
+    const HWND edit = window_->Control(field.Control);
     wchar_t cue[64] = {};
-    ASSERT_TRUE(::SendMessageW(edit, EM_GETCUEBANNER, reinterpret_cast<WPARAM>(cue), 64)) << Name(field.Edit);
-    EXPECT_EQ(Utf8(U(cue)), field.Cue);
+    ASSERT_TRUE(::SendMessageW(edit, EM_GETCUEBANNER, reinterpret_cast<WPARAM>(cue), 64)) << field.Name;
+    EXPECT_EQ(Utf8(U(cue)), Utf8(std::u16string(field.Cue)));
     const HWND button = RightButton(edit);
     ASSERT_NE(button, nullptr);
     RECT inside;
@@ -248,16 +239,17 @@ TEST_F(WindowTest, PathFieldsShowCueTextsAndAFolderButtonThatTakesNoFocus) {
     const LRESULT margins = ::SendMessageW(edit, EM_GETMARGINS, 0, 0);
     EXPECT_GT(HIWORD(margins), place.right - place.left);
   }
+  EXPECT_EQ(fields, 3);
 
-  ::SetFocus(window_->Control(TId::BEdtLogFile));
+  ::SetFocus(window_->Control(TControl::BEdtLogFile));
   Settle();
   events_.Calls.clear();
-  const HWND button = RightButton(window_->Control(TId::BEdtSourcePath));
+  const HWND button = RightButton(window_->Control(TControl::BEdtSourcePath));
   ::SendMessageW(button, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(4, 4));
   ::SendMessageW(button, WM_LBUTTONUP, 0, MAKELPARAM(4, 4));
   Settle();
-  EXPECT_EQ(events_.Calls, std::vector<std::string>{"RightButtonClick BEdtSourcePath"});
-  EXPECT_EQ(::GetFocus(), window_->Control(TId::BEdtLogFile)) << "the log field was not left";
+  EXPECT_EQ(events_.Calls, std::vector<std::string>{"FolderButton BEdtSourcePath"});
+  EXPECT_EQ(::GetFocus(), window_->Control(TControl::BEdtLogFile)) << "the log field was not left";
 }
 
 TEST_F(WindowTest, ReportsEditsClicksAndExitsButNotWhatTheProgramSets) {
@@ -265,92 +257,87 @@ TEST_F(WindowTest, ReportsEditsClicksAndExitsButNotWhatTheProgramSets) {
   EXPECT_EQ(std::count(events_.Calls.begin(), events_.Calls.end(), "AfterCreate"), 1);
   events_.Calls.clear();
 
-  window_->SetText(TId::EdtMaxAge, u"10");
-  window_->SetChecked(TId::CbxUseDateTime, true);
-  window_->SetPickerValue(TId::DtpStartDate, platform::EncodeDate(2024, 3, 5));
+  window_->SetText(TControl::EdtMaxAge, u"10");
+  window_->SetChecked(TControl::CbxUseDateTime, true);
+  window_->SetPickerValue(TControl::DtpStartDate, platform::EncodeDate(2024, 3, 5));
   Settle();
   EXPECT_EQ(events_.Calls, std::vector<std::string>{});
 
-  const HWND maxAge = window_->Control(TId::EdtMaxAge);
+  const HWND maxAge = window_->Control(TControl::EdtMaxAge);
   ::SetFocus(maxAge);
   Settle();
   ::SendMessageW(maxAge, EM_SETSEL, 0, -1);
   ::SendMessageW(maxAge, WM_CHAR, L'7', 0);
   ::SendMessageW(maxAge, WM_CHAR, L'x', 0);  // only digits can be typed
-  ::SetFocus(window_->Control(TId::BtnStart));
+  ::SetFocus(window_->Control(TControl::BtnStart));
   Settle();
-  ::SendMessageW(window_->Control(TId::BtnStart), BM_CLICK, 0, 0);
+  ::SendMessageW(window_->Control(TControl::BtnStart), BM_CLICK, 0, 0);
   window_->SetDateTimePanelVisible(true);
-  ::SendMessageW(window_->Control(TId::CbxUseDateTime), BM_CLICK, 0, 0);
-  ::SendMessageW(window_->Handle(), WM_COMMAND, MAKEWPARAM(static_cast<int>(TId::HelpAbout1), 0), 0);
+  ::SendMessageW(window_->Control(TControl::CbxUseDateTime), BM_CLICK, 0, 0);
+  ::SendMessageW(window_->Handle(), WM_COMMAND, MAKEWPARAM(static_cast<int>(TControl::HelpAbout1), 0), 0);
   Settle();
   // An exit is reported once the focus has moved, after what the move itself did.
-  const std::vector<std::string> expected{"Exit BEdtSourcePath",
-                                          "TextEdited EdtMaxAge 7",
-                                          "Exit EdtMaxAge",
-                                          "Click BtnStart",
-                                          "CheckEdited CbxUseDateTime off",
-                                          "Click CbxUseDateTime",
-                                          "Click HelpAbout1",
-                                          "Exit BtnStart"};
+  const std::vector<std::string> expected{
+      "Left BEdtSourcePath",        "TextEdited EdtMaxAge 7", "Left EdtMaxAge", "Clicked BtnStart",
+      "Clicked CbxUseDateTime off", "Clicked HelpAbout1",     "Left BtnStart"};
   EXPECT_EQ(events_.Calls, expected);
 }
 
 TEST_F(WindowTest, AltSPressesStartAndStopIsAltT) {
-  ::SetFocus(window_->Control(TId::EdtMaxAge));
+  ::SetFocus(window_->Control(TControl::EdtMaxAge));
   Settle();
   events_.Calls.clear();
   const HWND focus = ::GetFocus();
   ::PostMessageW(focus, WM_SYSCHAR, L's', 1 << 29);
   Settle();
-  window_->SetText(TId::BtnStart, u"S&top");
+  window_->SetText(TControl::BtnStart, u"S&top");
   ::PostMessageW(::GetFocus(), WM_SYSCHAR, L't', 1 << 29);
   Settle();
-  EXPECT_EQ(std::count(events_.Calls.begin(), events_.Calls.end(), "Click BtnStart"), 2);
+  EXPECT_EQ(std::count(events_.Calls.begin(), events_.Calls.end(), "Clicked BtnStart"), 2);
 }
 
 TEST_F(WindowTest, CalendarCloseUpIsReportedAfterThePickedDay) {
   // The order the picker sends them in when a day is clicked in its calendar.
-  const HWND picker = window_->Control(TId::DtpStartDate);
+  const HWND picker = window_->Control(TControl::DtpStartDate);
   events_.Calls.clear();
-  NMHDR closeUp{picker, static_cast<UINT_PTR>(TId::DtpStartDate), static_cast<UINT>(DTN_CLOSEUP)};
-  ::SendMessageW(window_->Control(TId::PnlDateTime), WM_NOTIFY, closeUp.idFrom,
+  NMHDR closeUp{picker, static_cast<UINT_PTR>(TControl::DtpStartDate), static_cast<UINT>(DTN_CLOSEUP)};
+  ::SendMessageW(window_->Control(TControl::PnlDateTime), WM_NOTIFY, closeUp.idFrom,
                  reinterpret_cast<LPARAM>(&closeUp));
   NMDATETIMECHANGE change{};
   change.nmhdr = {picker, closeUp.idFrom, static_cast<UINT>(DTN_DATETIMECHANGE)};
-  ::SendMessageW(window_->Control(TId::PnlDateTime), WM_NOTIFY, closeUp.idFrom,
+  ::SendMessageW(window_->Control(TControl::PnlDateTime), WM_NOTIFY, closeUp.idFrom,
                  reinterpret_cast<LPARAM>(&change));
   Settle();
-  EXPECT_EQ(events_.Calls, (std::vector<std::string>{"PickerEdited DtpStartDate", "CloseUp DtpStartDate"}));
+  EXPECT_EQ(events_.Calls, (std::vector<std::string>{"PickerEdited DtpStartDate", "ClosedUp DtpStartDate"}));
 }
 
 TEST_F(WindowTest, DisablingTheFocusedControlMovesTheFocusOn) {
   // Stop is disabled while a run winds down; the keyboard must still reach
   // the window afterwards.
-  ::SetFocus(window_->Control(TId::BtnStart));
+  ::SetFocus(window_->Control(TControl::BtnStart));
   Settle();
-  window_->SetEnabled(TId::BtnStart, false);
-  EXPECT_EQ(::GetFocus(), window_->Control(TId::BEdtSourcePath)) << "the tab order wraps round";
-  window_->SetEnabled(TId::BtnStart, true);
+  window_->SetEnabled(TControl::BtnStart, false);
+  EXPECT_EQ(::GetFocus(), window_->Control(TControl::BEdtSourcePath)) << "the tab order wraps round";
+  window_->SetEnabled(TControl::BtnStart, true);
 
   // A control without the focus leaves it where it is.
-  window_->SetEnabled(TId::EdtMaxAge, false);
-  EXPECT_EQ(::GetFocus(), window_->Control(TId::BEdtSourcePath));
+  window_->SetEnabled(TControl::EdtMaxAge, false);
+  EXPECT_EQ(::GetFocus(), window_->Control(TControl::BEdtSourcePath));
 }
 
 TEST_F(WindowTest, PickersReadBackTheirOwnPart) {
   const platform::TDateTime value = platform::EncodeDate(2024, 1, 1) + platform::EncodeTime(22, 30, 0);
-  window_->SetPickerValue(TId::DtpStartDate, value);
-  window_->SetPickerValue(TId::DtpStartTime, value);
-  EXPECT_EQ(window_->PickerValue(TId::DtpStartDate), platform::EncodeDate(2024, 1, 1));
-  EXPECT_DOUBLE_EQ(window_->PickerValue(TId::DtpStartTime), platform::EncodeTime(22, 30, 0));
+  window_->SetPickerValue(TControl::DtpStartDate, value);
+  window_->SetPickerValue(TControl::DtpStartTime, value);
+  EXPECT_EQ(window_->PickerValue(TControl::DtpStartDate), platform::EncodeDate(2024, 1, 1));
+  EXPECT_DOUBLE_EQ(window_->PickerValue(TControl::DtpStartTime), platform::EncodeTime(22, 30, 0));
   wchar_t shown[64] = {};
-  ::GetWindowTextW(window_->Control(TId::DtpStartTime), shown, 64);
+  ::GetWindowTextW(window_->Control(TControl::DtpStartTime), shown, 64);
   EXPECT_EQ(Utf8(U(shown)), "22:30:00") << "24-hour time, HH:mm:ss";
 }
 
 TEST_F(WindowTest, BusyBarIsAMarqueeAndAnIdleOneStandsStillAtZero) {
-  const HWND bar = window_->Control(TId::ProgressBar1);
+  const HWND bar = window_->Control(TControl::ProgressBar1);
   window_->SetBusy(true);
   EXPECT_TRUE(::GetWindowLongPtrW(bar, GWL_STYLE) & PBS_MARQUEE);
   window_->SetBusy(false);
@@ -391,15 +378,16 @@ TEST_F(WindowTest, ANewScreenDensityScalesPlacesSizesAndFont) {
                  reinterpret_cast<LPARAM>(&suggested));
 
   // Half pixels round up: 23 x 1.5 = 34.5 gives 35.
-  const RECT edit = PlaceInParent(window_->Control(TId::BEdtSourcePath));
+  const RECT edit = PlaceInParent(window_->Control(TControl::BEdtSourcePath));
   EXPECT_EQ(edit.left, 18);
   EXPECT_EQ(edit.top, 35);
   EXPECT_EQ(edit.right - edit.left, 572);
-  const RECT start = PlaceInParent(window_->Control(TId::BtnStart));
+  const RECT start = PlaceInParent(window_->Control(TControl::BtnStart));
   EXPECT_EQ(start.right - start.left, 113);
   LOGFONTW face{};
-  ::GetObjectW(reinterpret_cast<HFONT>(::SendMessageW(window_->Control(TId::LblSource), WM_GETFONT, 0, 0)),
-               sizeof(face), &face);
+  ::GetObjectW(
+      reinterpret_cast<HFONT>(::SendMessageW(window_->Control(TControl::LblSource), WM_GETFONT, 0, 0)),
+      sizeof(face), &face);
   EXPECT_EQ(face.lfHeight, -16) << "8 points at 144 dpi";
   MINMAXINFO limits{};
   ::SendMessageW(window_->Handle(), WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&limits));

@@ -53,14 +53,14 @@ class ViewTest : public UiTest {
   }
 
   HWND Handle() const { return view_->Window().Handle(); }
-  HWND Control(TId id) const { return view_->Window().Control(id); }
-  std::u16string Caption(TId id) const { return WindowText(Control(id)); }
+  HWND Control(TControl id) const { return view_->Window().Control(id); }
+  std::u16string Caption(TControl id) const { return WindowText(Control(id)); }
   bool Marquee() const {
-    return (::GetWindowLongPtrW(Control(TId::ProgressBar1), GWL_STYLE) & PBS_MARQUEE) != 0;
+    return (::GetWindowLongPtrW(Control(TControl::ProgressBar1), GWL_STYLE) & PBS_MARQUEE) != 0;
   }
 
   // As the user types: the text arrives as the edit's own change.
-  void Type(TId edit, const std::u16string& text) { ::SetWindowTextW(Control(edit), W(text)); }
+  void Type(TControl edit, const std::u16string& text) { ::SetWindowTextW(Control(edit), W(text)); }
 
   void PressAlt(wchar_t key) {
     ::PostMessageW(::GetFocus() != nullptr ? ::GetFocus() : Handle(), WM_SYSCHAR, key, 1 << 29);
@@ -71,24 +71,24 @@ class ViewTest : public UiTest {
 
 TEST_F(ViewTest, StartAndStopByClickAndByAccessKey) {
   Start();
-  Type(TId::BEdtSourcePath, MakeSourceTree());
-  Type(TId::BEdtDestinationPath, Path(u"dst"));
+  Type(TControl::BEdtSourcePath, MakeSourceTree());
+  Type(TControl::BEdtDestinationPath, Path(u"dst"));
   // Some fifty thousand days of "Checking": a run that lasts.
-  Type(TId::EdtMaxAge, u"50000");
-  Type(TId::BEdtLogFile, u"");
-  ASSERT_TRUE(RunUntil([&] { return ::IsWindowEnabled(Control(TId::BtnStart)) != FALSE; }))
+  Type(TControl::EdtMaxAge, u"50000");
+  Type(TControl::BEdtLogFile, u"");
+  ASSERT_TRUE(RunUntil([&] { return ::IsWindowEnabled(Control(TControl::BtnStart)) != FALSE; }))
       << "Start is allowed once the source folder exists";
   EXPECT_FALSE(Marquee()) << "an idle bar stands still";
 
   for (const bool byKey : {false, true}) {
     SCOPED_TRACE(byKey ? "Alt+S, Alt+T" : "clicks");
     if (byKey) {
-      ::SetFocus(Control(TId::EdtMaxAge));
+      ::SetFocus(Control(TControl::EdtMaxAge));
       PressAlt(L's');
     } else {
-      ::PostMessageW(Control(TId::BtnStart), BM_CLICK, 0, 0);
+      ::PostMessageW(Control(TControl::BtnStart), BM_CLICK, 0, 0);
     }
-    ASSERT_TRUE(RunUntil([&] { return Caption(TId::BtnStart) == u"S&top"; }));
+    ASSERT_TRUE(RunUntil([&] { return Caption(TControl::BtnStart) == u"S&top"; }));
     EXPECT_NE(view_->Frm().CopyThread, nullptr);
     EXPECT_TRUE(Marquee());
     ASSERT_TRUE(RunUntil([&] { return view_->Window().StatusText().starts_with(u"Checking "); }));
@@ -96,11 +96,12 @@ TEST_F(ViewTest, StartAndStopByClickAndByAccessKey) {
     if (byKey)
       PressAlt(L't');
     else
-      ::PostMessageW(Control(TId::BtnStart), BM_CLICK, 0, 0);
-    ASSERT_TRUE(RunUntil([&] { return Caption(TId::BtnStart) == u"&Start"; }));
+      ::PostMessageW(Control(TControl::BtnStart), BM_CLICK, 0, 0);
+    ASSERT_TRUE(
+        RunUntil([&] { return Caption(TControl::BtnStart) == form::Design(TControl::BtnStart).Text; }));
     EXPECT_EQ(view_->Frm().CopyThread, nullptr);
     EXPECT_FALSE(Marquee());
-    EXPECT_EQ(::SendMessageW(Control(TId::ProgressBar1), PBM_GETPOS, 0, 0), 0);
+    EXPECT_EQ(::SendMessageW(Control(TControl::ProgressBar1), PBM_GETPOS, 0, 0), 0);
     EXPECT_EQ(view_->Window().StatusText(), u"");
   }
   EXPECT_EQ(presenter.Debug, (std::vector<std::u16string>{u"Done", u"Done"}));
@@ -169,27 +170,27 @@ TEST_F(ViewTest, AnEmptyMaximumAgeShowsTheConversionErrorAndStartsNoBackup) {
 TEST_F(ViewTest, ShowsWhatTheLogicSets) {
   Start({u"/dt"});
   EXPECT_TRUE(view_->Window().DateTimePanelVisible());
-  EXPECT_EQ(Caption(TId::EdtMaxAge), u"10") << "the first start's maximum age";
-  EXPECT_EQ(Caption(TId::BEdtLogFile), u"") << "the first start's stored log path";
+  EXPECT_EQ(Caption(TControl::EdtMaxAge), u"10") << "the first start's maximum age";
+  EXPECT_EQ(Caption(TControl::BEdtLogFile), u"") << "the first start's stored log path";
   // The maximum-age window of 15 March 2024.
-  EXPECT_EQ(view_->Window().PickerValue(TId::DtpStartDate), platform::EncodeDate(2024, 3, 5));
-  EXPECT_EQ(view_->Window().PickerValue(TId::DtpEndDate), platform::EncodeDate(2024, 3, 15));
-  EXPECT_DOUBLE_EQ(view_->Window().PickerValue(TId::DtpEndTime), platform::EncodeTime(23, 59, 59));
-  EXPECT_FALSE(::IsWindowEnabled(Control(TId::DtpStartDate))) << "Use Date/Time Fields is clear";
+  EXPECT_EQ(view_->Window().PickerValue(TControl::DtpStartDate), platform::EncodeDate(2024, 3, 5));
+  EXPECT_EQ(view_->Window().PickerValue(TControl::DtpEndDate), platform::EncodeDate(2024, 3, 15));
+  EXPECT_DOUBLE_EQ(view_->Window().PickerValue(TControl::DtpEndTime), platform::EncodeTime(23, 59, 59));
+  EXPECT_FALSE(::IsWindowEnabled(Control(TControl::DtpStartDate))) << "Use Date/Time Fields is clear";
   RECT outer;
   ::GetWindowRect(Handle(), &outer);
-  EXPECT_EQ(outer.right - outer.left, 610) << "the command line widens the window";
+  EXPECT_EQ(outer.right - outer.left, form::kLargestSize.Width) << "the command line widens the window";
 
   // The menu item shows and hides the panel; its tick follows at the next refresh.
-  ::PostMessageW(Handle(), WM_COMMAND, MAKEWPARAM(static_cast<int>(TId::ShowDateTimeoption1), 0), 0);
+  ::PostMessageW(Handle(), WM_COMMAND, MAKEWPARAM(static_cast<int>(TControl::ShowDateTimeoption1), 0), 0);
   ASSERT_TRUE(RunUntil([&] { return !view_->Window().DateTimePanelVisible(); }));
   RunUntil([&] {
-    return (::GetMenuState(view_->Window().Menu(), static_cast<UINT>(TId::ShowDateTimeoption1),
+    return (::GetMenuState(view_->Window().Menu(), static_cast<UINT>(TControl::ShowDateTimeoption1),
                            MF_BYCOMMAND) &
             MF_CHECKED) == 0;
   });
   EXPECT_FALSE(
-      ::GetMenuState(view_->Window().Menu(), static_cast<UINT>(TId::ShowDateTimeoption1), MF_BYCOMMAND) &
+      ::GetMenuState(view_->Window().Menu(), static_cast<UINT>(TControl::ShowDateTimeoption1), MF_BYCOMMAND) &
       MF_CHECKED);
 }
 

@@ -10,39 +10,7 @@ std::string Utf8(const std::u16string& text) {
   return result;
 }
 
-std::string Name(TId control) {
-  switch (control) {
-#define TARNIVOX_NAME(id) \
-  case TId::id: return #id;
-    TARNIVOX_NAME(LblSource)
-    TARNIVOX_NAME(BEdtSourcePath)
-    TARNIVOX_NAME(LblDestination)
-    TARNIVOX_NAME(BEdtDestinationPath)
-    TARNIVOX_NAME(LblMaxAge)
-    TARNIVOX_NAME(EdtMaxAge)
-    TARNIVOX_NAME(LblDays)
-    TARNIVOX_NAME(LblLogFile)
-    TARNIVOX_NAME(BEdtLogFile)
-    TARNIVOX_NAME(BtnStart)
-    TARNIVOX_NAME(ProgressBar1)
-    TARNIVOX_NAME(StatusBar)
-    TARNIVOX_NAME(PnlDateTime)
-    TARNIVOX_NAME(LblStartDate)
-    TARNIVOX_NAME(LblStartTime)
-    TARNIVOX_NAME(LblEndDate)
-    TARNIVOX_NAME(LblEndTime)
-    TARNIVOX_NAME(CbxUseDateTime)
-    TARNIVOX_NAME(DtpStartDate)
-    TARNIVOX_NAME(DtpStartTime)
-    TARNIVOX_NAME(DtpEndDate)
-    TARNIVOX_NAME(DtpEndTime)
-    TARNIVOX_NAME(ShowDateTimeoption1)
-    TARNIVOX_NAME(Exit1)
-    TARNIVOX_NAME(HelpAbout1)
-#undef TARNIVOX_NAME
-  }
-  return "control " + std::to_string(static_cast<int>(control));
-}
+std::string Name(TControl control) { return form::Name(control); }
 
 RECT PlaceInParent(HWND control) {
   RECT rect;

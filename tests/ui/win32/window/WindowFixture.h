@@ -15,32 +15,32 @@
 namespace ui::win32::testing {
 
 std::string Utf8(const std::u16string& text);
-std::string Name(TId control);
+std::string Name(TControl control);
 
-// Records every call as one line ("Click BtnStart", "Exit EdtMaxAge").
-class TRecordingEvents final : public TMainWindowEvents {
+// Records every call as one line ("Clicked BtnStart", "Left EdtMaxAge").
+class TRecordingEvents final : public TWindowInput {
  public:
   void AfterCreate() override { Calls.push_back("AfterCreate"); }
   void Idle() override { ++IdleRuns; }
-  void TextEdited(TId edit, const std::u16string& text) override {
+  void Input() override {}
+  void TextEdited(TControl edit, const std::u16string& text) override {
     Calls.push_back("TextEdited " + Name(edit) + " " + Utf8(text));
   }
-  void CheckEdited(TId box, bool checked) override {
-    Calls.push_back("CheckEdited " + Name(box) + (checked ? " on" : " off"));
-  }
-  void PickerEdited(TId picker, platform::TDateTime) override {
+  void PickerEdited(TControl picker, platform::TDateTime) override {
     Calls.push_back("PickerEdited " + Name(picker));
   }
-  void Click(TId control) override { Calls.push_back("Click " + Name(control)); }
-  void RightButtonClick(TId edit) override { Calls.push_back("RightButtonClick " + Name(edit)); }
-  void Exit(TId control) override { Calls.push_back("Exit " + Name(control)); }
-  void CloseUp(TId picker) override { Calls.push_back("CloseUp " + Name(picker)); }
+  void Clicked(TControl control, bool checked) override {
+    Calls.push_back("Clicked " + Name(control) +
+                    (form::IsKind(control, form::TKind::CheckBox) ? (checked ? " on" : " off") : ""));
+  }
+  void FolderButton(TControl edit) override { Calls.push_back("FolderButton " + Name(edit)); }
+  void Left(TControl control) override { Calls.push_back("Left " + Name(control)); }
+  void ClosedUp(TControl picker) override { Calls.push_back("ClosedUp " + Name(picker)); }
   void StatusTimer() override { Calls.push_back("StatusTimer"); }
   bool CloseQuery() override {
     Calls.push_back("CloseQuery");
     return AllowClose;
   }
-  void Failed() override { Calls.push_back("Failed"); }
 
   std::vector<std::string> Calls;
   int IdleRuns = 0;

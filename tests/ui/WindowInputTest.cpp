@@ -1,0 +1,64 @@
+// The window's input: which handler each event of each control runs, the
+// check box's state before its handler, and no input once the logic has gone.
+// Both front ends only translate their toolkit's events into these calls.
+
+#include "UiTestSupport.h"
+
+namespace {
+
+class WindowInputTest : public UiTest {};
+
+TEST_F(WindowInputTest, ClicksReachTheirHandlersTheBoxsStateFirst) {
+  auto window = StartedWindow();
+  ui::TMainInput& input = window->Input;
+  input.Clicked(TControl::ShowDateTimeoption1);
+  EXPECT_TRUE(window->View.PanelVisible);
+
+  input.Clicked(TControl::CbxUseDateTime, true);
+  EXPECT_TRUE(window->Frm.UseDateTime());
+  EXPECT_TRUE(window->View.Enabled[TControl::DtpStartDate]) << "the handler saw the new state";
+  EXPECT_FALSE(window->View.Enabled[TControl::EdtMaxAge]);
+
+  input.Clicked(TControl::HelpAbout1);
+  EXPECT_EQ(presenter.HelpShown, 1);
+  input.Clicked(TControl::LblSource);  // bound to nothing
+  EXPECT_TRUE(presenter.Messages.empty()) << presenter.Joined();
+}
+
+TEST_F(WindowInputTest, OnlyTheFolderFieldsButtonsBrowse) {
+  auto window = StartedWindow();
+  presenter.NextFolder = Path(u"rec");
+  window->Input.FolderButton(TControl::BEdtSourcePath);
+  ASSERT_EQ(presenter.FolderRequests.size(), 1u);
+  EXPECT_EQ(window->View.Texts[TControl::BEdtSourcePath], Path(u"rec"));
+
+  window->Input.FolderButton(TControl::BEdtLogFile);
+  EXPECT_EQ(presenter.FolderRequests.size(), 1u) << "the log field's button is bound to nothing";
+}
+
+TEST_F(WindowInputTest, LeavingAFieldRunsItsRuleAndItsFailureGoesToTheErrorBox) {
+  auto window = StartedWindow();
+  window->Input.TextEdited(TControl::EdtMaxAge, u"");
+  window->Input.Left(TControl::BEdtSourcePath);
+  EXPECT_TRUE(presenter.Messages.empty()) << "the source field has no rule on leaving";
+
+  window->Input.Left(TControl::EdtMaxAge);
+  EXPECT_EQ(presenter.Texts(), std::vector<std::u16string>{u"'' is not a valid integer value."});
+  EXPECT_EQ(presenter.Messages.front().Kind, ui::MessageKind::Error);
+}
+
+TEST_F(WindowInputTest, WithoutALogicTheInputGoesNowhereAndACloseIsAllowed) {
+  auto window = StartedWindow();
+  window->Input.Attach(nullptr);
+  window->Input.Clicked(TControl::ShowDateTimeoption1);
+  window->Input.TextEdited(TControl::EdtMaxAge, u"");
+  window->Input.Left(TControl::EdtMaxAge);
+  window->Input.Idle();
+  window->Input.StatusTimer();
+  EXPECT_FALSE(window->View.PanelVisible);
+  EXPECT_TRUE(presenter.Messages.empty()) << presenter.Joined();
+  EXPECT_TRUE(window->Input.CloseQuery());
+  EXPECT_FALSE(window->Frm.Closed());
+}
+
+}  // namespace

@@ -1,0 +1,87 @@
+#include "ui/WindowInput.h"
+
+#include "ui/Dialogs.h"
+#include "ui/FmMain.h"
+
+namespace ui {
+namespace {
+
+enum class TEvent { Clicked, FolderButton, Left, ClosedUp };
+
+struct TBinding {
+  TEvent Event;
+  TControl Control;
+  void (TFrmMain::*Handler)();
+};
+
+// Which handler each event of each control runs. An event not listed runs
+// none: the log field's folder button, for one, is shown and bound to
+// nothing, and leaving the source or destination field needs no rule.
+constexpr TBinding kBindings[] = {
+    {TEvent::Clicked, TControl::BtnStart, &TFrmMain::BtnStartClick},
+    {TEvent::Clicked, TControl::CbxUseDateTime, &TFrmMain::CbxUseDateTimeClick},
+    {TEvent::Clicked, TControl::ShowDateTimeoption1, &TFrmMain::ShowDateTimeoption1Click},
+    {TEvent::Clicked, TControl::Exit1, &TFrmMain::Exit1Click},
+    {TEvent::Clicked, TControl::HelpAbout1, &TFrmMain::HelpAbout1Click},
+    {TEvent::FolderButton, TControl::BEdtSourcePath, &TFrmMain::BEdtSourcePathRightButtonClick},
+    {TEvent::FolderButton, TControl::BEdtDestinationPath, &TFrmMain::BEdtDestinationPathRightButtonClick},
+    {TEvent::Left, TControl::EdtMaxAge, &TFrmMain::EdtMaxAgeExit},
+    {TEvent::Left, TControl::BEdtLogFile, &TFrmMain::BEdtLogFileExit},
+    {TEvent::Left, TControl::DtpStartDate, &TFrmMain::DtpStartDateExit},
+    {TEvent::Left, TControl::DtpEndDate, &TFrmMain::DtpEndDateExit},
+    {TEvent::ClosedUp, TControl::DtpStartDate, &TFrmMain::DtpStartDateCloseUp},
+    {TEvent::ClosedUp, TControl::DtpEndDate, &TFrmMain::DtpEndDateCloseUp},
+};
+
+void Run(TFrmMain* frm, TEvent event, TControl control) {
+  if (frm == nullptr) return;
+  for (const TBinding& binding : kBindings) {
+    if (binding.Event == event && binding.Control == control) {
+      Guarded([&] { (frm->*binding.Handler)(); });
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+void TMainInput::AfterCreate() {
+  if (frm_ != nullptr) frm_->RunDeferredSetUp();
+}
+
+void TMainInput::Idle() {
+  if (frm_ != nullptr) Guarded([this] { frm_->RefreshIfDue(); });
+}
+
+void TMainInput::Input() {
+  if (frm_ != nullptr) frm_->RequestIdleRefresh();
+}
+
+void TMainInput::TextEdited(TControl edit, const std::u16string& text) {
+  if (frm_ != nullptr) frm_->TextEdited(edit, text);
+}
+
+void TMainInput::PickerEdited(TControl picker, platform::TDateTime value) {
+  if (frm_ != nullptr) frm_->PickerEdited(picker, value);
+}
+
+void TMainInput::Clicked(TControl control, bool checked) {
+  if (frm_ == nullptr) return;
+  // The box's new state first: its handler reads it.
+  if (form::IsKind(control, form::TKind::CheckBox)) frm_->CheckEdited(control, checked);
+  Run(frm_, TEvent::Clicked, control);
+}
+
+void TMainInput::FolderButton(TControl edit) { Run(frm_, TEvent::FolderButton, edit); }
+
+void TMainInput::Left(TControl control) { Run(frm_, TEvent::Left, control); }
+
+void TMainInput::ClosedUp(TControl picker) { Run(frm_, TEvent::ClosedUp, picker); }
+
+void TMainInput::StatusTimer() {
+  if (frm_ != nullptr) Guarded([this] { frm_->StatusTimerTick(); });
+}
+
+bool TMainInput::CloseQuery() { return frm_ == nullptr || frm_->CloseQuery(); }
+
+}  // namespace ui
