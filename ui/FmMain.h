@@ -131,6 +131,12 @@ class TFrmMain {
   void BEdtLogFileExit();
 
   void HelpAbout1Click();
+  // Ticks or unticks catch-up for the runs the window starts; kept in the
+  // settings.
+  void CatchUp1Click();
+  // Starts one preview run, when Start could start a backup.
+  void Preview1Click();
+  bool CatchUpTicked() const { return catchUpTicked_.value_or(false); }
 
   // Whether the window has accepted a close request.
   bool Closed() const { return closed_; }
@@ -184,6 +190,10 @@ class TFrmMain {
   std::u16string statusText_;
 
   int verdict_ = 0;  // of the last run, as ExitCode gives it
+  // The menu's catch-up tick; unset until stored or ticked, so that a window
+  // whose menu item was never used stores no value for it.
+  std::optional<bool> catchUpTicked_;
+  bool previewNext_ = false;  // the run being started is a preview
   bool idleRefreshDue_ = true;
   bool starting_ = false;
   bool initialized_ = false;

@@ -47,6 +47,8 @@ enum class TControl : int {
   ShowDateTimeoption1 = 200,  // shows the date/time panel
   Exit1,
   HelpAbout1,
+  CatchUp1,   // ticked: the window's runs catch up on missed days
+  Preview1,   // one run that only shows what a backup would copy
 };
 
 inline constexpr int kFirstControl = static_cast<int>(TControl::LblSource);
@@ -222,6 +224,8 @@ struct TMenu {
 
 inline constexpr TMenuItem kFileItems[] = {
     {TControl::ShowDateTimeoption1, "ShowDateTimeoption1", u"Show &Date/Time option", true},
+    {TControl::CatchUp1, "CatchUp1", u"&Catch Up on Missed Days", true},
+    {TControl::Preview1, "Preview1", u"&Preview"},
     {TControl::Exit1, "Exit1", u"E&xit"},
 };
 inline constexpr TMenuItem kHelpItems[] = {

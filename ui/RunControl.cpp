@@ -101,8 +101,10 @@ void TFrmMain::StartBackup() {
   auto job = std::make_unique<TCopyFilesThread>(true, range, std::move(host), RunLimits());
   job->SourcePath = sourcePath_;
   job->DestinationPath = destinationPath_;
-  job->CatchUp = CatchUp;
-  job->Preview = Preview;
+  // An unattended run does as its command line says; the window's runs as
+  // its menu says.
+  job->CatchUp = Unattended ? CatchUp : CatchUpTicked();
+  job->Preview = Preview || std::exchange(previewNext_, false);
   view_.ServePendingMessages();
 
   const std::u16string logFolder = platform::ExtractFolderPart(logFile_);
@@ -212,5 +214,20 @@ bool TFrmMain::CloseQuery() {
 void TFrmMain::Close() { view_.Close(); }
 
 void TFrmMain::Exit1Click() { Close(); }
+
+void TFrmMain::CatchUp1Click() {
+  catchUpTicked_ = !CatchUpTicked();
+  view_.SetChecked(TControl::CatchUp1, *catchUpTicked_);
+}
+
+void TFrmMain::Preview1Click() {
+  if (CopyThread != nullptr || !StartAllowed()) {
+    ui::Beep();
+    return;
+  }
+  previewNext_ = true;
+  StartBackup();
+  previewNext_ = false;
+}
 
 void TFrmMain::EdtMaxAgeExit() { UpdateDateTimeWindow(); }

@@ -40,6 +40,12 @@ void TFrmMain::LoadSettings() {
         SetText(TControl::EdtMaxAge, u"10");
       }
       SetText(TControl::BEdtLogFile, registry.ReadString(u"Log File"));
+      // Absent or malformed: never ticked, and not stored until ticked.
+      try {
+        catchUpTicked_ = registry.ReadBool(u"Catch Up");
+        view_.SetChecked(TControl::CatchUp1, *catchUpTicked_);
+      } catch (const platform::Exception&) {
+      }
       // A stored date that no calendar day matches (not a number, far beyond
       // the calendar) is as malformed as a value of the wrong size.
       const auto readDate = [&](std::u16string_view name) {
@@ -89,7 +95,7 @@ void TFrmMain::SaveSettings() {
   platform::TRegistry registry;
   if (!registry.OpenKey(ui::SettingsKey(), true)) return;
   try {
-    // One write of all nine: another instance closing at the same moment then
+    // One write of them all: another instance closing at the same moment then
     // finds every value of this save or none, never some of each.
     platform::TRegistryBatch values;
     values.WriteString(u"Source Path", sourcePath_);
@@ -101,6 +107,7 @@ void TFrmMain::SaveSettings() {
     values.WriteDateTime(u"End Date", endDate_);
     values.WriteDateTime(u"End Time", endTime_);
     values.WriteBool(u"Use Date/Time", useDateTime_);
+    if (catchUpTicked_) values.WriteBool(u"Catch Up", *catchUpTicked_);
     registry.Write(values);
   } catch (const std::exception& failure) {
     ui::ShowException(failure);

@@ -23,6 +23,8 @@ constexpr TBinding kBindings[] = {
     {TEvent::Clicked, TControl::ShowDateTimeoption1, &TFrmMain::ShowDateTimeoption1Click},
     {TEvent::Clicked, TControl::Exit1, &TFrmMain::Exit1Click},
     {TEvent::Clicked, TControl::HelpAbout1, &TFrmMain::HelpAbout1Click},
+    {TEvent::Clicked, TControl::CatchUp1, &TFrmMain::CatchUp1Click},
+    {TEvent::Clicked, TControl::Preview1, &TFrmMain::Preview1Click},
     {TEvent::FolderButton, TControl::BEdtSourcePath, &TFrmMain::BEdtSourcePathRightButtonClick},
     {TEvent::FolderButton, TControl::BEdtDestinationPath, &TFrmMain::BEdtDestinationPathRightButtonClick},
     {TEvent::Left, TControl::EdtMaxAge, &TFrmMain::EdtMaxAgeExit},

@@ -1,0 +1,69 @@
+// The menu's catch-up tick and its preview: the tick is kept in the settings
+// (and stored only once used) and makes the window's runs catch up; a
+// preview run copies nothing.
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "UiTestSupport.h"
+
+namespace {
+
+class RunMenuTest : public UiTest {
+ protected:
+  std::unique_ptr<TestWindow> WindowWithFolders() {
+    auto window = StartedWindow();
+    window->Type(TControl::BEdtSourcePath, MakeSourceTree());
+    window->Type(TControl::BEdtDestinationPath, Path(u"dst"));
+    window->Type(TControl::EdtMaxAge, u"1");
+    window->Type(TControl::BEdtLogFile, Path(u"run.log"));
+    return window;
+  }
+  std::string Log() const {
+    std::ifstream in(std::filesystem::path(Path(u"run.log")), std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+  }
+};
+
+TEST_F(RunMenuTest, CatchUpTickIsKeptAndMakesTheWindowsRunsCatchUp) {
+  {
+    auto window = WindowWithFolders();
+    (*window)->StartBackup();
+    WaitForRunEnd(*window);
+    EXPECT_EQ(Log().find("Catch-up"), std::string::npos) << "no catch-up unless ticked";
+    window->View.Close();
+  }
+  EXPECT_EQ(StoredInteger(u"Catch Up"), std::nullopt) << "an unused menu item stores nothing";
+
+  {
+    auto window = WindowWithFolders();
+    window->Input.Clicked(TControl::CatchUp1);
+    EXPECT_TRUE(window->View.Checked[TControl::CatchUp1]);
+    (*window)->StartBackup();
+    WaitForRunEnd(*window);
+    EXPECT_NE(Log().find("Catch-up: "), std::string::npos);
+    EXPECT_TRUE(Exists(Path(u"dst/.tarnivox-backup-catch-up")));
+    window->View.Close();
+  }
+  auto reopened = StartedWindow();
+  EXPECT_TRUE(reopened->View.Checked[TControl::CatchUp1]);
+  reopened->Input.Clicked(TControl::CatchUp1);
+  EXPECT_FALSE(reopened->View.Checked[TControl::CatchUp1]);
+}
+
+TEST_F(RunMenuTest, PreviewRunCopiesNothingAndTheNextStartIsABackup) {
+  auto window = WindowWithFolders();
+  window->Input.Clicked(TControl::Preview1);
+  ASSERT_NE((*window)->CopyThread, nullptr);
+  WaitForRunEnd(*window);
+  EXPECT_NE(Log().find("WOULD COPY NEW     093000.wav"), std::string::npos) << Log();
+  EXPECT_FALSE(Exists(Path(u"dst")));
+
+  (*window)->StartBackup();
+  WaitForRunEnd(*window);
+  EXPECT_TRUE(Exists(Path(u"dst/Chan1/20240315/093000.wav")));
+}
+
+}  // namespace
