@@ -126,16 +126,43 @@ bool CopyByReadWrite(int in, int out, off_t remaining) {
   return true;
 }
 
+// A large copy is written out to the disk piece by piece as it is made, by
+// the copying thread itself: its writes then carry the run's own I/O
+// priority (background mode's idle class), and no more than two pieces wait
+// in memory. Left to the day folder's flush, gigabytes of recordings went to
+// the disk in one burst at the kernel's priority, and a recorder writing to
+// the same disk waited behind them long enough to lose audio.
+constexpr off_t kWriteBehindPiece = off_t{8} << 20;
+
+// Starts writing out the piece just copied and waits for the one before it.
+// Advisory: what it cannot do, the folder's flush still does.
+void WriteBehind(int out, off_t pieceStart, off_t pieceEnd, off_t previousStart) {
+  ::sync_file_range(out, pieceStart, pieceEnd - pieceStart, SYNC_FILE_RANGE_WRITE);
+  if (previousStart < pieceStart) {
+    ::sync_file_range(out, previousStart, pieceStart - previousStart,
+                      SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
+  }
+}
+
 // Moves the data in the kernel, which also shares blocks where the file system
 // can; falls back to read and write where the kernel cannot. The size the
 // source had when it was opened ends the copy: without one more call to find
 // the end, and without chasing a file that keeps growing.
 bool CopyData(int in, int out, off_t size) {
+  const bool writeBehind = size >= kWriteBehindPiece;
   off_t copied = 0;
+  off_t pieceStart = 0;
+  off_t previousStart = 0;
   while (copied < size) {
-    ssize_t moved = ::copy_file_range(in, nullptr, out, nullptr, static_cast<std::size_t>(size - copied), 0);
+    const off_t want = writeBehind ? std::min(size - copied, pieceStart + kWriteBehindPiece - copied) : size - copied;
+    ssize_t moved = ::copy_file_range(in, nullptr, out, nullptr, static_cast<std::size_t>(want), 0);
     if (moved > 0) {
       copied += moved;
+      if (writeBehind && (copied - pieceStart >= kWriteBehindPiece || copied == size)) {
+        WriteBehind(out, pieceStart, copied, previousStart);
+        previousStart = pieceStart;
+        pieceStart = copied;
+      }
       continue;
     }
     if (moved == 0) break;  // shrank meanwhile, or a pseudo file: read settles it

@@ -46,7 +46,10 @@ timespec MtimeOf(const std::string& path) {
 TEST(CopyFile, CopiesDataPermissionsAndTimes) {
   TempFolder tmp;
   tmp.MakeFolder("dst");
-  const std::string data(2 * 1024 * 1024 + 17, 'd');  // more than one read-write buffer
+  // More than one read-write buffer, and more than two of the pieces a large
+  // copy is written out in, the last one short; no two pieces alike.
+  std::string data(19 * 1024 * 1024 + 17, '\0');
+  for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i % 251);
   tmp.Write("rec.wav", data);
   ASSERT_EQ(chmod(tmp.Path("rec.wav").c_str(), 04640), 0);
   tmp.SetTimes("rec.wav", {1600000000, 1}, {1710000000, 123456789});
