@@ -20,6 +20,7 @@
 // day it would have copied.
 
 #include <algorithm>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -44,15 +45,16 @@ constexpr std::size_t kMarkLimit = 1 << 20;
 // says what it leaves.
 constexpr int kReachDays = 365;
 
+// The characters a source path cannot hold as they are in a line of the
+// mark, and how they are written there.
+constexpr std::pair<char, std::string_view> kEscapes[] = {{'%', "%25"}, {'\r', "%0D"}, {'\n', "%0A"}};
+
 std::string EscapeKey(std::string_view key) {
   std::string escaped;
   for (const char c : key) {
-    if (c == '%')
-      escaped += "%25";
-    else if (c == '\r')
-      escaped += "%0D";
-    else if (c == '\n')
-      escaped += "%0A";
+    const auto* escape = std::find_if(std::begin(kEscapes), std::end(kEscapes), [c](const auto& e) { return e.first == c; });
+    if (escape != std::end(kEscapes))
+      escaped += escape->second;
     else
       escaped += c;
   }
@@ -66,15 +68,11 @@ std::optional<std::string> UnescapeKey(std::string_view text) {
       key += text[i];
       continue;
     }
-    const std::string_view code = text.substr(i + 1, 2);
-    if (code == "25")
-      key += '%';
-    else if (code == "0D")
-      key += '\r';
-    else if (code == "0A")
-      key += '\n';
-    else
-      return std::nullopt;
+    const std::string_view code = text.substr(i, 3);
+    const auto* escape =
+        std::find_if(std::begin(kEscapes), std::end(kEscapes), [code](const auto& e) { return e.second == code; });
+    if (escape == std::end(kEscapes)) return std::nullopt;
+    key += escape->first;
     i += 2;
   }
   return key;

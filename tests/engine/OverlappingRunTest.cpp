@@ -20,6 +20,14 @@ class OverlappingRun : public BackupFixture {
     }
   }
 
+  // The lock goes before the test's folders: it is keyed by the folder's
+  // inode, which a test starting meanwhile in another process may be given
+  // for a folder of its own, and would then find busy.
+  void TearDown() override {
+    otherRun_.Unlock();
+    BackupFixture::TearDown();
+  }
+
   // What another run into Dest() holds while it goes on.
   void HoldTheDestination() {
     ASSERT_EQ(otherRun_.TryLock(Wide(Dest())), platform::TFolderLock::Result::kLocked);
