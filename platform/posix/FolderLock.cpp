@@ -6,9 +6,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -88,7 +90,16 @@ bool NamesFile(int lockFolder, const std::string& name, int file) {
 // such retry means another run has moved on; past many, the caller waits and
 // tries again, as for a busy lock (never unlocked: that would let two runs
 // in).
+//
+// A run giving a level back takes it alone for a moment to remove its file
+// (THeld), which a run taking the level just then finds busy although no
+// run holds it. So a busy level is looked at again a few times, briefly: a
+// file removed meanwhile is opened anew; one still named after that is held
+// by a run.
 TFolderLock::Result LockLevel(int lockFolder, const std::string& name, int mode, posix::UniqueFd& held) {
+  constexpr int kBusyLooks = 20;
+  constexpr auto kBusyPause = std::chrono::microseconds(200);
+  int busyLooks = 0;
   for (int attempt = 0; attempt < 100; ++attempt) {
     posix::UniqueFd file(::openat(lockFolder, name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
     struct stat opened {};
@@ -102,6 +113,10 @@ TFolderLock::Result LockLevel(int lockFolder, const std::string& name, int mode,
     }
     if (::flock(file.Get(), mode | LOCK_NB) != 0) {
       const int error = errno;
+      if (error == EWOULDBLOCK && ++busyLooks < kBusyLooks) {
+        std::this_thread::sleep_for(kBusyPause);
+        continue;
+      }
       SetLastError(error);
       return error == EWOULDBLOCK ? TFolderLock::Result::kBusy : TFolderLock::Result::kUnavailable;
     }

@@ -103,6 +103,27 @@ TEST(FolderLock, RunsRacingForTheLockNeverHoldItTogether) {
   }
 }
 
+// Runs into different folders share the levels above them. A run giving
+// back a level no other run holds takes it alone for a moment to remove its
+// file; a run taking that level just then must not find it busy, or it would
+// wait and say it waits for another backup into its own destination.
+TEST(FolderLock, RunsIntoOtherFoldersNeverFindTheLockBusy) {
+  TempFolder tmp;
+  for (const char* folder : {"a", "b", "c"}) tmp.MakeFolder(folder);
+  std::atomic<int> notLocked{0};
+  std::vector<std::thread> runs;
+  for (const char* folder : {"a", "b", "c"}) {
+    runs.emplace_back([&, folder] {
+      for (int i = 0; i < 2000; ++i) {
+        TFolderLock lock;
+        if (lock.TryLock(tmp.Wide(folder)) != TFolderLock::Result::kLocked) ++notLocked;
+      }
+    });
+  }
+  for (std::thread& run : runs) run.join();
+  EXPECT_EQ(notLocked.load(), 0);
+}
+
 TEST(FolderLock, RootsLockFilesAreItsOwnUnderRunWhileHeld) {
   if (::geteuid() != 0) GTEST_SKIP() << "root's lock folder is made by root";
   TempFolder tmp;
