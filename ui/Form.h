@@ -244,7 +244,8 @@ struct THelpDesign {
   TRect Ok;
   std::u16string_view OkCaption;
 };
-inline constexpr THelpDesign kHelp{{532, 184}, {25, 16, 481, 121}, {228, 151, 75, 25}, u"&OK"};
+// Four lines taller than the first design, for the switches beyond it.
+inline constexpr THelpDesign kHelp{{532, 236}, {25, 16, 481, 173}, {228, 203, 75, 25}, u"&OK"};
 
 // The design of a control of the window; nullptr for a menu item or None.
 constexpr const TControlDesign* Find(TControl control) {

@@ -29,9 +29,9 @@ class FmHelpTest : public testing::Test {
   }
 };
 
-TEST_F(FmHelpTest, HelpTextHasTheEightLinesWithTheirLeadingBlanks) {
+TEST_F(FmHelpTest, HelpTextHasItsLinesWithTheirLeadingBlanks) {
   const QStringList lines = TFrmHelp::HelpText().split(QLatin1Char('\n'));
-  ASSERT_EQ(lines.size(), 8);
+  ASSERT_EQ(lines.size(), 12);
   EXPECT_EQ(lines[0], QStringLiteral(" Command Line Options"));
   EXPECT_EQ(lines[1], QString());
   EXPECT_EQ(
@@ -41,11 +41,16 @@ TEST_F(FmHelpTest, HelpTextHasTheEightLinesWithTheirLeadingBlanks) {
   EXPECT_EQ(
       lines[4],
       QStringLiteral("                      LogFileName is the path and name of the log file. (optional)"));
-  EXPECT_EQ(lines[5], QString());
-  EXPECT_EQ(lines[6], QString());
-  EXPECT_TRUE(lines[7].startsWith(QString(16, QLatin1Char(' ')))) << lines[7].toStdString();
-  EXPECT_NE(lines[7].at(16), QLatin1Char(' ')) << "the notice follows exactly 16 blanks";
-  EXPECT_TRUE(lines[7].contains(QStringLiteral("Velqor, Inc."))) << lines[7].toStdString();
+  // The switches beyond the first design, one a line.
+  const char* const switches[] = {"/Background", "/CatchUp", "/List", "/ExitCode"};
+  for (int i = 0; i < 4; ++i)
+    EXPECT_TRUE(lines[5 + i].trimmed().startsWith(QString::fromLatin1(i == 0 ? "Also: /Background" : switches[i])))
+        << lines[5 + i].toStdString();
+  EXPECT_EQ(lines[9], QString());
+  EXPECT_EQ(lines[10], QString());
+  EXPECT_TRUE(lines[11].startsWith(QString(16, QLatin1Char(' ')))) << lines[11].toStdString();
+  EXPECT_NE(lines[11].at(16), QLatin1Char(' ')) << "the notice follows exactly 16 blanks";
+  EXPECT_TRUE(lines[11].contains(QStringLiteral("Velqor, Inc."))) << lines[11].toStdString();
 }
 
 TEST_F(FmHelpTest, WindowAndControlsHaveTheirFixedSizesAndSettings) {
