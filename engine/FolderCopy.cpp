@@ -125,31 +125,33 @@ bool TCopyFilesThread::CopyFolder(const std::u16string& folderPath, const std::u
       const std::u16string note = SizeNote(entry.Looks);
       if (!note.empty()) WriteLog(note, false, false);
     }
-    if ((entry.Comparison == -1 || entry.Comparison == -2) && Preview) {
-      StatusText = u"Would copy: " + entry.SourceFile;
-      WriteLog((entry.Comparison == -1 ? u"WOULD COPY NEW     " : u"WOULD COPY NEWER   ") + LogName(entry.Name),
-               true, false);
-      ++FilesCopied;
-      ++copiesMadeHere;
-      BytesToCopy += entry.Looks.Source.Size;
-      PostStatus();
-    } else if (entry.Comparison == -1 || entry.Comparison == -2) {
-      StatusText = u"Copying: " + entry.SourceFile;
-      // Named only now, in listing order, so that the destination shows the
-      // copies a walk without look-ahead would have made by this point.
-      const bool prepared = static_cast<bool>(entry.Copy);
-      if (prepared && platform::CommitCopy(entry.Copy)) {
-        WriteLog((entry.Comparison == -1 ? u"NEW     " : u"NEWER   ") + LogName(entry.Name), true, false);
+    if (entry.Comparison == -1 || entry.Comparison == -2) {
+      const char16_t* const kind = entry.Comparison == -1 ? u"NEW     " : u"NEWER   ";
+      if (Preview) {
+        StatusText = u"Would copy: " + entry.SourceFile;
+        WriteLog(u"WOULD COPY " + (kind + LogName(entry.Name)), true, false);
         ++FilesCopied;
         ++copiesMadeHere;
+        BytesToCopy += entry.Looks.Source.Size;
         PostStatus();
       } else {
-        const int error = prepared ? platform::GetLastError() : entry.PrepareError;
-        StatusText = u"Error: " + entry.SourceFile;
-        WriteLog(u"* Error copying " + LogName(entry.SourceFile), true, false);
-        ++FileErrors;
-        PostStatus();
-        WriteLog(platform::SysErrorMessage(error), true, false);
+        StatusText = u"Copying: " + entry.SourceFile;
+        // Named only now, in listing order, so that the destination shows the
+        // copies a walk without look-ahead would have made by this point.
+        const bool prepared = static_cast<bool>(entry.Copy);
+        if (prepared && platform::CommitCopy(entry.Copy)) {
+          WriteLog(kind + LogName(entry.Name), true, false);
+          ++FilesCopied;
+          ++copiesMadeHere;
+          PostStatus();
+        } else {
+          const int error = prepared ? platform::GetLastError() : entry.PrepareError;
+          StatusText = u"Error: " + entry.SourceFile;
+          WriteLog(u"* Error copying " + LogName(entry.SourceFile), true, false);
+          ++FileErrors;
+          PostStatus();
+          WriteLog(platform::SysErrorMessage(error), true, false);
+        }
       }
     } else {
       StatusText = u"Skipping: " + entry.SourceFile;

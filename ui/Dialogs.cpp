@@ -20,14 +20,18 @@ bool headless = false;
 bool unattended = false;
 std::u16string openRunLog;
 
-void ToStandardError(const std::u16string& text) {
+// One line after the program's name, as a scheduler's mail or journal shows
+// it.
+void PrintLine(std::FILE* stream, const std::u16string& text) {
   std::u16string line = text;
   for (char16_t& c : line)
     if (c == u'\n') c = u' ';
-  std::fprintf(stderr, "%s: %s\n", platform::ToNative(ApplicationTitle()).c_str(),
+  std::fprintf(stream, "%s: %s\n", platform::ToNative(ApplicationTitle()).c_str(),
                platform::ToNative(line).c_str());
-  std::fflush(stderr);
+  std::fflush(stream);
 }
+
+void ToStandardError(const std::u16string& text) { PrintLine(stderr, text); }
 
 // A line as the run's own timed lines are, control characters shown as "?"
 // so that it stays one line.
@@ -87,13 +91,7 @@ void SetUnattended(bool value) { unattended = value; }
 bool Unattended() { return unattended; }
 void SetOpenRunLog(std::u16string logFile) { openRunLog = std::move(logFile); }
 
-void ToStandardOutput(const std::u16string& text) {
-  std::u16string line = text;
-  for (char16_t& c : line)
-    if (c == u'\n' || c == u'\r') c = u'?';
-  std::fprintf(stdout, "%s: %s\n", platform::ToNative(ApplicationTitle()).c_str(), platform::ToNative(line).c_str());
-  std::fflush(stdout);
-}
+void ToStandardOutput(const std::u16string& text) { PrintLine(stdout, text); }
 
 void NoteUnattended(const std::u16string& text, bool failure) {
   ToStandardError(text);

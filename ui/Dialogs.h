@@ -61,8 +61,7 @@ void SetOpenRunLog(std::u16string logFile);
 // the run writes itself. Any thread: the run's worker gives its notes here
 // without waiting for the window.
 void NoteUnattended(const std::u16string& text, bool failure);
-// One line on standard output, after the program's name, as a scheduler's
-// mail or journal shows it.
+// One line on standard output, after the program's name.
 void ToStandardOutput(const std::u16string& text);
 
 // The caption of every box the program shows.

@@ -104,7 +104,7 @@ void TFrmMain::StartBackup() {
   // An unattended run does as its command line says; the window's runs as
   // its menu says.
   job->CatchUp = Unattended ? CatchUp : CatchUpTicked();
-  job->Preview = Preview || std::exchange(previewNext_, false);
+  job->Preview = Preview || previewNext_;
   view_.ServePendingMessages();
 
   const std::u16string logFolder = platform::ExtractFolderPart(logFile_);
@@ -150,7 +150,8 @@ void TFrmMain::NoteVerdict(const TCopyFilesThread& job) {
 
 void TFrmMain::SetVerdict(int verdict, const std::u16string& summary) {
   verdict_ = verdict;
-  if (VerdictWanted && Unattended) ui::ToStandardOutput(summary);
+  // Paths in it are shown as the run log shows them, each on its one line.
+  if (VerdictWanted && Unattended) ui::ToStandardOutput(TCopyFilesThread::LogName(summary));
 }
 
 void TFrmMain::BtnStartClick() {
