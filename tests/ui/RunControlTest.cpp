@@ -99,7 +99,6 @@ TEST_F(RunControlTest, LogPathRules) {
   for (const Row& row : rows) {
     auto window = WindowFor(source, Path(u"dst"), u"1", row.Log);
     (*window)->StartBackup();
-    ASSERT_NE((*window)->CopyThread, nullptr) << row.Rule;
     WaitForRunEnd(*window);
     if (!row.ExpectedLogFile.empty()) {
       EXPECT_TRUE(Exists(row.ExpectedLogFile)) << row.Rule;

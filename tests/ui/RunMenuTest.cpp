@@ -55,8 +55,9 @@ TEST_F(RunMenuTest, CatchUpTickIsKeptAndMakesTheWindowsRunsCatchUp) {
 
 TEST_F(RunMenuTest, PreviewRunCopiesNothingAndTheNextStartIsABackup) {
   auto window = WindowWithFolders();
+  // A preview of a small tree may end while the click is still serving
+  // messages, so the log, not the job's pointer, shows that it ran.
   window->Input.Clicked(TControl::Preview1);
-  ASSERT_NE((*window)->CopyThread, nullptr);
   WaitForRunEnd(*window);
   EXPECT_NE(Log().find("WOULD COPY NEW     093000.wav"), std::string::npos) << Log();
   EXPECT_FALSE(Exists(Path(u"dst")));
