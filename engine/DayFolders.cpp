@@ -32,17 +32,30 @@ bool TCopyFilesThread::CheckDayFolders(const std::u16string& sourcePath) {
   // 31 December 9999 ("100000101") sorts below it and the walk would never end.
   platform::TDateTime lastDay = 0;
   if (!DayTextToDate(EndDateText, lastDay)) return true;
+  for (const std::u16string& folder : SourceFolders) record_.AddChannel(folder.substr(root.size()));
   for (platform::TDateTime current = StartDate; current <= lastDay; current += 1.0) {
     // Seen on every day, so that a long range without sub-folders stops too.
     if (CancelRequested.load()) return false;
     if (SourceFolders.Count() == 0) continue;
     const std::u16string day = DayText(current);
-    for (const std::u16string& folder : SourceFolders) {
+    // Not a whole day's recordings: cut by the run's times, or the recorder
+    // may still be writing it.
+    const bool partial = (day == StartDateText && StartTimeText != u"000000") ||
+                         (day == EndDateText && EndTimeText != u"235959") || current >= runDay_;
+    for (int channel = 0; channel < SourceFolders.Count(); ++channel) {
       if (CancelRequested.load()) return false;
+      const std::u16string& folder = SourceFolders[channel];
       const std::u16string dayFolder = folder + delimiter + day;
       StatusText = u"Checking " + dayFolder;
       PostStatus();
-      if (platform::DirectoryExists(dayFolder)) CopyFolder(folder + delimiter, day);
+      if (platform::DirectoryExists(dayFolder)) {
+        const TRunCounts before = Counts();
+        CopyFolder(folder + delimiter, day);
+        record_.AddDay(static_cast<std::size_t>(channel), {current, Counts() - before, partial, false});
+      } else if (current <= runDay_) {
+        // A day still to come is not missing.
+        record_.AddMissing(static_cast<std::size_t>(channel), current);
+      }
     }
   }
   return true;

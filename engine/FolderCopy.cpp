@@ -121,6 +121,10 @@ bool TCopyFilesThread::CopyFolder(const std::u16string& folderPath, const std::u
     }
 
     NoteDestFolders(entry.DestinationFile);
+    if (!entry.IsXml) {
+      ++SourceFiles;
+      SourceBytes += entry.Looks.Source.Size;
+    }
     if (entry.Comparison == 0) {
       const std::u16string note = SizeNote(entry.Looks);
       if (!note.empty()) WriteLog(note, false, false);
@@ -132,7 +136,7 @@ bool TCopyFilesThread::CopyFolder(const std::u16string& folderPath, const std::u
         WriteLog(u"WOULD COPY " + (kind + LogName(entry.Name)), true, false);
         ++FilesCopied;
         ++copiesMadeHere;
-        BytesToCopy += entry.Looks.Source.Size;
+        BytesCopied += entry.Looks.Source.Size;
         PostStatus();
       } else {
         StatusText = u"Copying: " + entry.SourceFile;
@@ -142,6 +146,7 @@ bool TCopyFilesThread::CopyFolder(const std::u16string& folderPath, const std::u
         if (prepared && platform::CommitCopy(entry.Copy)) {
           WriteLog(kind + LogName(entry.Name), true, false);
           ++FilesCopied;
+          BytesCopied += entry.Looks.Source.Size;
           ++copiesMadeHere;
           PostStatus();
         } else {

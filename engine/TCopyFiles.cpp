@@ -95,7 +95,11 @@ void TCopyFilesThread::Execute() {
   FilesSkipped = 0;
   FileErrors = 0;
   DirErrors = 0;
-  BytesToCopy = 0;
+  BytesCopied = 0;
+  SourceFiles = 0;
+  SourceBytes = 0;
+  OutputErrors = 0;
+  record_ = TRunRecord();
   SourceRoot = platform::IncludeTrailingPathDelimiter(SourcePath);
   DestRoot = platform::IncludeTrailingPathDelimiter(DestinationPath);
   runDay_ = platform::Date();
@@ -108,7 +112,7 @@ void TCopyFilesThread::Execute() {
   // The summary says the run is over: its copies are on the disk by then.
   flushBehind_->Wait();
   if (Preview) {
-    WriteLog(u"Preview: " + platform::IntToStr(FilesCopied) + u" files, " + platform::IntToStr(BytesToCopy) +
+    WriteLog(u"Preview: " + platform::IntToStr(FilesCopied) + u" files, " + platform::IntToStr(BytesCopied) +
                  u" bytes would be copied",
              true, false);
   }
@@ -158,6 +162,7 @@ void TCopyFilesThread::WriteSummary(platform::TDateTime started) {
   CompletedAt = platform::Now();
   // The real duration: local time may have been put back meanwhile.
   const platform::TDateTime elapsed = platform::SteadyNow() - started;
+  WriteRunOutputs(elapsed * 86'400.0);
   WriteLog(u"", false, false);
   WriteLog(kHyphens, false, false);
   WriteLog(u"", false, false);

@@ -19,6 +19,8 @@
 #include <utility>
 #include <vector>
 
+#include "engine/RunRecord.h"
+#include "engine/RunReport.h"
 #include "platform/AppendFile.h"
 #include "platform/DateTime.h"
 #include "platform/FolderLock.h"
@@ -82,18 +84,28 @@ class TCopyFilesThread : public platform::TThread {
   // marked as one that would be made, and creates, copies, deletes and
   // changes nothing in the destination.
   bool Preview = false;
+  // Written at the run's end when named: a per-day report (JSON) and metrics
+  // for a monitoring system's text-file collector (RunOutputs.cpp). Either
+  // one that cannot be written is an error of the run.
+  std::u16string ReportFileName;
+  std::u16string MetricsFileName;
 
   // The run's counters; read them in the end-of-run call.
   std::int32_t FilesCopied = 0;
   std::int32_t FilesSkipped = 0;
   std::int32_t FileErrors = 0;
   std::int32_t DirErrors = 0;
-  std::int64_t BytesToCopy = 0;  // by a preview's copies
+  std::int64_t BytesCopied = 0;  // by the copies made, or a preview's copies
+  std::int32_t SourceFiles = 0;  // recordings looked at, XML files aside
+  std::int64_t SourceBytes = 0;
+  std::int32_t OutputErrors = 0;  // the report or the metrics not written
   platform::TDateTime StartedAt = 0;
   platform::TDateTime CompletedAt = 0;
   // Why the run did not run (its log then holds a header, this line and a
   // summary of zeros); empty when it ran, even when stopped.
   std::u16string NotRunReason;
+  // How the run ended, from the counters above; final in the end-of-run call.
+  TRunOutcome Outcome() const;
 
   // Set by the window (Stop, close); polled by the worker between entries.
   std::atomic<bool> CancelRequested{false};
@@ -175,6 +187,12 @@ class TCopyFilesThread : public platform::TThread {
   // that says what it did (empty: nothing to say).
   std::u16string FinishCatchUp();
 
+  // The report and the metrics (RunOutputs.cpp), at the summary; the log
+  // lines that say what became of them.
+  TRunCounts Counts() const;
+  void WriteRunOutputs(double durationSeconds);
+  bool WriteRunOutput(const std::u16string& path, const std::string& content, std::u16string_view what);
+
   TCopyFilesHost host_;
   TRunLimits limits_;
   platform::TLatest<std::u16string> status_;
@@ -189,6 +207,7 @@ class TCopyFilesThread : public platform::TThread {
   platform::TFileTime walkStarted_{};
   platform::TDateTime runDay_ = 0;  // the day the run began
   TCatchUp catchUp_;
+  TRunRecord record_;
   // The time text of log lines, and the second it shows.
   std::u16string logTimeText_;
   std::int64_t logTimeSecond_ = std::numeric_limits<std::int64_t>::min();

@@ -36,6 +36,10 @@ class TFrmMain {
   // or only preview what they would copy.
   bool CatchUp = false;
   bool Preview = false;
+  // Where the runs this window starts write their report and their metrics
+  // (empty: none).
+  std::u16string ReportFile;
+  std::u16string MetricsFile;
   // The program's exit status tells how the last run ended (ExitCode), and
   // an unattended run prints one line saying so on standard output.
   bool VerdictWanted = false;
@@ -57,7 +61,8 @@ class TFrmMain {
   bool UseDateTime() const { return useDateTime_; }
   bool DateTimePanelVisible() const { return panelVisible_; }
   // The exit status: 0 unless VerdictWanted; then 0 when the last run
-  // completed, 1 when it had file or folder errors, 2 when it could not
+  // completed, 1 when it had file or folder errors or could not write its
+  // report or metrics, 2 when it could not
   // start, 3 when it was stopped.
   int ExitCode() const { return VerdictWanted ? verdict_ : 0; }
 

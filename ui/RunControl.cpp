@@ -105,6 +105,8 @@ void TFrmMain::StartBackup() {
   // its menu says.
   job->CatchUp = Unattended ? CatchUp : CatchUpTicked();
   job->Preview = Preview || previewNext_;
+  job->ReportFileName = ReportFile;
+  job->MetricsFileName = MetricsFile;
   view_.ServePendingMessages();
 
   const std::u16string logFolder = platform::ExtractFolderPart(logFile_);
@@ -132,20 +134,26 @@ void TFrmMain::StartBackup() {
 }
 
 void TFrmMain::NoteVerdict(const TCopyFilesThread& job) {
-  if (!job.NotRunReason.empty()) {
+  if (job.Outcome() == TRunOutcome::kNotRun) {
     SetVerdict(2, u"not run: " + job.NotRunReason);
     return;
   }
-  const std::u16string counts =
+  std::u16string counts =
       platform::IntToStr(job.FilesCopied) + (job.Preview ? u" would be copied, " : u" copied, ") +
       platform::IntToStr(job.FilesSkipped) + u" skipped, " + platform::IntToStr(job.FileErrors) +
       u" file errors, " + platform::IntToStr(job.DirErrors) + u" folder errors";
-  if (job.CancelRequested.load())
-    SetVerdict(3, u"stopped: " + counts);
-  else if (job.FileErrors > 0 || job.DirErrors > 0)
-    SetVerdict(1, u"completed with errors: " + counts);
-  else
-    SetVerdict(0, u"completed: " + counts);
+  if (job.OutputErrors > 0) counts += u", the report or metrics not written";
+  switch (job.Outcome()) {
+    case TRunOutcome::kCancelled:
+      SetVerdict(3, u"stopped: " + counts);
+      break;
+    case TRunOutcome::kCompletedWithErrors:
+      SetVerdict(1, u"completed with errors: " + counts);
+      break;
+    default:
+      SetVerdict(0, u"completed: " + counts);
+      break;
+  }
 }
 
 void TFrmMain::SetVerdict(int verdict, const std::u16string& summary) {

@@ -88,6 +88,8 @@ void TFrmMain::ProcessCommandLine() {
   CatchUp = HasFlag(arguments_, u"CatchUp");
   Preview = HasFlag(arguments_, u"List");
   VerdictWanted = HasFlag(arguments_, u"ExitCode");
+  if (FindSwitch(u"Report", value)) ReportFile = value;
+  if (FindSwitch(u"Metrics", value)) MetricsFile = value;
 
   if (count != 1) SetUseDateTime(false);
 

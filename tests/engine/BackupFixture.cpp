@@ -163,6 +163,7 @@ RunResult BackupFixture::Run(const JobSetup& setup) {
     result.FileErrors = job.FileErrors;
     result.DirErrors = job.DirErrors;
     result.NotRunReason = job.NotRunReason;
+    result.Outcome = job.Outcome();
     job_.store(nullptr);
   };
 
@@ -174,6 +175,8 @@ RunResult BackupFixture::Run(const JobSetup& setup) {
   job->LogFileName = setup.LogFileName;
   job->CatchUp = setup.CatchUp;
   job->Preview = setup.Preview;
+  job->ReportFileName = setup.ReportFileName;
+  job->MetricsFileName = setup.MetricsFileName;
   if (setup.CancelBeforeStart) job->CancelRequested = true;
   job_.store(job.get());
   job->Start();

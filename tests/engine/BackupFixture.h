@@ -27,6 +27,7 @@ struct RunResult {
   std::vector<std::u16string> Statuses;  // every status text the run set, in order
   std::vector<std::u16string> Shown;     // the texts the main thread was given to show
   std::u16string NotRunReason;
+  TRunOutcome Outcome = TRunOutcome::kCompleted;
   struct Notice {
     std::u16string Text;
     bool Failure;
@@ -52,6 +53,8 @@ struct JobSetup {
   bool CancelBeforeStart = false;
   bool CatchUp = false;
   bool Preview = false;
+  std::u16string ReportFileName;
+  std::u16string MetricsFileName;
   TRunLimits Limits;
   // Runs on the worker as each status text is set, before the run goes on.
   std::function<void(const std::u16string& status, TCopyFilesThread& job)> OnStatus;

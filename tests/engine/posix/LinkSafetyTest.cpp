@@ -128,4 +128,29 @@ TEST_F(LinkSafety, LogNameThatIsAnotherAccountsLinkIsNotWrittenThrough) {
   EXPECT_EQ(result.FilesCopied, 1) << "the run goes on without its log";
 }
 
+// The report and the metrics go where another account's link at their name,
+// or on their way, cannot send them: a link at the name is replaced, one on
+// the way makes the write fail, and nothing outside changes either way.
+TEST_F(LinkSafety, ReportAndMetricsAreNotWrittenThroughAnotherAccountsLinks) {
+  MakeFile(Source() / "A" / "20241231" / "120000.wav", 10, LocalTime(2024, 12, 31, 12, 0, 0));
+  MakeFile(Outside() / "passwd", 6, LocalTime(2024, 12, 31, 12, 0, 0), 'p');
+  MakeFolder(Outside() / "textfile");
+  PlantLink(Outside() / "passwd", Root() / "reports" / "report.json");
+  PlantLink(Outside() / "textfile", Root() / "metrics");
+  const auto outsideBefore = Snapshot(Outside());
+
+  JobSetup job = DefaultJob();
+  job.ReportFileName = Wide(Root() / "reports" / "report.json");
+  job.MetricsFileName = Wide(Root() / "metrics" / "backup.prom");
+  const RunResult result = Run(job);
+
+  EXPECT_EQ(Snapshot(Outside()), outsideBefore);
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(Root() / "reports" / "report.json")));
+  EXPECT_NE(result.Log.find("* Metrics: cannot write " + (Root() / "metrics" / "backup.prom").string()),
+            std::string::npos)
+      << result.Log;
+  EXPECT_EQ(result.FilesCopied, 1);
+  EXPECT_EQ(result.Outcome, TRunOutcome::kCompletedWithErrors);
+}
+
 }  // namespace
