@@ -204,9 +204,9 @@ std::string MetricsText(const TRunFacts& facts, std::optional<std::string_view> 
   out.Gauge("tarnivox_backup_bytes_copied", "Bytes the last run copied.", Number(totals.BytesCopied));
   const std::int32_t missing = facts.Record != nullptr ? facts.Record->DaysMissing() : 0;
   const std::int32_t small = facts.Record != nullptr ? facts.Record->DaysSmall() : 0;
-  out.Gauge("tarnivox_backup_days_missing", "Days of the last run's range with no day folder, over all channels.",
+  out.Gauge("tarnivox_backup_missing_day_folders", "Days of the last run's range with no day folder, over all channels.",
             Number(missing));
-  out.Gauge("tarnivox_backup_days_small",
+  out.Gauge("tarnivox_backup_small_day_folders",
             "Day folders of the last run far smaller than their channel's median day.", Number(small));
   out.Gauge("tarnivox_backup_duration_seconds", "How long the last run took.", Seconds(facts.DurationSeconds));
 

@@ -36,6 +36,8 @@ TEST_F(ExitCode, StatusAndSummaryLineTellHowTheRunEnded) {
     bool wanted;
     int status;
     std::string out;
+    std::string report = "";  // the /Report switch's file, when given
+    std::string err = "";     // a line standard error must hold
   };
   const Row rows[] = {
       {"completed", source_, false, true, 0,
@@ -45,6 +47,11 @@ TEST_F(ExitCode, StatusAndSummaryLineTellHowTheRunEnded) {
       {"not run", root_ / "unplugged", false, true, 2,
        "Tarnivox Backup: not run: Source folder not found: " + (root_ / "unplugged").string() + "\n"},
       {"with errors, no switch", source_, true, false, 0, ""},
+      {"report not written", source_, false, true, 1,
+       "Tarnivox Backup: completed with errors: 2 copied, 0 skipped, 0 file errors, 0 folder errors, the report or "
+       "metrics not written\n",
+       (root_ / "no folder" / "report.json").string(),
+       "Report: cannot write " + (root_ / "no folder" / "report.json").string() + " (No such file or directory)\n"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.outcome);
@@ -56,12 +63,16 @@ TEST_F(ExitCode, StatusAndSummaryLineTellHowTheRunEnded) {
     std::vector<std::string> arguments = {row.source.string(), destination_.string(), "/Maxage:1",
                                           "/Log:" + (root_ / "run.log").string()};
     if (row.wanted) arguments.push_back("/ExitCode");
+    if (!row.report.empty()) arguments.push_back("/Report:" + row.report);
 
     const ChildResult run = RunChild(TarnivoxProgram(), arguments, env_, root_ / "capture", kDeadline);
 
     ASSERT_TRUE(run.finished && run.exited) << run.Describe();
     EXPECT_EQ(run.exitStatus, row.status) << run.Describe();
     EXPECT_EQ(run.out, row.out);
+    if (!row.err.empty()) {
+      EXPECT_THAT(run.err, ::testing::HasSubstr(row.err));
+    }
   }
 }
 

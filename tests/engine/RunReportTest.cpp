@@ -107,8 +107,8 @@ TEST_F(RunReport, EachChannelsDaysWithTheMissingAndTheSmallFlagged) {
 
   EXPECT_NE(run.Log.find("Report: written to " + Narrow(Wide(ReportPath()))), std::string::npos) << run.Log;
   EXPECT_EQ(Metric("tarnivox_backup_files_copied"), "15");
-  EXPECT_EQ(Metric("tarnivox_backup_days_missing"), "8");
-  EXPECT_EQ(Metric("tarnivox_backup_days_small"), "1");
+  EXPECT_EQ(Metric("tarnivox_backup_missing_day_folders"), "8");
+  EXPECT_EQ(Metric("tarnivox_backup_small_day_folders"), "1");
   EXPECT_EQ(Metric("tarnivox_backup_outcome", "outcome=\"completed\""), "1");
   EXPECT_EQ(Metric("tarnivox_backup_outcome", "outcome=\"cancelled\""), "0");
   EXPECT_EQ(Metric("tarnivox_backup_last_complete_run_timestamp_seconds"),
