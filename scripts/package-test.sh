@@ -45,7 +45,7 @@ readelf -S -W "$program" | grep -q '\.tarnivox_version' || fail "the installed p
 owned=$(dpkg -L "$package")
 for file in /usr/share/man/man1/TarnivoxBackup.1.gz /usr/share/doc/$package/copyright \
   /usr/share/doc/$package/examples/$package.service /usr/share/doc/$package/examples/$package.timer \
-  /usr/share/doc/$package/examples/$package.cron /usr/share/icons/hicolor/scalable/apps/org.tarnivox.Backup.svg \
+  /usr/share/doc/$package/examples/$package.cron /usr/share/doc/$package/report.schema.json /usr/share/icons/hicolor/scalable/apps/org.tarnivox.Backup.svg \
   /usr/share/metainfo/org.tarnivox.Backup.metainfo.xml; do
   grep -qx "$file" <<<"$owned" || fail "the package does not hold $file"
 done

@@ -113,6 +113,8 @@ std::u16string HelpText() {
       blanks(20) + u"/CatchUp      also back up the days missed since the last full backup",
       blanks(20) + u"/List              only list what a backup would copy",
       blanks(20) + u"/ExitCode      exit status: 0 done, 1 errors, 2 not run, 3 stopped",
+      blanks(20) + u"/Report:file   write a report of each channel's days (JSON)",
+      blanks(20) + u"/Metrics:file   write the outcome for monitoring (Prometheus)",
       u"",
       u"",
       blanks(16) + u"Copyright (C) 2026 Velqor, Inc.",
