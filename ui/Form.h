@@ -244,8 +244,8 @@ struct THelpDesign {
   TRect Ok;
   std::u16string_view OkCaption;
 };
-// Four lines taller than the first design, for the switches beyond it.
-inline constexpr THelpDesign kHelp{{532, 236}, {25, 16, 481, 173}, {228, 203, 75, 25}, u"&OK"};
+// Six lines taller than the first design, for the switches beyond it.
+inline constexpr THelpDesign kHelp{{532, 262}, {25, 16, 481, 199}, {228, 229, 75, 25}, u"&OK"};
 
 // The design of a control of the window; nullptr for a menu item or None.
 constexpr const TControlDesign* Find(TControl control) {
