@@ -30,6 +30,7 @@
 #include "engine/DayText.h"
 #include "engine/TCopyFiles.h"
 #include "platform/FileSystem.h"
+#include "platform/Path.h"
 #include "platform/SmallFile.h"
 #include "platform/SystemError.h"
 #include "platform/Text.h"
@@ -98,6 +99,15 @@ std::optional<std::vector<std::pair<std::string, std::string>>> ParseEntries(std
   return entries;
 }
 
+// One source however a run named it: with or without a separator at its
+// end, and, where paths ignore letter case, in any case (D:\Recorder and
+// d:\recorder\ are one folder on Windows).
+bool SameSource(std::string_view stored, std::u16string_view source) {
+  const std::u16string a = platform::ExcludeTrailingPathDelimiter(platform::FromNative(stored));
+  const std::u16string b = platform::ExcludeTrailingPathDelimiter(source);
+  return platform::PathsAreCaseSensitive() ? a == b : platform::SamePathText(a, b);
+}
+
 }  // namespace
 
 std::u16string TCopyFilesThread::CatchUpMarkPath() const { return DestRoot + kMarkName; }
@@ -125,9 +135,8 @@ void TCopyFilesThread::ReadCatchUpMark() {
     return;
   }
   catchUp_.State = TCatchUp::kRead;
-  const std::string key = platform::ToNative(SourcePath);
   for (auto& [day, source] : *entries) {
-    if (source == key) {
+    if (SameSource(source, SourcePath)) {
       DayTextToDate(platform::FromNative(day), catchUp_.LastComplete);
       catchUp_.Known = true;
     } else {

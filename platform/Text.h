@@ -33,4 +33,12 @@ bool TryStrToInt(std::u16string_view text, std::int32_t& value);
 // ASCII letters compared without regard to case; every other code unit exactly.
 bool SameTextAscii(std::u16string_view a, std::u16string_view b);
 
+// A code unit's upper case, for the scripts that folder names of our users
+// are written in (ASCII, Latin-1, Latin Extended-A, basic Greek and
+// Cyrillic): fixed rather than the C library's, so that no comparison
+// depends on the locale the program runs in.
+char16_t FoldCase(char16_t c);
+// Equal but for letter case, as FoldCase sees it.
+bool SamePathText(std::u16string_view a, std::u16string_view b);
+
 }  // namespace platform

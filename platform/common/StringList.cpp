@@ -2,34 +2,9 @@
 
 #include <algorithm>
 
+#include "platform/Text.h"
+
 namespace platform {
-namespace {
-
-// Simple (one-to-one) upper-case mapping for the scripts that folder names
-// of our users are written in: ASCII, Latin-1, Latin Extended-A, basic Greek
-// and Cyrillic. It is fixed rather than taken from the C library, so that the
-// order of a sorted list never depends on the locale the program runs in.
-char16_t FoldCase(char16_t c) {
-  if (c < 0x80) return (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - 0x20) : c;
-  if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return static_cast<char16_t>(c - 0x20);
-  if (c == 0xFF) return 0x178;  // y with diaeresis
-  if (c >= 0x100 && c <= 0x17F) {
-    if (c == 0x131) return u'I';  // dotless i
-    if (c == 0x17F) return u'S';  // long s
-    if (c == 0x130 || c == 0x138 || c == 0x149 || c == 0x178) return c;
-    // Pairs are upper-case first, except in two runs where the odd code point is.
-    const bool oddIsUpper = (c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E);
-    const bool isLower = oddIsUpper ? (c % 2 == 0) : (c % 2 == 1);
-    return isLower ? static_cast<char16_t>(c - 1) : c;
-  }
-  if (c >= 0x3B1 && c <= 0x3C9)
-    return c == 0x3C2 ? char16_t{0x3A3} : static_cast<char16_t>(c - 0x20);  // Greek
-  if (c >= 0x430 && c <= 0x44F) return static_cast<char16_t>(c - 0x20);     // Cyrillic
-  if (c >= 0x450 && c <= 0x45F) return static_cast<char16_t>(c - 0x50);
-  return c;
-}
-
-}  // namespace
 
 int TStringList::Compare(std::u16string_view a, std::u16string_view b) const {
   const std::size_t common = std::min(a.size(), b.size());

@@ -1,12 +1,17 @@
 // Catch-up: a run also backs up the days since the last complete backup into
 // its destination, and only a complete run moves that mark.
 
+#include <algorithm>
 #include <fstream>
 #include <set>
+#include <utility>
+#include <vector>
 #include <string>
 
 #include "BackupFixture.h"
 #include "engine/DayText.h"
+#include "platform/Path.h"
+#include "platform/Text.h"
 
 namespace {
 
@@ -23,10 +28,11 @@ class CatchUp : public BackupFixture {
   }
   // A catch-up run on the given day of November 2024 (32 = 2 December ...),
   // whose range is that day and the two before it.
-  RunResult RunOn(int day, const fs::path& destination) {
+  RunResult RunOn(int day, const fs::path& destination, const std::u16string& source = u"") {
     const platform::TDateTime today = platform::EncodeDate(2024, 11, 1) + (day - 1);
     SetNow(today + platform::EncodeTime(2, 0, 0));
     JobSetup job = DefaultJob();
+    if (!source.empty()) job.SourcePath = source;
     job.DestinationPath = Wide(destination);
     job.Range = MakeRange(Narrow(DayText(today - 2)), Narrow(DayText(today)));
     job.CatchUp = true;
@@ -70,6 +76,29 @@ TEST_F(CatchUp, AGapOfTwentyDaysIsBackedUpWholeAndMovesTheMark) {
   RunResult third = RunOn(31, Dest());
   EXPECT_EQ(third.Body().front(), "hh:nn:ss Catch-up: the last complete backup here ends 20241129, nothing to catch up");
   EXPECT_EQ(Mark(Dest()), MarkOf("20241130"));
+}
+
+// A scheduled task and a person at the window may spell the source apart:
+// neither a separator at its end nor, where paths ignore it, letter case
+// makes it another source.
+TEST_F(CatchUp, TheSameSourceSpelledAnotherWayKeepsItsMark) {
+  RecordDays(1, 12);
+  RunOn(10, Dest());
+  std::u16string upper = Wide(Source());
+  for (char16_t& c : upper) c = platform::FoldCase(c);
+  std::vector<std::pair<const char*, std::u16string>> spellings = {
+      {"with a separator at its end", platform::IncludeTrailingPathDelimiter(Wide(Source()))}};
+  // Where case counts, the upper-case path names another folder, not there.
+  if (!platform::PathsAreCaseSensitive()) spellings.emplace_back("in upper case", upper);
+  int day = 11;
+  for (const auto& [spelling, source] : spellings) {
+    SCOPED_TRACE(spelling);
+    const RunResult run = RunOn(day++, Dest(), source);
+    EXPECT_TRUE(run.Body().front().starts_with("hh:nn:ss Catch-up: the last complete backup here ends"))
+        << run.Body().front();
+    const std::string mark = Mark(Dest());
+    EXPECT_EQ(std::count(mark.begin(), mark.end(), '\n'), 2) << "one line per source:\n" << mark;
+  }
 }
 
 TEST_F(CatchUp, ARunWithErrorsOrAStopKeepsTheMark) {
