@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Tries the Windows release under Wine, in a fresh prefix of its own beside
 # the release: the installer installs silently (/S) for every user into
-# Program Files with its Start-menu entry and uninstaller, the installed
-# program runs an unattended backup of a recorder tree (exit status 0, the
-# days of the range copied as they are, a run log of the expected lines), and
-# the uninstaller removes the program silently again.
+# Program Files with its Start-menu entry and uninstaller, and starts nothing;
+# the installed program runs an unattended backup of a recorder tree (exit
+# status 0, the days of the range copied as they are, a run log of the
+# expected lines), and the uninstaller removes the program silently again.
 #
 # Usage: scripts/windows-release-test.sh [<dist folder>]
 #   (after scripts/windows-release.sh; default build/windows-release/dist)
@@ -36,8 +36,19 @@ run() {
 
 started=$SECONDS
 echo "--- silent install"
-run "$setup" /S || fail "the installer ended with status $?"
 drive=$prefix/drive_c
+tree=$drive/tvx-release-test
+mkdir -p "$tree"
+cp "$setup" "$tree/setup.exe"
+# A silent install shows no finish page, so it must not start the program:
+# the processes are listed a moment after the installer has returned, while
+# one it started would still run (wmic writes UTF-16).
+printf '%s\r\n' '@echo off' 'C:\tvx-release-test\setup.exe /S' 'if errorlevel 1 exit /b 1' \
+  'ping -n 3 127.0.0.1 >nul' 'wmic process get name >C:\tvx-release-test\processes.txt' >"$tree/install.bat"
+run cmd /c 'C:\tvx-release-test\install.bat' || fail "the installer ended with status $?"
+processes=$(iconv -f UTF-16 -t UTF-8 "$tree/processes.txt")
+grep -qi '^cmd\.exe' <<<"$processes" || fail "no list of the running processes"
+! grep -qi 'TarnivoxBackup' <<<"$processes" || fail "the silent install started the program"
 installed="$drive/Program Files/Velqor/Tarnivox Backup"
 [ -f "$installed/TarnivoxBackup.exe" ] || fail "no program in Program Files"
 cmp -s "$installed/TarnivoxBackup.exe" "$dist/TarnivoxBackup.exe" || fail "the installed program is not the release's"
@@ -53,7 +64,6 @@ today=$(date +%Y%m%d)
 yesterday=$(date -d yesterday +%Y%m%d)
 first=$(date -d '2 days ago' +%Y%m%d)
 old=$(date -d '5 days ago' +%Y%m%d)
-tree=$drive/tvx-release-test
 src=$tree/src
 for file in "$today/101500.wav" "$yesterday/090000.wav" "$old/080000.wav"; do
   mkdir -p "$(dirname "$src/Chan1/$file")"

@@ -1,6 +1,7 @@
 ; The Windows installer: installs the program for every user of the machine
 ; into Program Files, with a Start-menu entry and an uninstaller that
-; Settings > Apps lists. /S installs (and uninstalls) without a question.
+; Settings > Apps lists; its last page offers to start the program. /S
+; installs (and uninstalls) without a question and starts nothing.
 ;
 ; Built by scripts/windows-release.sh, which passes
 ;   VERSION  the project's four-part version (1.2.3.4)
@@ -44,6 +45,11 @@ VIAddVersionKey /LANG=1033 "LegalCopyright" "Copyright (C) 2026 ${COMPANY}"
 !define MUI_UNICON "TarnivoxBackup.ico"
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
+; A silent install (/S) shows no page, so it starts nothing.
+!define MUI_FINISHPAGE_RUN
+!define MUI_FINISHPAGE_RUN_TEXT "Start ${PRODUCT}"
+!define MUI_FINISHPAGE_RUN_FUNCTION StartProgram
+!insertmacro MUI_PAGE_FINISH
 !insertmacro MUI_UNPAGE_CONFIRM
 !insertmacro MUI_UNPAGE_INSTFILES
 !insertmacro MUI_LANGUAGE "English"
@@ -52,6 +58,15 @@ Function .onInit
   ; Per machine: the Start-menu entry goes to every user's menu.
   SetShellVarContext all
   SetRegView 64
+FunctionEnd
+
+; The installer runs elevated, and a program it started would too, writing
+; its copies and folders as the administrators' and, when another account
+; gave the administrator's password, keeping its settings in that account's
+; key. Explorer, asked to open the program, starts it as the logged-on user
+; that the shell runs as.
+Function StartProgram
+  Exec '"$WINDIR\explorer.exe" "$INSTDIR\TarnivoxBackup.exe"'
 FunctionEnd
 
 Function un.onInit
