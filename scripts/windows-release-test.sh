@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Tries the Windows release under Wine, in a fresh prefix of its own beside
-# the release: the installer installs silently (/S) for every user into
-# Program Files with its Start-menu entry and uninstaller, and starts nothing;
-# the installed program runs an unattended backup of a recorder tree (exit
-# status 0, the days of the range copied as they are, a run log of the
-# expected lines), and the uninstaller removes the program silently again.
+# Tries the Windows release: its zip holds one folder with the program and a
+# read-me; then, under Wine in a fresh prefix of its own beside the release,
+# the installer installs silently (/S) for every user into Program Files with
+# its Start-menu entry and uninstaller, and starts nothing; the installed
+# program runs an unattended backup of a recorder tree (exit status 0, the
+# days of the range copied as they are, a run log of the expected lines), and
+# the uninstaller removes the program silently again.
 #
 # Usage: scripts/windows-release-test.sh [<dist folder>]
 #   (after scripts/windows-release.sh; default build/windows-release/dist)
@@ -34,7 +35,39 @@ run() {
   return "$status"
 }
 
+# Whether every line of a file ends with CR LF, the last one too.
+crlf_lines() {
+  [ "$(grep -c $'\r$' "$1")" -eq "$(wc -l <"$1")" ] && [ "$(tail -c 2 "$1" | od -An -c | tr -d ' ')" = '\r\n' ]
+}
+
 started=$SECONDS
+echo "--- zip"
+zip=$(ls "$dist"/TarnivoxBackup-*-win64.zip)
+version=${zip##*/TarnivoxBackup-}
+version=${version%-win64.zip}
+folder=TarnivoxBackup-$version
+[ "$(unzip -Z1 "$zip" | sort)" = "$(printf '%s\n' "$folder/" "$folder/README.txt" "$folder/TarnivoxBackup.exe")" ] ||
+  fail "the zip holds other than $folder/ with the program and README.txt: $(unzip -Z1 "$zip" | tr '\n' ' ')"
+unpacked=$(dirname "$dist")/release-test-zip
+rm -rf "$unpacked"
+unzip -q "$zip" -d "$unpacked"
+cmp -s "$unpacked/$folder/TarnivoxBackup.exe" "$dist/TarnivoxBackup.exe" || fail "the zip's program is not the release's"
+readme=$unpacked/$folder/README.txt
+crlf_lines "$readme" || fail "the read-me's lines do not all end with CR LF"
+[ "$(head -n 1 "$readme")" = "Tarnivox Backup $version"$'\r' ] || fail "the read-me's first line is not the product and version"
+! grep -q '@[A-Z]*@' "$readme" || fail "the read-me kept a placeholder"
+# Every way to start the program that the README's Usage shows begins a line
+# of the read-me, and the read-me names the settings key the program uses.
+while read -r switch; do
+  grep -qE "^ +(TarnivoxBackup\.exe )?$(sed 's/[?.]/\\&/g' <<<"$switch")( |"$'\r'")" "$readme" ||
+    fail "the read-me has no line for $switch"
+done < <(sed -n '/^## Usage/,/^## /p' README.md | grep -E '^ {4}(TarnivoxBackup| +\[)' |
+  grep -oE '(^| |\[)(-dt|/\?|/[A-Za-z]+(:[A-Za-z]+)?)' | tr -d ' [')
+settings_key=$(sed -n 's/.*kSettingsKey = u"\(.*\)";/\1/p' ui/SettingsStore.cpp | sed 's/\\\\/\\/g')
+[ -n "$settings_key" ] || fail "no settings key found in ui/SettingsStore.cpp"
+grep -qF "HKEY_CURRENT_USER\\$settings_key" "$readme" || fail "the read-me does not name the settings key $settings_key"
+rm -rf "$unpacked"
+
 echo "--- silent install"
 drive=$prefix/drive_c
 tree=$drive/tvx-release-test
@@ -79,9 +112,7 @@ diff -r "$tree/expected" "$tree/dst" || fail "the destination is not the source'
 
 log=$tree/logs/run.log
 [ -f "$log" ] || fail "no run log"
-lines=$(wc -l <"$log")
-[ "$(grep -c $'\r$' "$log")" -eq "$lines" ] && [ "$(tail -c 2 "$log" | od -An -c | tr -d ' ')" = '\r\n' ] ||
-  fail "the run log's lines do not all end with CR LF"
+crlf_lines "$log" || fail "the run log's lines do not all end with CR LF"
 # The times masked as the engine's run log test masks them.
 masked=$(tr -d '\r' <"$log" | sed -E \
   -e 's/^(Started: {5}|Completed: {5})[0-9]{2}.[0-9]{2}.[0-9]{2} [0-9]{2}.[0-9]{2}.[0-9]{2} $/\1mm\/dd\/yy hh:nn:ss /' \
