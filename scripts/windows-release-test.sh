@@ -5,7 +5,9 @@
 # its Start-menu entry and uninstaller, and starts nothing; the installed
 # program runs an unattended backup of a recorder tree (exit status 0, the
 # days of the range copied as they are, a run log of the expected lines), and
-# the uninstaller removes the program silently again.
+# the uninstaller removes the program silently again, keeping the settings;
+# after a second install, the uninstaller with /RemoveSettings removes the
+# settings key too, and nothing beside it.
 #
 # Usage: scripts/windows-release-test.sh [<dist folder>]
 #   (after scripts/windows-release.sh; default build/windows-release/dist)
@@ -150,23 +152,42 @@ File Errors:   0
 Elapsed time:  hh:mm:ss"
 diff <(printf '%s\n' "$expected") <(printf '%s\n' "$masked") || fail "the run log differs from the expected one (above)"
 
-echo "--- silent uninstall"
+# The settings key as Wine's user.reg heads it.
+settings_entry="[${settings_key//\\/\\\\}"
+has_settings() { grep -qF "$settings_entry]" "$prefix/user.reg"; }
+has_settings || fail "the unattended run left no settings to keep"
+
 # As Settings > Apps runs it: the uninstaller hands over to a copy of itself
 # in the temporary folder and returns at once, and the copy removes the
 # program, the uninstaller and last the folder. So the batch waits for the
 # folder to go, a minute at most; ping is the one pause Wine's cmd offers.
 folder='C:\Program Files\Velqor\Tarnivox Backup'
-printf '%s\r\n' '@echo off' "\"$folder\\Uninstall.exe\" /S" 'set /a waited=0' ':wait' \
-  "if not exist \"$folder\" exit /b 0" 'if %waited% geq 60 exit /b 3' 'set /a waited+=1' \
-  'ping -n 2 127.0.0.1 >nul' 'goto wait' >"$tree/uninstall.bat"
-status=0
-run cmd /c 'C:\tvx-release-test\uninstall.bat' || status=$?
-((status != 3)) || fail "the program's folder is still there a minute after the uninstaller started"
-((status == 0)) || fail "the uninstall ended with status $status"
-[ ! -e "$installed/TarnivoxBackup.exe" ] || fail "the program is still installed"
-[ ! -e "$installed/Uninstall.exe" ] || fail "the uninstaller is still there"
-[ ! -e "$installed" ] || fail "the program's folder is still there"
-[ ! -e "$shortcut" ] || fail "the Start-menu entry is still there"
-! grep -q 'Uninstall\\\\TarnivoxBackup\]' "$prefix/system.reg" || fail "still listed among the installed programs"
+uninstall() {
+  printf '%s\r\n' '@echo off' "\"$folder\\Uninstall.exe\" $*" 'set /a waited=0' ':wait' \
+    "if not exist \"$folder\" exit /b 0" 'if %waited% geq 60 exit /b 3' 'set /a waited+=1' \
+    'ping -n 2 127.0.0.1 >nul' 'goto wait' >"$tree/uninstall.bat"
+  local status=0
+  run cmd /c 'C:\tvx-release-test\uninstall.bat' || status=$?
+  ((status != 3)) || fail "the program's folder is still there a minute after the uninstaller started"
+  ((status == 0)) || fail "the uninstall ended with status $status"
+  [ ! -e "$installed/TarnivoxBackup.exe" ] || fail "the program is still installed"
+  [ ! -e "$installed/Uninstall.exe" ] || fail "the uninstaller is still there"
+  [ ! -e "$installed" ] || fail "the program's folder is still there"
+  [ ! -e "$shortcut" ] || fail "the Start-menu entry is still there"
+  ! grep -q 'Uninstall\\\\TarnivoxBackup\]' "$prefix/system.reg" || fail "still listed among the installed programs"
+}
+
+echo "--- silent uninstall"
+uninstall /S
+has_settings || fail "the silent uninstall removed the settings"
+
+echo "--- silent uninstall removing the settings"
+run cmd /c 'C:\tvx-release-test\install.bat' || fail "the second install ended with status $?"
+# A neighbour under the same vendor's key, which only its own program may remove.
+neighbour="${settings_key%\\*}\\Other Program"
+run reg add "HKCU\\$neighbour" /v Kept /d 1 /f >/dev/null || fail "could not add $neighbour"
+uninstall /S /RemoveSettings
+! grep -qF "$settings_entry" "$prefix/user.reg" || fail "/RemoveSettings left the settings"
+grep -qF "[${neighbour//\\/\\\\}]" "$prefix/user.reg" || fail "/RemoveSettings removed more than the program's own key"
 
 echo "Windows release: installs, runs and uninstalls under Wine ($((SECONDS - started)) s)"
