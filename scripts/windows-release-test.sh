@@ -60,11 +60,13 @@ crlf_lines "$readme" || fail "the read-me's lines do not all end with CR LF"
 ! grep -q '@[A-Z]*@' "$readme" || fail "the read-me kept a placeholder"
 # Every way to start the program that the README's Usage shows begins a line
 # of the read-me, and the read-me names the settings key the program uses.
+switches=$(sed -n '/^## Usage/,/^## /p' README.md | grep -E '^ {4}(TarnivoxBackup| +\[)' |
+  grep -oE '(^| |\[)(-dt|/\?|/[A-Za-z]+(:[A-Za-z]+)?)' | tr -d ' [')
+[ -n "$switches" ] || fail "no switches found under the README's Usage"
 while read -r switch; do
   grep -qE "^ +(TarnivoxBackup\.exe )?$(sed 's/[?.]/\\&/g' <<<"$switch")( |"$'\r'")" "$readme" ||
     fail "the read-me has no line for $switch"
-done < <(sed -n '/^## Usage/,/^## /p' README.md | grep -E '^ {4}(TarnivoxBackup| +\[)' |
-  grep -oE '(^| |\[)(-dt|/\?|/[A-Za-z]+(:[A-Za-z]+)?)' | tr -d ' [')
+done <<<"$switches"
 settings_key=$(sed -n 's/.*kSettingsKey = u"\(.*\)";/\1/p' ui/SettingsStore.cpp | sed 's/\\\\/\\/g')
 [ -n "$settings_key" ] || fail "no settings key found in ui/SettingsStore.cpp"
 grep -qF "HKEY_CURRENT_USER\\$settings_key" "$readme" || fail "the read-me does not name the settings key $settings_key"
@@ -81,7 +83,7 @@ cp "$setup" "$tree/setup.exe"
 printf '%s\r\n' '@echo off' 'C:\tvx-release-test\setup.exe /S' 'if errorlevel 1 exit /b 1' \
   'ping -n 3 127.0.0.1 >nul' 'wmic process get name >C:\tvx-release-test\processes.txt' >"$tree/install.bat"
 run cmd /c 'C:\tvx-release-test\install.bat' || fail "the installer ended with status $?"
-processes=$(iconv -f UTF-16 -t UTF-8 "$tree/processes.txt")
+processes=$(iconv -f UTF-16 -t UTF-8 "$tree/processes.txt") || fail "no list of the running processes"
 grep -qi '^cmd\.exe' <<<"$processes" || fail "no list of the running processes"
 ! grep -qi 'TarnivoxBackup' <<<"$processes" || fail "the silent install started the program"
 installed="$drive/Program Files/Velqor/Tarnivox Backup"
