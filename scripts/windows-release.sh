@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Windows release: TarnivoxBackup.exe cross-built for 64-bit Windows
-# (static, needing no DLL beyond the system's), a zip holding it, and an
-# installer made with NSIS. Everything lands in build/windows-release/dist.
+# (static, needing no DLL beyond the system's), a zip holding it with its
+# read-me in one folder, and an installer made with NSIS. Everything lands in
+# build/windows-release/dist.
 #
 # Usage: scripts/windows-release.sh [<build folder>]
 #
@@ -47,8 +48,18 @@ for dll in $needed; do
   fi
 done
 
-zip_name=TarnivoxBackup-$version-win64.zip
-(cd "$dist" && zip -q -X "$zip_name" TarnivoxBackup.exe)
+# The zip unpacks into one folder of its own, the program with its read-me,
+# rather than strewing both into wherever it is unpacked. The read-me gets
+# Windows line ends, which every editor there shows as lines.
+folder=TarnivoxBackup-$version
+stage=$build/release-zip
+rm -rf "$stage"
+mkdir -p "$stage/$folder"
+cp "$dist/TarnivoxBackup.exe" "$stage/$folder/"
+sed -e "s/@VERSION@/$version/g" -e 's/\r*$/\r/' packaging/windows/README.txt >"$stage/$folder/README.txt"
+(cd "$stage" && zip -q -X -r "$folder-win64.zip" "$folder")
+mv "$stage/$folder-win64.zip" "$dist/"
+rm -rf "$stage"
 makensis -V2 -DVERSION="$version" -DPROGRAM="$PWD/$dist/TarnivoxBackup.exe" \
   -DOUTFILE="$PWD/$dist/TarnivoxBackup-$version-setup.exe" packaging/windows/TarnivoxBackup.nsi
 

@@ -1,6 +1,9 @@
 ; The Windows installer: installs the program for every user of the machine
 ; into Program Files, with a Start-menu entry and an uninstaller that
-; Settings > Apps lists. /S installs (and uninstalls) without a question.
+; Settings > Apps lists; its last page offers to start the program. The
+; uninstaller asks whether to keep the user's settings. /S installs and
+; uninstalls without a question, starts nothing and keeps the settings;
+; /RemoveSettings (with /S or without) has the uninstaller remove them.
 ;
 ; Built by scripts/windows-release.sh, which passes
 ;   VERSION  the project's four-part version (1.2.3.4)
@@ -14,10 +17,16 @@ Target amd64-unicode
 SetCompressor /SOLID lzma
 
 !include "MUI2.nsh"
+!include "FileFunc.nsh"
+!include "LogicLib.nsh"
 
 !define PRODUCT "Tarnivox Backup"
 !define COMPANY "Velqor, Inc."
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\TarnivoxBackup"
+; Where the program keeps each user's settings (ui/SettingsStore.cpp), under
+; HKEY_CURRENT_USER.
+!define VENDOR_KEY "Software\${COMPANY}"
+!define SETTINGS_KEY "${VENDOR_KEY}\${PRODUCT}"
 
 Name "${PRODUCT}"
 OutFile "${OUTFILE}"
@@ -27,6 +36,8 @@ InstallDirRegKey HKLM "${UNINSTALL_KEY}" "InstallLocation"
 RequestExecutionLevel admin
 ShowInstDetails nevershow
 ShowUninstDetails nevershow
+; Without it the line under every page names the tool that made the installer.
+BrandingText "${PRODUCT} ${VERSION}"
 
 VIProductVersion "${VERSION}"
 VIFileVersion "${VERSION}"
@@ -42,6 +53,11 @@ VIAddVersionKey /LANG=1033 "LegalCopyright" "Copyright (C) 2026 ${COMPANY}"
 !define MUI_UNICON "TarnivoxBackup.ico"
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
+; A silent install (/S) shows no page, so it starts nothing.
+!define MUI_FINISHPAGE_RUN
+!define MUI_FINISHPAGE_RUN_TEXT "Start ${PRODUCT}"
+!define MUI_FINISHPAGE_RUN_FUNCTION StartProgram
+!insertmacro MUI_PAGE_FINISH
 !insertmacro MUI_UNPAGE_CONFIRM
 !insertmacro MUI_UNPAGE_INSTFILES
 !insertmacro MUI_LANGUAGE "English"
@@ -52,9 +68,29 @@ Function .onInit
   SetRegView 64
 FunctionEnd
 
+; The installer runs elevated, and a program it started would too, writing
+; its copies and folders as the administrators' and, when another account
+; gave the administrator's password, keeping its settings in that account's
+; key. Explorer, asked to open the program, starts it as the logged-on user
+; that the shell runs as.
+Function StartProgram
+  Exec '"$WINDIR\explorer.exe" "$INSTDIR\TarnivoxBackup.exe"'
+FunctionEnd
+
+; 1 when the uninstaller removes the settings of the user who runs it.
+Var RemoveSettings
+
 Function un.onInit
   SetShellVarContext all
   SetRegView 64
+  ; /RemoveSettings answers the question beforehand, so that a silent
+  ; uninstall can remove the settings too.
+  ${un.GetParameters} $0
+  ClearErrors
+  ${un.GetOptions} $0 "/RemoveSettings" $1
+  ${IfNot} ${Errors}
+    StrCpy $RemoveSettings 1
+  ${EndIf}
 FunctionEnd
 
 Section "Tarnivox Backup"
@@ -75,11 +111,25 @@ Section "Tarnivox Backup"
 SectionEnd
 
 Section "Uninstall"
+  ; Kept unless the user says otherwise: a reinstall or an update then finds
+  ; the folders as they were; a silent uninstall (/S) keeps them.
+  ${If} $RemoveSettings != 1
+    MessageBox MB_YESNO|MB_ICONQUESTION|MB_DEFBUTTON1 \
+      "Keep your ${PRODUCT} settings?$\r$\n$\r$\nYes keeps the folders and choices of the window for a later installation. No removes them from the registry." \
+      /SD IDYES IDYES +2
+    StrCpy $RemoveSettings 1
+  ${EndIf}
+  ${If} $RemoveSettings == 1
+    DeleteRegKey HKCU "${SETTINGS_KEY}"
+    ; The vendor's key only when nothing else is in it.
+    DeleteRegKey /ifnosubkeys /ifnovalues HKCU "${VENDOR_KEY}"
+  ${EndIf}
+
   Delete "$SMPROGRAMS\${PRODUCT}.lnk"
   Delete "$INSTDIR\TarnivoxBackup.exe"
   Delete "$INSTDIR\Uninstall.exe"
   RMDir "$INSTDIR"
   RMDir "$PROGRAMFILES64\Velqor"
   DeleteRegKey HKLM "${UNINSTALL_KEY}"
-  ; Each user's settings (HKEY_CURRENT_USER) are theirs and stay.
+  ; Other users' settings (their HKEY_CURRENT_USER) are theirs and stay.
 SectionEnd
