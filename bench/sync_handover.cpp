@@ -30,9 +30,9 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using TSteadyClock = std::chrono::steady_clock;
 
-double MicrosPerCall(Clock::duration elapsed, int calls) {
+double MicrosPerCall(TSteadyClock::duration elapsed, int calls) {
   return std::chrono::duration<double, std::micro>(elapsed).count() / calls;
 }
 
@@ -74,10 +74,10 @@ class TCallingThread : public platform::TThread {
 
 double SynchronizeRoundTrip(int calls) {
   TCallingThread worker(calls);
-  const auto start = Clock::now();
+  const auto start = TSteadyClock::now();
   worker.Start();
   while (!worker.Done) platform::CheckSynchronize(10);
-  const auto elapsed = Clock::now() - start;
+  const auto elapsed = TSteadyClock::now() - start;
   worker.WaitFor();
   if (worker.Sum != static_cast<long>(calls) * (calls - 1) / 2) {
     std::fprintf(stderr, "calls were lost\n");
@@ -93,7 +93,7 @@ double ConditionVariableRoundTrip(int calls) {
   std::condition_variable changed;
   int requested = 0;
   int answered = 0;
-  const auto start = Clock::now();
+  const auto start = TSteadyClock::now();
   std::thread worker([&] {
     for (int i = 1; i <= calls; ++i) {
       std::unique_lock lock(mutex);
@@ -109,7 +109,7 @@ double ConditionVariableRoundTrip(int calls) {
     changed.notify_all();
   }
   worker.join();
-  return MicrosPerCall(Clock::now() - start, calls);
+  return MicrosPerCall(TSteadyClock::now() - start, calls);
 }
 
 double Median(std::vector<double> values) {

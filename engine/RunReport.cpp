@@ -13,7 +13,7 @@
 
 namespace {
 
-using Json = nlohmann::ordered_json;
+using TJson = nlohmann::ordered_json;
 
 constexpr int kReportVersion = 1;
 
@@ -28,29 +28,29 @@ std::string LocalStamp(platform::TDateTime value) {
 
 double Milliseconds(double seconds) { return std::round(seconds * 1000.0) / 1000.0; }
 
-Json CountsJson(const TRunCounts& counts) {
+TJson CountsJson(const TRunCounts& counts) {
   return {{"sourceFiles", counts.SourceFiles}, {"sourceBytes", counts.SourceBytes},
           {"filesCopied", counts.Copied},      {"bytesCopied", counts.BytesCopied},
           {"filesSkipped", counts.Skipped},    {"fileErrors", counts.Failed},
           {"folderErrors", counts.FolderErrors}};
 }
 
-Json ChannelJson(const TChannelRecord& channel) {
-  Json days = Json::array();
+TJson ChannelJson(const TChannelRecord& channel) {
+  TJson days = TJson::array();
   for (const TDayRecord& day : channel.Days) {
-    Json entry = {{"day", Day(day.Day)}};
+    TJson entry = {{"day", Day(day.Day)}};
     entry.update(CountsJson(day.Counts));
     entry["partial"] = day.Partial;
     entry["small"] = day.Small;
     days.push_back(std::move(entry));
   }
-  Json missing = Json::array();
+  TJson missing = TJson::array();
   for (const TMissingDays& run : channel.Missing)
     missing.push_back({{"first", Day(run.First)},
                        {"last", Day(run.Last)},
                        {"days", static_cast<std::int64_t>(run.Last - run.First) + 1}});
   return {{"name", Utf8(channel.Name)},
-          {"medianBytes", channel.MedianBytes > 0 ? Json(channel.MedianBytes) : Json(nullptr)},
+          {"medianBytes", channel.MedianBytes > 0 ? TJson(channel.MedianBytes) : TJson(nullptr)},
           {"days", std::move(days)},
           {"missingDays", std::move(missing)}};
 }
@@ -149,9 +149,9 @@ std::u16string_view OutcomeText(TRunOutcome outcome) {
 }
 
 std::string ReportJson(const TRunFacts& facts) {
-  Json totals = {{"directories", facts.Folders}};
+  TJson totals = {{"directories", facts.Folders}};
   totals.update(CountsJson(facts.Totals));
-  Json channels = Json::array();
+  TJson channels = TJson::array();
   if (facts.Record != nullptr) {
     totals["daysMissing"] = facts.Record->DaysMissing();
     totals["daysSmall"] = facts.Record->DaysSmall();
@@ -160,7 +160,7 @@ std::string ReportJson(const TRunFacts& facts) {
     totals["daysMissing"] = 0;
     totals["daysSmall"] = 0;
   }
-  Json report = {
+  TJson report = {
       {"format", "Tarnivox Backup report"},
       {"version", kReportVersion},
       {"source", Utf8(facts.Source)},
@@ -180,7 +180,7 @@ std::string ReportJson(const TRunFacts& facts) {
   if (facts.Outcome == TRunOutcome::kNotRun) report["notRunReason"] = Utf8(facts.NotRunReason);
   report["totals"] = std::move(totals);
   report["channels"] = std::move(channels);
-  return report.dump(2, ' ', false, Json::error_handler_t::replace) + '\n';
+  return report.dump(2, ' ', false, TJson::error_handler_t::replace) + '\n';
 }
 
 std::string MetricsText(const TRunFacts& facts, std::optional<std::string_view> previous) {

@@ -13,7 +13,7 @@ namespace platform {
 
 using TDateTime = double;
 
-constexpr double SecondsPerDay = 86400.0;
+constexpr double kSecondsPerDay = 86400.0;
 
 struct TFormatSettings {
   char16_t DateSeparator = u'/';
@@ -28,16 +28,16 @@ const TFormatSettings& FormatSettings();
 void SetFormatSettings(const TFormatSettings& settings);
 
 // The clock. Now() is local date and time; Date() is today, time part zero.
-using Clock = std::function<TDateTime()>;
+using TClock = std::function<TDateTime()>;
 TDateTime Now();
 TDateTime Date();
-void SetClock(Clock clock);  // an empty clock restores the system clock
+void SetClock(TClock clock);  // an empty clock restores the system clock
 
 // A clock for durations, in days from an arbitrary start. Unlike local time it
 // never jumps, at a clock change or a correction, so a duration measured with
 // it is the real one.
 TDateTime SteadyNow();
-void SetSteadyClock(Clock clock);  // an empty clock restores the system's
+void SetSteadyClock(TClock clock);  // an empty clock restores the system's
 
 // Calendar arithmetic (proleptic Gregorian).
 TDateTime EncodeDate(int year, unsigned month, unsigned day);

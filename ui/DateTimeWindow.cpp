@@ -6,7 +6,7 @@ using ui::TControl;
 
 namespace {
 
-const TDateTime kEndOfDay = 86399.0 / platform::SecondsPerDay;
+const TDateTime kEndOfDay = 86399.0 / platform::kSecondsPerDay;
 
 }  // namespace
 

@@ -7,12 +7,12 @@
 namespace platform {
 namespace {
 
-constexpr char Unmappable = '?';
+constexpr char kUnmappable = '?';
 
 // Bytes 0x80-0x9F of Windows-1252, which hold typographic characters instead
 // of the C1 controls of Latin-1. Zero marks the five bytes the code page
 // leaves undefined.
-constexpr std::array<char16_t, 32> HighControlBlock = {
+constexpr std::array<char16_t, 32> kHighControlBlock = {
     0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,  // 80-87
     0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,  // 88-8F
     0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,  // 90-97
@@ -21,20 +21,20 @@ constexpr std::array<char16_t, 32> HighControlBlock = {
 
 // Base letters of Latin Extended-A (U+0100-U+017F), for the letters the code
 // page does not hold itself. The two IJ ligatures are spelt out separately.
-constexpr std::string_view LatinExtendedABase =
+constexpr std::string_view kLatinExtendedABase =
     "AaAaAaCcCcCcCcDdDdEeEeEeEeEeGgGgGgGgHhHhIiIiIiIiIi"  // 0100-0131
     "??JjKkk"                                             // 0132-0138
     "LlLlLlLlLlNnNnNnnNn"                                 // 0139-014B
     "OoOoOoOo"                                            // 014C-0153
     "RrRrRrSsSsSsSsTtTtTt"                                // 0154-0167
     "UuUuUuUuUuUuWwYyYZzZzZzs";                           // 0168-017F
-static_assert(LatinExtendedABase.size() == 0x80);
+static_assert(kLatinExtendedABase.size() == 0x80);
 
 // The byte a code page character is written as, or -1 when it has none.
 int CodePageByte(char16_t c) {
   if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) return c;
-  for (std::size_t i = 0; i < HighControlBlock.size(); ++i) {
-    if (HighControlBlock[i] == c) return static_cast<int>(0x80 + i);
+  for (std::size_t i = 0; i < kHighControlBlock.size(); ++i) {
+    if (kHighControlBlock[i] == c) return static_cast<int>(0x80 + i);
   }
   return -1;
 }
@@ -42,10 +42,10 @@ int CodePageByte(char16_t c) {
 // The closest equivalent of a character the code page cannot hold; empty
 // when there is none.
 std::string_view BestFit(char16_t c) {
-  static constexpr std::string_view Letters = LatinExtendedABase;
+  static constexpr std::string_view kLetters = kLatinExtendedABase;
   if (c == 0x132) return "IJ";
   if (c == 0x133) return "ij";
-  if (c >= 0x100 && c <= 0x17F) return Letters.substr(c - 0x100u, 1);
+  if (c >= 0x100 && c <= 0x17F) return kLetters.substr(c - 0x100u, 1);
   switch (c) {
     case 0x0218: return "S";  // Romanian letters with comma below
     case 0x0219: return "s";
@@ -104,7 +104,7 @@ std::string ToAnsiCodePage(std::u16string_view text) {
       // A character beyond the BMP is one character: one substitute, however
       // many code units it takes.
       if (i + 1 < text.size() && IsLowSurrogate(text[i + 1])) ++i;
-      out += Unmappable;
+      out += kUnmappable;
       continue;
     }
     if (c >= 0xDC80 && c <= 0xDCFF) {
@@ -119,7 +119,7 @@ std::string ToAnsiCodePage(std::u16string_view text) {
     }
     const std::string_view fit = BestFit(c);
     if (fit.empty()) {
-      out += Unmappable;
+      out += kUnmappable;
     } else {
       out += fit;
     }

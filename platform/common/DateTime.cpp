@@ -16,15 +16,15 @@ namespace {
 using std::chrono::sys_days;
 using std::chrono::year_month_day;
 
-constexpr std::int64_t MsPerDay = 86'400'000;
-constexpr std::int64_t SecondsPerDayInt = 86'400;
+constexpr std::int64_t kMsPerDay = 86'400'000;
+constexpr std::int64_t kSecondsPerDayInt = 86'400;
 
 // Day zero of a date-time value.
-constexpr sys_days Epoch = sys_days{std::chrono::year{1899} / 12 / 30};
+constexpr sys_days kEpoch = sys_days{std::chrono::year{1899} / 12 / 30};
 
 // Beyond this many days the calendar types leave their year range; such
 // values only come from garbage arithmetic and are clamped rather than crash.
-constexpr double MaxDays = 10'000'000.0;
+constexpr double kMaxDays = 10'000'000.0;
 
 std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
   std::int64_t q = a / b;
@@ -36,28 +36,28 @@ std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
 // rounded to the nearest millisecond first: a difference such as
 // 14:03:09 - 14:03:07 is a hair below two seconds in binary floating point,
 // and truncating it straight away would show one second.
-struct Split {
+struct TSplit {
   std::int64_t days;
   std::int64_t msOfDay;
 };
 
-Split SplitValue(TDateTime value) {
+TSplit SplitValue(TDateTime value) {
   if (!std::isfinite(value)) value = 0.0;
-  value = std::clamp(value, -MaxDays, MaxDays);
-  const std::int64_t totalMs = std::llround(value * static_cast<double>(MsPerDay));
-  const std::int64_t days = FloorDiv(totalMs, MsPerDay);
-  return {days, totalMs - days * MsPerDay};
+  value = std::clamp(value, -kMaxDays, kMaxDays);
+  const std::int64_t totalMs = std::llround(value * static_cast<double>(kMsPerDay));
+  const std::int64_t days = FloorDiv(totalMs, kMsPerDay);
+  return {days, totalMs - days * kMsPerDay};
 }
 
-year_month_day CalendarDate(std::int64_t days) { return year_month_day{Epoch + std::chrono::days{days}}; }
+year_month_day CalendarDate(std::int64_t days) { return year_month_day{kEpoch + std::chrono::days{days}}; }
 
-struct Fields {
+struct TFields {
   int year;
   unsigned month, day, hour, minute, second;
 };
 
-Fields Decompose(TDateTime value) {
-  const Split split = SplitValue(value);
+TFields Decompose(TDateTime value) {
+  const TSplit split = SplitValue(value);
   const year_month_day ymd = CalendarDate(split.days);
   const auto seconds = static_cast<unsigned>(split.msOfDay / 1000);
   return {static_cast<int>(ymd.year()),
@@ -75,13 +75,13 @@ TFormatSettings& CurrentFormatSettings() {
 
 // Set from the main thread before any worker reads it; never changed while a
 // run is going.
-Clock& CurrentClock() {
-  static Clock clock;
+TClock& CurrentClock() {
+  static TClock clock;
   return clock;
 }
 
-Clock& CurrentSteadyClock() {
-  static Clock clock;
+TClock& CurrentSteadyClock() {
+  static TClock clock;
   return clock;
 }
 
@@ -90,7 +90,7 @@ TDateTime SystemNow() {
   if (!local) return 0.0;
   const year_month_day ymd{std::chrono::year{local->Year}, std::chrono::month{local->Month},
                            std::chrono::day{local->Day}};
-  const auto days = (sys_days{ymd} - Epoch).count();
+  const auto days = (sys_days{ymd} - kEpoch).count();
   // A leap second is shown as the last second of its minute.
   const unsigned second = std::min(local->Second, 59u);
   return static_cast<double>(days) + EncodeTime(local->Hour, local->Minute, second, local->Millisecond);
@@ -112,28 +112,28 @@ const TFormatSettings& FormatSettings() { return CurrentFormatSettings(); }
 void SetFormatSettings(const TFormatSettings& settings) { CurrentFormatSettings() = settings; }
 
 TDateTime Now() {
-  const Clock& clock = CurrentClock();
+  const TClock& clock = CurrentClock();
   return clock ? clock() : SystemNow();
 }
 
 TDateTime Date() { return DateOf(Now()); }
 
-void SetClock(Clock clock) { CurrentClock() = std::move(clock); }
+void SetClock(TClock clock) { CurrentClock() = std::move(clock); }
 
 TDateTime SteadyNow() {
-  const Clock& clock = CurrentSteadyClock();
+  const TClock& clock = CurrentSteadyClock();
   if (clock) return clock();
-  return os::SteadySeconds() / SecondsPerDay;
+  return os::SteadySeconds() / kSecondsPerDay;
 }
 
-void SetSteadyClock(Clock clock) { CurrentSteadyClock() = std::move(clock); }
+void SetSteadyClock(TClock clock) { CurrentSteadyClock() = std::move(clock); }
 
 TDateTime EncodeDate(int year, unsigned month, unsigned day) {
   const year_month_day ymd{std::chrono::year{year}, std::chrono::month{month}, std::chrono::day{day}};
   if (year < -32767 || year > 32767 || month > 12 || day > 31 || !ymd.ok()) {
     throw EConvertError(u"Invalid date " + IntToStr(year) + u"-" + IntToStr(month) + u"-" + IntToStr(day));
   }
-  return static_cast<double>((sys_days{ymd} - Epoch).count());
+  return static_cast<double>((sys_days{ymd} - kEpoch).count());
 }
 
 TDateTime EncodeTime(unsigned hour, unsigned minute, unsigned second, unsigned millisecond) {
@@ -142,7 +142,7 @@ TDateTime EncodeTime(unsigned hour, unsigned minute, unsigned second, unsigned m
                         IntToStr(second) + u"." + IntToStr(millisecond));
   }
   const std::int64_t ms = ((hour * 60 + minute) * 60 + second) * std::int64_t{1000} + millisecond;
-  return static_cast<double>(ms) / static_cast<double>(MsPerDay);
+  return static_cast<double>(ms) / static_cast<double>(kMsPerDay);
 }
 
 void DecodeDate(TDateTime value, int& year, unsigned& month, unsigned& day) {
@@ -163,11 +163,11 @@ void DecodeTime(TDateTime value, unsigned& hour, unsigned& minute, unsigned& sec
 TDateTime DateOf(TDateTime value) { return static_cast<double>(SplitValue(value).days); }
 
 TDateTime TimeOf(TDateTime value) {
-  return static_cast<double>(SplitValue(value).msOfDay) / static_cast<double>(MsPerDay);
+  return static_cast<double>(SplitValue(value).msOfDay) / static_cast<double>(kMsPerDay);
 }
 
 std::u16string FormatDateTime(std::u16string_view pattern, TDateTime value, const TFormatSettings& settings) {
-  const Fields f = Decompose(value);
+  const TFields f = Decompose(value);
   std::u16string out;
   char16_t lastToken = 0;  // literals in between do not count, so "hh:mm" is minutes
   std::size_t pos = 0;
@@ -227,10 +227,10 @@ TDateTime FileTimeToComparableDateTime(const TFileTime& time) {
   // packed date-time that file systems such as FAT store, so that a copy on
   // such a volume still compares equal to its source.
   const std::int64_t even = FloorDiv(localSeconds, 2) * 2;
-  const std::int64_t unixDays = FloorDiv(even, SecondsPerDayInt);
-  const std::int64_t secondOfDay = even - unixDays * SecondsPerDayInt;
-  const auto unixEpochDays = (sys_days{std::chrono::year{1970} / 1 / 1} - Epoch).count();
-  return static_cast<double>(unixDays + unixEpochDays) + static_cast<double>(secondOfDay) / SecondsPerDay;
+  const std::int64_t unixDays = FloorDiv(even, kSecondsPerDayInt);
+  const std::int64_t secondOfDay = even - unixDays * kSecondsPerDayInt;
+  const auto unixEpochDays = (sys_days{std::chrono::year{1970} / 1 / 1} - kEpoch).count();
+  return static_cast<double>(unixDays + unixEpochDays) + static_cast<double>(secondOfDay) / kSecondsPerDay;
 }
 
 }  // namespace platform

@@ -13,10 +13,10 @@
 namespace platform {
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using TSteadyClock = std::chrono::steady_clock;
 
 // Lives on the waiting worker's stack; gone as soon as `done` is seen.
-struct Request {
+struct TRequest {
   const std::function<void()>* call = nullptr;
   std::exception_ptr error;
   bool done = false;  // guarded by gMutex
@@ -28,7 +28,7 @@ std::atomic<std::thread::id> gMainThread{};
 std::mutex gMutex;
 std::condition_variable gWake;  // for a main thread sleeping in a wait of ours
 std::condition_variable gDone;  // for workers waiting for their call to end
-std::deque<Request*> gQueue;
+std::deque<TRequest*> gQueue;
 std::shared_ptr<const std::function<void()>> gWaker;
 int gServing = 0;         // depth of CheckSynchronize on the main thread
 int gFreeingThreads = 0;  // started self-freeing threads not yet deleted
@@ -42,7 +42,7 @@ bool ClaimMainThread() {
 }
 
 // Main thread.
-void RunRequest(Request& request) {
+void RunRequest(TRequest& request) {
   try {
     (*request.call)();
   } catch (...) {
@@ -65,7 +65,7 @@ bool RunQueued() {
   }
   bool ran = false;
   for (; queued > 0; --queued) {
-    Request* request = nullptr;
+    TRequest* request = nullptr;
     {
       std::lock_guard lock(gMutex);
       if (gQueue.empty()) break;  // a call run here served them itself
@@ -81,7 +81,7 @@ bool RunQueued() {
 // Main thread: sleeps until `done` holds (checked under gMutex) or the
 // deadline passes, running every call that arrives meanwhile.
 template <class Done>
-bool ServeUntil(std::optional<Clock::time_point> deadline, Done done) {
+bool ServeUntil(std::optional<TSteadyClock::time_point> deadline, Done done) {
   for (;;) {
     {
       std::unique_lock lock(gMutex);
@@ -130,7 +130,7 @@ bool CheckSynchronize(int timeoutMs) {
 }
 
 void ServeCallsFor(int milliseconds) {
-  ServeUntil(Clock::now() + std::chrono::milliseconds(milliseconds), [] { return false; });
+  ServeUntil(TSteadyClock::now() + std::chrono::milliseconds(milliseconds), [] { return false; });
 }
 
 TThread::TThread(bool /*createSuspended*/) {}
@@ -184,7 +184,7 @@ void TThread::WaitFor() {
 }
 
 bool TThread::WaitForFreedThreads(int timeoutMs) {
-  const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
+  const auto deadline = TSteadyClock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
   const auto none = [] { return gFreeingThreads == 0; };
   if (ClaimMainThread()) return ServeUntil(deadline, none);
   std::unique_lock lock(gMutex);
@@ -210,7 +210,7 @@ void TThread::Synchronize(const std::function<void()>& call) {
     call();
     return;
   }
-  Request request;
+  TRequest request;
   request.call = &call;
   std::shared_ptr<const std::function<void()>> waker;
   {

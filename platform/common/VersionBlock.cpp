@@ -15,20 +15,20 @@ constexpr std::uint32_t kFileFlagsMask = 0x3F;
 constexpr std::uint32_t kFileOsNtWindows32 = 0x00040004;
 constexpr std::uint32_t kFileTypeApp = 1;
 
-using Bytes = std::vector<std::uint8_t>;
+using TBytes = std::vector<std::uint8_t>;
 
-void AppendWord(Bytes& out, std::uint16_t value) {
+void AppendWord(TBytes& out, std::uint16_t value) {
   out.push_back(static_cast<std::uint8_t>(value & 0xFF));
   out.push_back(static_cast<std::uint8_t>(value >> 8));
 }
 
-void AppendDword(Bytes& out, std::uint32_t value) {
+void AppendDword(TBytes& out, std::uint32_t value) {
   AppendWord(out, static_cast<std::uint16_t>(value & 0xFFFF));
   AppendWord(out, static_cast<std::uint16_t>(value >> 16));
 }
 
 // Every part starts on a 32-bit boundary counted from the start of the block.
-void AlignToDword(Bytes& out) {
+void AlignToDword(TBytes& out) {
   while (out.size() % 4 != 0) out.push_back(0);
 }
 
@@ -41,7 +41,7 @@ std::uint16_t CheckedWord(std::size_t value) {
 // children that appendChildren writes. The length covers the padding between
 // children but not the padding after the last one.
 template <class AppendChildren>
-void AppendPart(Bytes& out, std::u16string_view key, std::uint16_t type, const Bytes& value,
+void AppendPart(TBytes& out, std::u16string_view key, std::uint16_t type, const TBytes& value,
                 std::size_t valueLength, AppendChildren&& appendChildren) {
   AlignToDword(out);
   const std::size_t start = out.size();
@@ -58,15 +58,15 @@ void AppendPart(Bytes& out, std::u16string_view key, std::uint16_t type, const B
   out[start + 1] = static_cast<std::uint8_t>(length >> 8);
 }
 
-void AppendPart(Bytes& out, std::u16string_view key, std::uint16_t type, const Bytes& value,
+void AppendPart(TBytes& out, std::u16string_view key, std::uint16_t type, const TBytes& value,
                 std::size_t valueLength) {
   AppendPart(out, key, type, value, valueLength, [] {});
 }
 
-Bytes FixedFileInfo(const TVersionInfoFields& fields) {
+TBytes FixedFileInfo(const TVersionInfoFields& fields) {
   const auto high = [](const TVersionNumbers& v) { return static_cast<std::uint32_t>(v[0]) << 16 | v[1]; };
   const auto low = [](const TVersionNumbers& v) { return static_cast<std::uint32_t>(v[2]) << 16 | v[3]; };
-  Bytes info;
+  TBytes info;
   for (std::uint32_t dword :
        {kFixedInfoSignature, kFixedInfoStructVersion, high(fields.FileVersion), low(fields.FileVersion),
         high(fields.ProductVersion), low(fields.ProductVersion), kFileFlagsMask, std::uint32_t{0},
@@ -76,8 +76,8 @@ Bytes FixedFileInfo(const TVersionInfoFields& fields) {
   return info;
 }
 
-Bytes TextValue(std::u16string_view text) {
-  Bytes value;
+TBytes TextValue(std::u16string_view text) {
+  TBytes value;
   for (char16_t c : text) AppendWord(value, c);
   AppendWord(value, 0);
   return value;
@@ -95,8 +95,8 @@ std::u16string VersionStringTableName(std::uint16_t language, std::uint16_t code
 }
 
 std::vector<std::uint8_t> BuildVersionBlock(const TVersionInfoFields& fields) {
-  Bytes block;
-  const Bytes fixedInfo = FixedFileInfo(fields);
+  TBytes block;
+  const TBytes fixedInfo = FixedFileInfo(fields);
   AppendPart(block, u"VS_VERSION_INFO", kBinaryValue, fixedInfo, fixedInfo.size(), [&] {
     AppendPart(block, u"StringFileInfo", kTextValue, {}, 0, [&] {
       for (const TVersionStringTable& table : fields.StringTables) {
@@ -109,7 +109,7 @@ std::vector<std::uint8_t> BuildVersionBlock(const TVersionInfoFields& fields) {
       }
     });
     AppendPart(block, u"VarFileInfo", kTextValue, {}, 0, [&] {
-      Bytes pairs;
+      TBytes pairs;
       for (const auto& [language, codePage] : fields.Translations) {
         AppendWord(pairs, language);
         AppendWord(pairs, codePage);

@@ -14,8 +14,8 @@ namespace platform {
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
-using Span = std::span<const std::uint8_t>;
+using TBytes = std::vector<std::uint8_t>;
+using TSpan = std::span<const std::uint8_t>;
 
 constexpr std::size_t kHeaderSize = 6;  // length, value length, type
 constexpr std::size_t kFixedInfoSize = 52;
@@ -25,7 +25,7 @@ constexpr std::u16string_view kRootKey = u"VS_VERSION_INFO";
 // the limit only keeps a hostile tree from recursing without end.
 constexpr int kMaxDepth = 8;
 
-std::uint16_t WordAt(Span bytes, std::size_t offset) {
+std::uint16_t WordAt(TSpan bytes, std::size_t offset) {
   return static_cast<std::uint16_t>(bytes[offset] | bytes[offset + 1] << 8);
 }
 
@@ -33,7 +33,7 @@ std::uint16_t WordAt(Span bytes, std::size_t offset) {
 // layout's 32-bit alignment is measured from.
 constexpr std::size_t AlignToDword(std::size_t offset) { return (offset + 3) & ~std::size_t{3}; }
 
-struct Part {
+struct TPart {
   std::size_t end = 0;
   std::uint16_t type = 0;
   std::uint16_t valueLength = 0;
@@ -45,11 +45,11 @@ struct Part {
 };
 
 // The part starting at start, which must lie wholly before limit.
-std::optional<Part> ParsePart(Span block, std::size_t start, std::size_t limit) {
+std::optional<TPart> ParsePart(TSpan block, std::size_t start, std::size_t limit) {
   if (limit > block.size() || start > limit || limit - start < kHeaderSize + 2) return std::nullopt;
   const std::size_t length = WordAt(block, start);
   if (length < kHeaderSize + 2 || length > limit - start) return std::nullopt;
-  Part part;
+  TPart part;
   part.end = start + length;
   part.valueLength = WordAt(block, start + 2);
   part.type = WordAt(block, start + 4);
@@ -71,7 +71,7 @@ std::optional<Part> ParsePart(Span block, std::size_t start, std::size_t limit) 
   return part;
 }
 
-bool KeyIs(Span block, const Part& part, std::u16string_view key) {
+bool KeyIs(TSpan block, const TPart& part, std::u16string_view key) {
   if (part.keyChars != key.size()) return false;
   for (std::size_t i = 0; i < key.size(); ++i) {
     if (WordAt(block, part.keyStart + 2 * i) != key[i]) return false;
@@ -81,10 +81,10 @@ bool KeyIs(Span block, const Part& part, std::u16string_view key) {
 
 // Calls visit for each child until it returns false. Returns false when a
 // child does not fit its parent. Zero bytes after the last child are padding.
-bool ForEachChild(Span block, const Part& parent, const std::function<bool(const Part&)>& visit) {
+bool ForEachChild(TSpan block, const TPart& parent, const std::function<bool(const TPart&)>& visit) {
   std::size_t offset = parent.childrenStart;
   while (offset + kHeaderSize <= parent.end && WordAt(block, offset) != 0) {
-    const std::optional<Part> child = ParsePart(block, offset, parent.end);
+    const std::optional<TPart> child = ParsePart(block, offset, parent.end);
     if (!child) return false;
     if (!visit(*child)) return true;
     offset = AlignToDword(child->end);
@@ -92,17 +92,17 @@ bool ForEachChild(Span block, const Part& parent, const std::function<bool(const
   return true;
 }
 
-bool IsWellFormedPart(Span block, const Part& part, int depth) {
+bool IsWellFormedPart(TSpan block, const TPart& part, int depth) {
   if (depth > kMaxDepth) return false;
   bool childrenGood = true;
-  const bool childrenFit = ForEachChild(block, part, [&](const Part& child) {
+  const bool childrenFit = ForEachChild(block, part, [&](const TPart& child) {
     childrenGood = IsWellFormedPart(block, child, depth + 1);
     return childrenGood;
   });
   return childrenFit && childrenGood;
 }
 
-std::optional<Part> ParseRoot(Span block) {
+std::optional<TPart> ParseRoot(TSpan block) {
   if (block.size() < kHeaderSize) return std::nullopt;
   const std::size_t length = WordAt(block, 0);
   if (length > block.size()) return std::nullopt;
@@ -111,8 +111,8 @@ std::optional<Part> ParseRoot(Span block) {
 
 // A block as the build writes it: the root key, the fixed file information
 // with its signature, and child parts that nest within their parents.
-bool IsWellFormedBlock(Span block) {
-  const std::optional<Part> root = ParseRoot(block);
+bool IsWellFormedBlock(TSpan block) {
+  const std::optional<TPart> root = ParseRoot(block);
   if (!root || root->type != 0 || !KeyIs(block, *root, kRootKey) || root->valueBytes != kFixedInfoSize) {
     return false;
   }
@@ -136,11 +136,11 @@ const std::array<std::uint8_t, 2 * (kRootKey.size() + 1)>& RootKeyBytes() {
 
 // Scans the file in chunks for the root key and returns the first candidate
 // that parses as a whole block.
-std::optional<Bytes> common::FindVersionBlock(const TReadChunk& read) {
+std::optional<TBytes> common::FindVersionBlock(const TReadChunk& read) {
   constexpr std::size_t kChunk = std::size_t{1} << 20;
   const auto& key = RootKeyBytes();
   const std::boyer_moore_horspool_searcher searcher(key.begin(), key.end());
-  Bytes window;
+  TBytes window;
   bool atEnd = false;
   // Appends the next chunk; false on a read error.
   const auto readMore = [&] {
@@ -165,8 +165,8 @@ std::optional<Bytes> common::FindVersionBlock(const TReadChunk& read) {
         while (!atEnd && window.size() - start < length) {
           if (!readMore()) return std::nullopt;
         }
-        if (window.size() - start >= length && IsWellFormedBlock(Span(window).subspan(start, length))) {
-          return Bytes(window.begin() + static_cast<std::ptrdiff_t>(start),
+        if (window.size() - start >= length && IsWellFormedBlock(TSpan(window).subspan(start, length))) {
+          return TBytes(window.begin() + static_cast<std::ptrdiff_t>(start),
                        window.begin() + static_cast<std::ptrdiff_t>(start + length));
         }
       }
@@ -189,8 +189,8 @@ bool common::QueryVersionBlock(const void* block, std::u16string_view subBlock, 
                                std::uint32_t* length) {
   if (block == nullptr || value == nullptr || length == nullptr) return false;
   const auto* bytes = static_cast<const std::uint8_t*>(block);
-  const Span whole(bytes, static_cast<std::size_t>(bytes[0] | bytes[1] << 8));
-  std::optional<Part> part = ParseRoot(whole);
+  const TSpan whole(bytes, static_cast<std::size_t>(bytes[0] | bytes[1] << 8));
+  std::optional<TPart> part = ParseRoot(whole);
   if (!part) return false;
 
   int depth = 0;
@@ -202,9 +202,9 @@ bool common::QueryVersionBlock(const void* block, std::u16string_view subBlock, 
     begin = end + 1;
     if (name.empty()) continue;
     if (++depth > kMaxDepth) return false;
-    std::optional<Part> match;
+    std::optional<TPart> match;
     if (!ForEachChild(whole, *part,
-                      [&](const Part& child) {
+                      [&](const TPart& child) {
                         if (KeyIs(whole, child, name)) match = child;
                         return !match;
                       }) ||

@@ -28,7 +28,7 @@ bool TAppendFile::Write(std::string_view bytes) {
 }
 
 void TAppendFile::Close() {
-  const posix::UniqueFd closing(static_cast<int>(std::exchange(handle_, kNoHandle)));
+  const posix::TUniqueFd closing(static_cast<int>(std::exchange(handle_, kNoHandle)));
 }
 
 }  // namespace platform

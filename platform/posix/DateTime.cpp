@@ -9,11 +9,11 @@
 
 #include <algorithm>
 #include <cctype>
-#include <memory>
 #include <string>
 #include <string_view>
 
 #include "platform/common/SystemCalls.h"
+#include "platform/common/UniqueResource.h"
 
 namespace platform {
 namespace {
@@ -59,10 +59,17 @@ char16_t SeparatorOf(const char* format, char16_t fallback) {
   return fallback;
 }
 
-struct LocaleDeleter {
-  void operator()(locale_t locale) const { freelocale(locale); }
+struct TLocaleTraits {
+  using THandle = locale_t;
+  static locale_t None() { return static_cast<locale_t>(nullptr); }
+  static bool IsValid(locale_t locale) { return locale != static_cast<locale_t>(nullptr); }
+  static bool Close(locale_t locale) {
+    ::freelocale(locale);
+    return true;
+  }
+  static void Discard(locale_t locale) { ::freelocale(locale); }
 };
-using LocalePtr = std::unique_ptr<std::remove_pointer_t<locale_t>, LocaleDeleter>;
+using TUniqueLocale = common::TUniqueResource<TLocaleTraits>;
 
 }  // namespace
 
@@ -70,10 +77,10 @@ TFormatSettings LocaleFormatSettings() {
   TFormatSettings settings;
   // The process locale is left alone (setlocale would affect the whole
   // program); the environment's LC_TIME is read into a private locale.
-  const LocalePtr locale(newlocale(LC_TIME_MASK, "", static_cast<locale_t>(nullptr)));
+  const TUniqueLocale locale(newlocale(LC_TIME_MASK, "", static_cast<locale_t>(nullptr)));
   if (!locale) return settings;
-  settings.DateSeparator = SeparatorOf(nl_langinfo_l(D_FMT, locale.get()), settings.DateSeparator);
-  settings.TimeSeparator = SeparatorOf(nl_langinfo_l(T_FMT, locale.get()), settings.TimeSeparator);
+  settings.DateSeparator = SeparatorOf(nl_langinfo_l(D_FMT, locale.Get()), settings.DateSeparator);
+  settings.TimeSeparator = SeparatorOf(nl_langinfo_l(T_FMT, locale.Get()), settings.TimeSeparator);
   return settings;
 }
 

@@ -10,6 +10,7 @@
 #include "platform/SystemError.h"
 #include "platform/Text.h"
 #include "platform/common/SearchMask.h"
+#include "platform/common/UniqueResource.h"
 #include "platform/posix/TrustedOpen.h"
 
 // Patterns: "<folder>/*" lists the folder; "<folder>/<prefix>*" lists the
@@ -22,9 +23,18 @@ namespace platform {
 
 namespace {
 
-struct DirCloser {
-  void operator()(DIR* dir) const { closedir(dir); }
+struct TDirTraits {
+  using THandle = DIR*;
+  static DIR* None() { return nullptr; }
+  static bool IsValid(DIR* dir) { return dir != nullptr; }
+  static bool Close(DIR* dir) { return ::closedir(dir) == 0; }
+  static void Discard(DIR* dir) {
+    const int error = errno;
+    ::closedir(dir);
+    errno = error;
+  }
 };
+using TUniqueDir = common::TUniqueResource<TDirTraits>;
 
 bool IsDotOrDotDot(const char* name) {
   return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
@@ -52,7 +62,7 @@ bool EntryAttributes(int folder, const char* name, int& attributes) {
       attributes = faArchive;
       return true;
     }
-    const posix::UniqueFd target = posix::OpenTrustedAt(folder, name, O_PATH);
+    const posix::TUniqueFd target = posix::OpenTrustedAt(folder, name, O_PATH);
     if (!target) {
       // A link that leads nowhere, or on to another account's link.
       attributes = GetLastError() == kErrorLinkNotFollowed ? faArchive : faSysFile;
@@ -67,7 +77,7 @@ bool EntryAttributes(int folder, const char* name, int& attributes) {
 }  // namespace
 
 struct TFileSearch::State {
-  std::unique_ptr<DIR, DirCloser> dir;
+  TUniqueDir dir;
   std::string prefix;  // the bytes every listed name begins with
   int mask = 0;
 };
@@ -89,9 +99,9 @@ bool TFileSearch::FindFirst(std::u16string_view pattern, int attributeMask) {
     auto state = std::make_unique<State>();
     state->prefix = native.substr(nameStart, native.size() - 1 - nameStart);
     state->mask = attributeMask;
-    posix::UniqueFd fd = posix::OpenTrusted(folder, O_RDONLY | O_DIRECTORY);
+    posix::TUniqueFd fd = posix::OpenTrusted(folder, O_RDONLY | O_DIRECTORY);
     if (!fd) return false;
-    state->dir.reset(fdopendir(fd.Get()));
+    state->dir.Reset(fdopendir(fd.Get()));
     if (!state->dir) {
       SetLastError(errno);
       return false;
@@ -132,7 +142,7 @@ bool TFileSearch::FindNext() {
     SetLastError(EBADF);
     return false;
   }
-  DIR* dir = state_->dir.get();
+  DIR* dir = state_->dir.Get();
   for (;;) {
     errno = 0;
     const dirent* entry = readdir(dir);

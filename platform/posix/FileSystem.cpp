@@ -26,7 +26,7 @@
 
 namespace platform {
 
-using posix::UniqueFd;
+using posix::TUniqueFd;
 
 namespace {
 
@@ -58,7 +58,7 @@ bool NameLeadsTo(int folder, const std::string& name, int fd, struct stat& opene
 // holds the lock: its file is left alone (EBUSY). A file left by a killed
 // copier is taken over when it is our own private file, and removed when it
 // is anything else.
-bool OpenTemporary(int folder, const std::string& name, UniqueFd& fd) {
+bool OpenTemporary(int folder, const std::string& name, TUniqueFd& fd) {
   constexpr int kFlags = O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;  // a fifo swapped in cannot hang us
   for (int attempt = 0; attempt < 4; ++attempt) {
     fd.Reset(::openat(folder, name.c_str(), kFlags | O_CREAT | O_EXCL, 0600));
@@ -240,7 +240,7 @@ bool MayReplace(int folder, const std::string& name) {
   if (::fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT || Fail(errno);
   if (S_ISLNK(info.st_mode)) {
     if (!posix::IsTrustedLinkOwner(info.st_uid)) return Fail(kErrorLinkNotFollowed);
-    const UniqueFd target = posix::OpenTrustedAt(folder, name, O_PATH);
+    const TUniqueFd target = posix::OpenTrustedAt(folder, name, O_PATH);
     if (!target) return GetLastError() == ENOENT;  // a dangling link is simply replaced
     if (::fstat(target.Get(), &info) != 0) return Fail(errno);
   }
@@ -256,7 +256,7 @@ bool MayReplace(int folder, const std::string& name) {
 struct TPreparedCopy::State {
   // Shared with the TFolder it was prepared in, and with the other copies
   // prepared there.
-  std::shared_ptr<const UniqueFd> folder;
+  std::shared_ptr<const TUniqueFd> folder;
   // What is known of the folder: whether a file may be named before it is
   // closed there, and whether a killed copier can have left its temporary
   // files in it (not in a folder this run made).
@@ -271,8 +271,8 @@ struct TPreparedCopy::State {
   // Otherwise `file` is the unnamed file, and the source stays open, to be
   // read again should the unnamed file turn out not to be linkable.
   bool named = false;
-  UniqueFd file;
-  UniqueFd source;
+  TUniqueFd file;
+  TUniqueFd source;
   struct stat sourceInfo {};
   std::timespec lookedAt{};
   bool pending = true;  // not named yet
@@ -285,7 +285,7 @@ struct TPreparedCopy::State {
 
 struct TFolder::State {
   std::string path;                    // native, as given
-  std::shared_ptr<const UniqueFd> fd;  // O_PATH; never null
+  std::shared_ptr<const TUniqueFd> fd;  // O_PATH; never null
   bool made = false;                   // by Force, just now
   // ClosesWithoutLateErrors of the folder, asked once: 1 or 0, -1 not yet.
   mutable std::atomic<int> namesBeforeClose{-1};
@@ -293,7 +293,7 @@ struct TFolder::State {
 
 namespace {
 
-enum class Outcome { kDone, kFailed, kUnavailable };
+enum class TOutcome { kDone, kFailed, kUnavailable };
 
 // A copy to a destination that must not exist yet: the data go to a file
 // without a name in the destination's folder, which is linked to the
@@ -303,13 +303,13 @@ enum class Outcome { kDone, kFailed, kUnavailable };
 // rename, and needs no lock, since no other copier can reach the file.
 // kUnavailable where the route does not apply (the source is then read again
 // for the named route, which gives the final answer).
-Outcome WriteUnnamed(TPreparedCopy::State& copy) {
-  if (!copy.namesBeforeClose) return Outcome::kUnavailable;
+TOutcome WriteUnnamed(TPreparedCopy::State& copy) {
+  if (!copy.namesBeforeClose) return TOutcome::kUnavailable;
   const int folder = copy.folder->Get();
   // The unnamed file first: a network file system makes none, and refuses at
   // once, where a look at the temporary name would cost it a round trip.
-  UniqueFd out(::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
-  if (!out) return Outcome::kUnavailable;
+  TUniqueFd out(::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+  if (!out) return TOutcome::kUnavailable;
   // A temporary file of the named route belongs to a copier of the same file:
   // a live one, whose lock must be respected, or a killed one, whose leftover
   // is taken over and so cleared away. A live one would hold the folder lock
@@ -318,12 +318,12 @@ Outcome WriteUnnamed(TPreparedCopy::State& copy) {
   struct stat existing {};
   if (copy.mayHoldLeftovers &&
       (::fstatat(folder, copy.temporary.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT)) {
-    return Outcome::kUnavailable;
+    return TOutcome::kUnavailable;
   }
   if (!WriteCopy(copy.source.Get(), out.Get(), copy.sourceInfo, copy.lookedAt))
-    return Outcome::kFailed;  // no name given: nothing to remove
+    return TOutcome::kFailed;  // no name given: nothing to remove
   copy.file = std::move(out);
-  return Outcome::kDone;
+  return TOutcome::kDone;
 }
 
 // Whether linking a descriptor itself was refused (only an account that may
@@ -344,22 +344,22 @@ bool LinkDescriptor(int file, int folder, const char* name) {
   return true;
 }
 
-Outcome LinkUnnamed(TPreparedCopy::State& copy) {
+TOutcome LinkUnnamed(TPreparedCopy::State& copy) {
   const int folder = copy.folder->Get();
   if (!LinkDescriptor(copy.file.Get(), folder, copy.name.c_str())) {
-    if (errno != EEXIST) return Outcome::kUnavailable;  // e.g. no /proc
+    if (errno != EEXIST) return TOutcome::kUnavailable;  // e.g. no /proc
     FailIfPresent(folder, copy.name, EEXIST);
-    return Outcome::kFailed;
+    return TOutcome::kFailed;
   }
-  if (copy.file.Close()) return Outcome::kDone;
+  if (copy.file.Close()) return TOutcome::kDone;
   const int error = errno;
   ::unlinkat(folder, copy.name.c_str(), 0);
   Fail(error);
-  return Outcome::kFailed;
+  return TOutcome::kFailed;
 }
 
 // Opens the first temporary name that no folder blocks (CopyRules.h).
-bool OpenFreeTemporary(TPreparedCopy::State& copy, UniqueFd& out) {
+bool OpenFreeTemporary(TPreparedCopy::State& copy, TUniqueFd& out) {
   for (int variant = 0;; ++variant) {
     copy.temporary = common::CopyTemporaryName(copy.name, variant);
     if (OpenTemporary(copy.folder->Get(), copy.temporary, out)) return true;
@@ -370,7 +370,7 @@ bool OpenFreeTemporary(TPreparedCopy::State& copy, UniqueFd& out) {
 // The data, complete and closed, in the locked hidden temporary file.
 bool WriteTemporary(TPreparedCopy::State& copy) {
   const int folder = copy.folder->Get();
-  UniqueFd out;
+  TUniqueFd out;
   if (!OpenFreeTemporary(copy, out)) {
     // An existing destination is the better reason, as it was before the
     // temporary file was tried.
@@ -379,7 +379,7 @@ bool WriteTemporary(TPreparedCopy::State& copy) {
   bool done = WriteCopy(copy.source.Get(), out.Get(), copy.sourceInfo, copy.lookedAt);
   // The close reports late write errors, so it comes before the copy counts
   // as complete; a second handle keeps the lock meanwhile.
-  UniqueFd lockHolder;
+  TUniqueFd lockHolder;
   if (done) {
     lockHolder.Reset(::dup(out.Get()));
     done = (lockHolder || Fail(errno)) && (out.Close() || Fail(errno));
@@ -440,7 +440,7 @@ bool GetFileInfo(std::u16string_view path, TFileInfo& info) {
 
 bool DeleteFile(std::u16string_view path) {
   std::string name;
-  const UniqueFd folder = posix::OpenParentTrusted(ToNative(path), name);
+  const TUniqueFd folder = posix::OpenParentTrusted(ToNative(path), name);
   if (!folder) return false;
   return ::unlinkat(folder.Get(), name.c_str(), 0) == 0 || Fail(errno);
 }
@@ -451,13 +451,13 @@ namespace {
 // the next is made in it, so that no folder is ever made through a link
 // another account planted. Gives the folder opened (O_PATH), and whether its
 // own level was made here.
-UniqueFd ForceLevels(const std::string& native, bool& made) {
+TUniqueFd ForceLevels(const std::string& native, bool& made) {
   made = false;
   if (native.empty()) {
     SetLastError(ENOENT);
-    return UniqueFd();
+    return TUniqueFd();
   }
-  UniqueFd folder(::open(native.front() == '/' ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+  TUniqueFd folder(::open(native.front() == '/' ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
   if (!folder) SetLastError(errno);
   for (std::size_t start = 0; folder && start < native.size();) {
     std::size_t end = native.find('/', start);
@@ -465,13 +465,13 @@ UniqueFd ForceLevels(const std::string& native, bool& made) {
     const std::string level = native.substr(start, end - start);
     start = end + 1;
     if (level.empty()) continue;  // the root, or a doubled separator
-    UniqueFd next = posix::OpenTrustedAt(folder.Get(), level, O_PATH | O_DIRECTORY);
+    TUniqueFd next = posix::OpenTrustedAt(folder.Get(), level, O_PATH | O_DIRECTORY);
     made = false;
     if (!next && GetLastError() == ENOENT) {
       made = ::mkdirat(folder.Get(), level.c_str(), 0777) == 0;
       if (!made && errno != EEXIST) {
         SetLastError(errno);
-        return UniqueFd();
+        return TUniqueFd();
       }
       next = posix::OpenTrustedAt(folder.Get(), level, O_PATH | O_DIRECTORY);
     }
@@ -488,7 +488,7 @@ bool ForceDirectories(std::u16string_view path) {
 }
 
 bool FlushFileSystem(std::u16string_view folder) {
-  const UniqueFd fd = posix::OpenTrusted(ToNative(folder), O_RDONLY | O_DIRECTORY);
+  const TUniqueFd fd = posix::OpenTrusted(ToNative(folder), O_RDONLY | O_DIRECTORY);
   if (!fd) return false;
   return ::syncfs(fd.Get()) == 0 || Fail(errno);
 }
@@ -506,7 +506,7 @@ namespace {
 constexpr int kSourceFlags = O_RDONLY | O_NONBLOCK;
 
 // Takes the opened source, and the clock the copy is dated by, for the copy.
-bool TakeSource(UniqueFd source, TPreparedCopy::State& copy) {
+bool TakeSource(TUniqueFd source, TPreparedCopy::State& copy) {
   copy.source = std::move(source);
   if (!copy.source) return false;
   ::clock_gettime(CLOCK_REALTIME_COARSE, &copy.lookedAt);
@@ -526,9 +526,9 @@ bool PrepareInFolder(TPreparedCopy::State& copy, bool failIfExists) {
   // written when it can be.
   if (!failIfExists) return MayReplace(copy.folder->Get(), copy.name) && WriteTemporary(copy);
   switch (WriteUnnamed(copy)) {
-    case Outcome::kDone: return true;
-    case Outcome::kFailed: return false;
-    case Outcome::kUnavailable: break;
+    case TOutcome::kDone: return true;
+    case TOutcome::kFailed: return false;
+    case TOutcome::kUnavailable: break;
   }
   return RewriteNamed(copy);
 }
@@ -569,7 +569,7 @@ bool PrepareCopy(std::u16string_view source, std::u16string_view destination, bo
   if (!TakeSource(posix::OpenTrusted(ToNative(source), kSourceFlags), *copy)) return false;
   // Every name below is taken in this one folder, opened under the link rule:
   // nothing is written through a link planted on the way.
-  copy->folder = std::make_shared<const UniqueFd>(posix::OpenParentTrusted(to, copy->name));
+  copy->folder = std::make_shared<const TUniqueFd>(posix::OpenParentTrusted(to, copy->name));
   if (!*copy->folder) return false;
   // Only a new file may take the unnamed route, which needs this answer.
   copy->namesBeforeClose = failIfExists && ClosesWithoutLateErrors(copy->folder->Get());
@@ -586,9 +586,9 @@ bool CommitCopy(TPreparedCopy& prepared) {
     done = NameTemporary(copy);
   } else {
     switch (LinkUnnamed(copy)) {
-      case Outcome::kDone: done = true; break;
-      case Outcome::kFailed: break;
-      case Outcome::kUnavailable: done = RewriteNamed(copy) && NameTemporary(copy); break;
+      case TOutcome::kDone: done = true; break;
+      case TOutcome::kFailed: break;
+      case TOutcome::kUnavailable: done = RewriteNamed(copy) && NameTemporary(copy); break;
     }
   }
   if (!done) {
@@ -607,14 +607,14 @@ TFolder::operator bool() const { return OpenedFolder(state_) != nullptr; }
 
 TFolder::TFolder(std::u16string_view path) : state_(std::make_unique<State>()) {
   state_->path = ToNative(path);
-  state_->fd = std::make_shared<const UniqueFd>(posix::OpenTrusted(state_->path, O_PATH | O_DIRECTORY));
+  state_->fd = std::make_shared<const TUniqueFd>(posix::OpenTrusted(state_->path, O_PATH | O_DIRECTORY));
 }
 
 TFolder TFolder::Force(std::u16string_view path, bool& made) {
   TFolder folder;
   folder.state_ = std::make_unique<State>();
   folder.state_->path = ToNative(path);
-  folder.state_->fd = std::make_shared<const UniqueFd>(ForceLevels(folder.state_->path, made));
+  folder.state_->fd = std::make_shared<const TUniqueFd>(ForceLevels(folder.state_->path, made));
   folder.state_->made = made;
   return folder;
 }
@@ -622,7 +622,7 @@ TFolder TFolder::Force(std::u16string_view path, bool& made) {
 bool FlushFileSystem(const TFolder& folder) {
   const TFolder::State* opened = OpenedFolder(folder.state_);
   if (opened == nullptr) return FlushFileSystem(FromNative(JoinedPath(folder.state_, "")));
-  const UniqueFd fd(::openat(opened->fd->Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  const TUniqueFd fd(::openat(opened->fd->Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!fd) return Fail(errno);
   return ::syncfs(fd.Get()) == 0 || Fail(errno);
 }
@@ -636,7 +636,7 @@ bool GetFileInfo(const TFolder& folder, std::u16string_view name, TFileInfo& inf
   struct stat st {};
   if (::fstatat(opened->fd->Get(), native.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return Fail(errno);
   if (S_ISLNK(st.st_mode)) {
-    const UniqueFd target = posix::OpenTrustedAt(opened->fd->Get(), native, O_PATH);
+    const TUniqueFd target = posix::OpenTrustedAt(opened->fd->Get(), native, O_PATH);
     if (!target) return false;
     if (::fstat(target.Get(), &st) != 0) return Fail(errno);
   }
@@ -682,7 +682,7 @@ void RemoveLeftover(int folder, const std::string& name, const TFileTime& writte
       !WrittenBefore(info, writtenBefore)) {
     return;
   }
-  const UniqueFd file(::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  const TUniqueFd file(::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
   // A live copier holds the lock on its temporary file until the rename has
   // taken it away (OpenTemporary); what it holds is not a leftover.
   if (!file || ::flock(file.Get(), LOCK_EX | LOCK_NB) != 0) return;
@@ -704,7 +704,7 @@ TFileTime FileTimeNow() {
 void RemoveCopyLeftovers(const TFolder& folder, const TFileTime& writtenBefore) {
   const TFolder::State* opened = OpenedFolder(folder.state_);
   if (opened == nullptr || opened->made) return;
-  UniqueFd listing(::openat(opened->fd->Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  TUniqueFd listing(::openat(opened->fd->Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!listing) return;
   const std::unique_ptr<DIR, int (*)(DIR*)> entries(::fdopendir(listing.Get()), &::closedir);
   if (!entries) return;

@@ -35,15 +35,15 @@ namespace {
 // only when it is a real folder (no link), owned by the running account,
 // writable by nobody else, in a parent owned by root or the account where no
 // other account can rename it away (not writable by others, or sticky).
-posix::UniqueFd OpenPrivateFolder(const std::string& parent, const std::string& name) {
-  posix::UniqueFd above(::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+posix::TUniqueFd OpenPrivateFolder(const std::string& parent, const std::string& name) {
+  posix::TUniqueFd above(::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   struct stat info {};
   if (!above || ::fstat(above.Get(), &info) != 0) return {};
   const uid_t self = ::geteuid();
   if ((info.st_uid != 0 && info.st_uid != self) || ((info.st_mode & 022) != 0 && (info.st_mode & S_ISVTX) == 0))
     return {};
   if (::mkdirat(above.Get(), name.c_str(), 0700) != 0 && errno != EEXIST) return {};
-  posix::UniqueFd folder(::openat(above.Get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  posix::TUniqueFd folder(::openat(above.Get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   if (!folder || ::fstat(folder.Get(), &info) != 0) return {};
   if (info.st_uid != self || (info.st_mode & 077) != 0) return {};
   return folder;
@@ -54,7 +54,7 @@ posix::UniqueFd OpenPrivateFolder(const std::string& parent, const std::string& 
 // the system's one for the account first, which a cron job (that has no
 // XDG_RUNTIME_DIR) finds as well as the person's session; else the one its
 // environment names; else a private folder of its own under /tmp.
-posix::UniqueFd OpenLockFolder() {
+posix::TUniqueFd OpenLockFolder() {
   const uid_t self = ::geteuid();
   std::vector<std::string> parents;
   if (self == 0) {
@@ -65,7 +65,7 @@ posix::UniqueFd OpenLockFolder() {
       parents.push_back(runtime);
   }
   for (const std::string& parent : parents)
-    if (posix::UniqueFd folder = OpenPrivateFolder(parent, "tarnivox-backup")) return folder;
+    if (posix::TUniqueFd folder = OpenPrivateFolder(parent, "tarnivox-backup")) return folder;
   return OpenPrivateFolder("/tmp", "tarnivox-backup-" + std::to_string(self));
 }
 
@@ -96,12 +96,12 @@ bool NamesFile(int lockFolder, const std::string& name, int file) {
 // run holds it. So a busy level is looked at again a few times, briefly: a
 // file removed meanwhile is opened anew; one still named after that is held
 // by a run.
-TFolderLock::Result LockLevel(int lockFolder, const std::string& name, int mode, posix::UniqueFd& held) {
+TFolderLock::Result LockLevel(int lockFolder, const std::string& name, int mode, posix::TUniqueFd& held) {
   constexpr int kBusyLooks = 20;
   constexpr auto kBusyPause = std::chrono::microseconds(200);
   int busyLooks = 0;
   for (int attempt = 0; attempt < 100; ++attempt) {
-    posix::UniqueFd file(::openat(lockFolder, name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+    posix::TUniqueFd file(::openat(lockFolder, name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
     struct stat opened {};
     if (!file || ::fstat(file.Get(), &opened) != 0) {
       SetLastError(errno);
@@ -137,8 +137,8 @@ TFolderLock::Result LockLevel(int lockFolder, const std::string& name, int mode,
 // progress: only a holder of the exclusive lock may remove a file, and every
 // run checks after locking that its file still has its name.
 struct TFolderLock::THeld {
-  posix::UniqueFd folder;
-  std::vector<std::pair<std::string, posix::UniqueFd>> levels;
+  posix::TUniqueFd folder;
+  std::vector<std::pair<std::string, posix::TUniqueFd>> levels;
 
   ~THeld() {
     for (auto level = levels.rbegin(); level != levels.rend(); ++level) {
@@ -167,7 +167,7 @@ TFolderLock::Result TFolderLock::TryLock(std::u16string_view folder) {
   // Each level opened from the one above, under the link rule, down to the
   // deepest that exists; what identifies it is its device and inode.
   std::vector<struct stat> levels(1);
-  posix::UniqueFd level(::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  posix::TUniqueFd level(::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!level || ::fstat(level.Get(), &levels.back()) != 0) return Result::kUnavailable;
   for (std::size_t start = 1; start < path.size();) {
     std::size_t end = path.find('/', start);
@@ -175,7 +175,7 @@ TFolderLock::Result TFolderLock::TryLock(std::u16string_view folder) {
     const std::string name = path.substr(start, end - start);
     start = end + 1;
     if (name.empty() || name == ".") continue;
-    posix::UniqueFd next = posix::OpenTrustedAt(level.Get(), name, O_RDONLY | O_DIRECTORY);
+    posix::TUniqueFd next = posix::OpenTrustedAt(level.Get(), name, O_RDONLY | O_DIRECTORY);
     struct stat info {};
     if (!next || ::fstat(next.Get(), &info) != 0) break;
     levels.push_back(info);
@@ -194,7 +194,7 @@ TFolderLock::Result TFolderLock::TryLock(std::u16string_view folder) {
   // long; a busy part gives everything back at once.
   for (std::size_t i = first; i < levels.size(); ++i) {
     std::string name = LockFileName(levels[i]);
-    posix::UniqueFd taken;
+    posix::TUniqueFd taken;
     const Result result = LockLevel(held->folder.Get(), name, i + 1 == levels.size() ? LOCK_EX : LOCK_SH, taken);
     if (result != Result::kLocked) return result;
     held->levels.emplace_back(std::move(name), std::move(taken));

@@ -23,7 +23,7 @@ TFolderHandle::TFolderHandle(std::u16string_view folder, Access /*access*/) {
 }
 
 void TFolderHandle::Close() {
-  const posix::UniqueFd closing(static_cast<int>(std::exchange(handle_, kNoHandle)));
+  const posix::TUniqueFd closing(static_cast<int>(std::exchange(handle_, kNoHandle)));
 }
 
 bool TFolderHandle::GetTimes(TFolderTimes& times) const {

@@ -99,7 +99,7 @@ std::optional<TLocation> SettingsLocation() {
 enum class TReadResult { Ok, Missing, Failed };
 
 TReadResult ReadWholeFile(const std::string& path, std::string& content) {
-  const posix::UniqueFd file = posix::OpenRegular(path, O_RDONLY);
+  const posix::TUniqueFd file = posix::OpenRegular(path, O_RDONLY);
   if (!file) return GetLastError() == ENOENT ? TReadResult::Missing : TReadResult::Failed;
   content.clear();
   char buffer[16384];
@@ -133,7 +133,7 @@ bool CreateFolders(const TLocation& location) {
 // it: readers see the old file or the new one, never a part of either.
 bool WriteFileAtomically(const TLocation& location, std::string_view content) {
   std::string temporary = location.Folder + "/." + std::string(kFileName) + ".XXXXXX";
-  posix::UniqueFd file(::mkostemp(temporary.data(), O_CLOEXEC));
+  posix::TUniqueFd file(::mkostemp(temporary.data(), O_CLOEXEC));
   if (!file) return false;
   bool ok = posix::WriteAll(file.Get(), content);
   ok = ok && ::fsync(file.Get()) == 0;
@@ -144,7 +144,7 @@ bool WriteFileAtomically(const TLocation& location, std::string_view content) {
     return false;
   }
   // The rename itself reaches the disk with the folder.
-  const posix::UniqueFd folder(::open(location.Folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  const posix::TUniqueFd folder(::open(location.Folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (folder) ::fsync(folder.Get());
   return true;
 }
@@ -180,12 +180,12 @@ class TStoreLock {
  private:
   // A fifo at the lock's name must not hold the open: refused, it leaves
   // the write without a lock, like a lock file that cannot be opened.
-  static posix::UniqueFd Open(const std::string& path) {
-    posix::UniqueFd fd = posix::OpenRegular(path, O_RDWR | O_CREAT | O_NOFOLLOW, 0600);
+  static posix::TUniqueFd Open(const std::string& path) {
+    posix::TUniqueFd fd = posix::OpenRegular(path, O_RDWR | O_CREAT | O_NOFOLLOW, 0600);
     return fd ? std::move(fd) : posix::OpenRegular(path, O_RDONLY | O_NOFOLLOW);
   }
 
-  posix::UniqueFd file_;  // closing it releases the lock
+  posix::TUniqueFd file_;  // closing it releases the lock
   bool acquired_ = true;
 };
 

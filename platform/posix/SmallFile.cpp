@@ -38,7 +38,7 @@ std::string TemporaryName(const std::string& name) {
 
 bool ReadSmallFile(std::u16string_view path, std::size_t limit, std::string& content) {
   content.clear();
-  const posix::UniqueFd file = posix::OpenRegularTrusted(ToNative(path), O_RDONLY);
+  const posix::TUniqueFd file = posix::OpenRegularTrusted(ToNative(path), O_RDONLY);
   if (!file) return false;
   struct stat info {};
   if (::fstat(file.Get(), &info) != 0) return Fail(errno);
@@ -56,12 +56,12 @@ bool ReadSmallFile(std::u16string_view path, std::size_t limit, std::string& con
 
 bool ReplaceSmallFile(std::u16string_view path, std::string_view content) {
   std::string name;
-  const posix::UniqueFd folderPath = posix::OpenParentTrusted(ToNative(path), name);
+  const posix::TUniqueFd folderPath = posix::OpenParentTrusted(ToNative(path), name);
   if (!folderPath) return false;
-  const posix::UniqueFd folder(::openat(folderPath.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  const posix::TUniqueFd folder(::openat(folderPath.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!folder) return Fail(errno);
   const std::string temporary = TemporaryName(name);
-  posix::UniqueFd file(
+  posix::TUniqueFd file(
       ::openat(folder.Get(), temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
   if (!file) return Fail(errno);
   bool written = posix::WriteAll(file.Get(), content) && ::fsync(file.Get()) == 0;

@@ -22,9 +22,9 @@ constexpr int kMaxLinks = 40;  // what the kernel itself allows in one lookup
 // Set once the kernel or a sandbox refuses openat2; every later open walks.
 std::atomic<bool> openat2Refused{false};
 
-UniqueFd Fail(int error) {
+TUniqueFd Fail(int error) {
   SetLastError(error);
-  return UniqueFd();
+  return TUniqueFd();
 }
 
 // One call that opens the path if no link at all lies on it: the common case
@@ -68,11 +68,11 @@ bool ReadLinkTarget(int link, std::string& target) {
 // link met can be judged by its owner before it is followed. Each component
 // is opened without following it and the link is read through that same
 // handle, so what is judged is what is followed.
-UniqueFd WalkJudgingLinks(int folder, const std::string& path, int flags, mode_t mode) {
+TUniqueFd WalkJudgingLinks(int folder, const std::string& path, int flags, mode_t mode) {
   const bool followLast = (flags & O_NOFOLLOW) == 0;
   std::vector<std::string> pending;
   PushComponents(pending, path);
-  UniqueFd current;
+  TUniqueFd current;
   auto base = [&] { return current ? current.Get() : folder; };
   auto restartAtRoot = [&] {
     current.Reset(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
@@ -87,7 +87,7 @@ UniqueFd WalkJudgingLinks(int folder, const std::string& path, int flags, mode_t
     pending.pop_back();
     const bool last = pending.empty();
 
-    UniqueFd next;
+    TUniqueFd next;
     int lastError = 0;  // why the last component did not open as asked
     if (last) {
       next.Reset(::openat(base(), name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, mode));
@@ -140,14 +140,14 @@ UniqueFd WalkJudgingLinks(int folder, const std::string& path, int flags, mode_t
 
 bool IsTrustedLinkOwner(uid_t owner) { return owner == ::geteuid() || owner == 0; }
 
-UniqueFd OpenTrustedAt(int folder, const std::string& path, int flags, mode_t mode) {
+TUniqueFd OpenTrustedAt(int folder, const std::string& path, int flags, mode_t mode) {
   // A NUL would silently cut the name and open another file.
   if (path.empty()) return Fail(ENOENT);
   if (path.find('\0') != std::string::npos) return Fail(EINVAL);
   flags |= O_CLOEXEC;
   if (!openat2Refused.load(std::memory_order_relaxed)) {
     const int fd = OpenWithoutLinks(folder, path, flags, mode);
-    if (fd >= 0) return UniqueFd(fd);
+    if (fd >= 0) return TUniqueFd(fd);
     if (errno == ENOSYS || errno == EPERM || errno == E2BIG) {
       openat2Refused.store(true, std::memory_order_relaxed);
     } else if (errno != ELOOP && !(errno == ENOTDIR && (flags & O_DIRECTORY) != 0)) {
@@ -157,13 +157,13 @@ UniqueFd OpenTrustedAt(int folder, const std::string& path, int flags, mode_t mo
   return WalkJudgingLinks(folder, path, flags, mode);
 }
 
-UniqueFd OpenTrusted(const std::string& path, int flags, mode_t mode) {
+TUniqueFd OpenTrusted(const std::string& path, int flags, mode_t mode) {
   return OpenTrustedAt(AT_FDCWD, path, flags, mode);
 }
 
 namespace {
 
-UniqueFd RegularOnly(UniqueFd fd, int flags) {
+TUniqueFd RegularOnly(TUniqueFd fd, int flags) {
   if (!fd) {
     // A fifo that no one reads, or a socket, refuses a non-blocking open so.
     if (GetLastError() == ENXIO) SetLastError(kErrorNotRegularFile);
@@ -181,25 +181,25 @@ UniqueFd RegularOnly(UniqueFd fd, int flags) {
 
 }  // namespace
 
-UniqueFd OpenRegularTrusted(const std::string& path, int flags, mode_t mode) {
+TUniqueFd OpenRegularTrusted(const std::string& path, int flags, mode_t mode) {
   return RegularOnly(OpenTrusted(path, flags | O_NONBLOCK, mode), flags);
 }
 
-UniqueFd OpenRegular(const std::string& path, int flags, mode_t mode) {
-  UniqueFd fd(::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, mode));
+TUniqueFd OpenRegular(const std::string& path, int flags, mode_t mode) {
+  TUniqueFd fd(::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, mode));
   if (!fd) SetLastError(errno);
   return RegularOnly(std::move(fd), flags);
 }
 
 bool StatTrusted(const std::string& path, struct stat& info) {
-  const UniqueFd fd = OpenTrusted(path, O_PATH);
+  const TUniqueFd fd = OpenTrusted(path, O_PATH);
   if (!fd) return false;
   if (::fstat(fd.Get(), &info) == 0) return true;
   SetLastError(errno);
   return false;
 }
 
-UniqueFd OpenParentTrusted(const std::string& path, std::string& name) {
+TUniqueFd OpenParentTrusted(const std::string& path, std::string& name) {
   const std::size_t slash = path.rfind('/');
   name = slash == std::string::npos ? path : path.substr(slash + 1);
   if (slash == std::string::npos) return OpenTrusted(".", O_PATH | O_DIRECTORY);

@@ -24,8 +24,8 @@ bool IsTrustedLinkOwner(uid_t owner);
 // open(2)/openat(2) under the link rule. O_NOFOLLOW in flags keeps its
 // meaning for the last component (a link there fails with ELOOP). With O_PATH
 // a trusted link at the end is followed too. Sets the last error on failure.
-UniqueFd OpenTrusted(const std::string& path, int flags, mode_t mode = 0);
-UniqueFd OpenTrustedAt(int folder, const std::string& path, int flags, mode_t mode = 0);
+TUniqueFd OpenTrusted(const std::string& path, int flags, mode_t mode = 0);
+TUniqueFd OpenTrustedAt(int folder, const std::string& path, int flags, mode_t mode = 0);
 
 // For a file that is only read or appended (the log, the settings store):
 // opened without waiting on whatever another account put at its name. A fifo
@@ -33,8 +33,8 @@ UniqueFd OpenTrustedAt(int folder, const std::string& path, int flags, mode_t mo
 // added for the open and taken off again after; anything but a regular file
 // is refused with kErrorNotRegularFile. The first under the link rule, the
 // second for the account's own files, which follows links as open(2) does.
-UniqueFd OpenRegularTrusted(const std::string& path, int flags, mode_t mode = 0);
-UniqueFd OpenRegular(const std::string& path, int flags, mode_t mode = 0);
+TUniqueFd OpenRegularTrusted(const std::string& path, int flags, mode_t mode = 0);
+TUniqueFd OpenRegular(const std::string& path, int flags, mode_t mode = 0);
 
 // Information on what the path names, links followed under the rule.
 bool StatTrusted(const std::string& path, struct stat& info);
@@ -42,6 +42,6 @@ bool StatTrusted(const std::string& path, struct stat& info);
 // Opens the folder holding the path's last component (O_PATH) and gives that
 // component's name: for acting on a name with the *at calls, which never
 // follow a link in the last component unless asked.
-UniqueFd OpenParentTrusted(const std::string& path, std::string& name);
+TUniqueFd OpenParentTrusted(const std::string& path, std::string& name);
 
 }  // namespace platform::posix

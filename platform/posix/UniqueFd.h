@@ -1,41 +1,26 @@
 #pragma once
-// The one owner of a POSIX file descriptor.
+// The owner of a POSIX file descriptor.
 
 #include <unistd.h>
 
-#include <utility>
+#include <cerrno>
+
+#include "platform/common/UniqueResource.h"
 
 namespace platform::posix {
 
-class UniqueFd {
- public:
-  UniqueFd() = default;
-  explicit UniqueFd(int fd) : fd_(fd) {}
-  ~UniqueFd() { Reset(); }
-  UniqueFd(UniqueFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-  UniqueFd& operator=(UniqueFd&& other) noexcept {
-    if (this != &other) Reset(std::exchange(other.fd_, -1));
-    return *this;
+struct TFdTraits {
+  using THandle = int;
+  static int None() { return -1; }
+  static bool IsValid(int fd) { return fd >= 0; }
+  static bool Close(int fd) { return ::close(fd) == 0; }
+  static void Discard(int fd) {
+    const int error = errno;
+    ::close(fd);
+    errno = error;
   }
-  UniqueFd(const UniqueFd&) = delete;
-  UniqueFd& operator=(const UniqueFd&) = delete;
-
-  int Get() const { return fd_; }
-  explicit operator bool() const { return fd_ >= 0; }
-  int Release() { return std::exchange(fd_, -1); }
-  void Reset(int fd = -1) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = fd;
-  }
-  // Closes and reports what close said: on network file systems a late write
-  // error only shows here.
-  bool Close() {
-    const int fd = std::exchange(fd_, -1);
-    return fd < 0 || ::close(fd) == 0;
-  }
-
- private:
-  int fd_ = -1;
 };
+
+using TUniqueFd = common::TUniqueResource<TFdTraits>;
 
 }  // namespace platform::posix

@@ -21,7 +21,7 @@ namespace {
 std::optional<std::vector<std::uint8_t>> FindVersionBlock(std::u16string_view fileName) {
   if (fileName.empty()) return std::nullopt;
   // Without waiting on a fifo put at the name; only a regular file is read.
-  const posix::UniqueFd file = posix::OpenRegular(ToNative(fileName), O_RDONLY);
+  const posix::TUniqueFd file = posix::OpenRegular(ToNative(fileName), O_RDONLY);
   if (!file) return std::nullopt;
   return common::FindVersionBlock([&](std::uint8_t* buffer, std::size_t size) -> std::ptrdiff_t {
     return posix::ReadSome(file.Get(), buffer, size);

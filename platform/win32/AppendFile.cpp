@@ -29,7 +29,7 @@ HANDLE AsHandle(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle);
 TAppendFile::TAppendFile(std::u16string_view path) {
   const std::u16string extended = win32::ExtendedPath(path);
   if (extended.empty() || !win32::MayFollow(extended)) return;
-  win32::UniqueHandle file(::CreateFileW(win32::Wide(extended), FILE_APPEND_DATA,
+  win32::TUniqueHandle file(::CreateFileW(Wide(extended), FILE_APPEND_DATA,
                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                          OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file) return;
@@ -57,6 +57,6 @@ bool TAppendFile::Write(std::string_view bytes) {
   return true;
 }
 
-void TAppendFile::Close() { const win32::UniqueHandle closing(AsHandle(std::exchange(handle_, kNoHandle))); }
+void TAppendFile::Close() { const win32::TUniqueHandle closing(AsHandle(std::exchange(handle_, kNoHandle))); }
 
 }  // namespace platform

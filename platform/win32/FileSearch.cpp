@@ -38,7 +38,7 @@ int EntryAttributes(const std::u16string& folder, const WIN32_FIND_DATAW& data) 
 }  // namespace
 
 struct TFileSearch::State {
-  win32::UniqueFindHandle find;
+  win32::TUniqueFindHandle find;
   std::u16string folder;  // extended form, with a trailing separator
   int mask = 0;
   WIN32_FIND_DATAW data{};
@@ -60,7 +60,7 @@ bool TFileSearch::FindFirst(std::u16string_view pattern, int attributeMask) {
   state->mask = attributeMask;
   const std::size_t slash = extended.rfind(u'\\');
   state->folder = extended.substr(0, slash + 1);
-  state->find.Reset(::FindFirstFileW(win32::Wide(extended), &state->data));
+  state->find.Reset(::FindFirstFileW(Wide(extended), &state->data));
   if (!state->find) return false;
   state->pending = true;
   state_ = std::move(state);

@@ -17,8 +17,7 @@
 namespace platform {
 
 using win32::RootLength;
-using win32::UniqueHandle;
-using win32::Wide;
+using win32::TUniqueHandle;
 
 namespace {
 
@@ -76,24 +75,24 @@ bool CopyData(HANDLE in, HANDLE out, std::uint64_t size) {
 // it leads to) and a new file made where no name exists. A folder with
 // anything in it is not ours to clear: ERROR_DIRECTORY, and the caller moves
 // on to another name.
-UniqueHandle OpenTemporary(const std::u16string& path) {
+TUniqueHandle OpenTemporary(const std::u16string& path) {
   for (int attempt = 0; attempt < 4; ++attempt) {
-    UniqueHandle out(::CreateFileW(Wide(path), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
+    TUniqueHandle out(::CreateFileW(Wide(path), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
                                    FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
     if (out || ::GetLastError() != ERROR_FILE_EXISTS) return out;
     const DWORD existing = ::GetFileAttributesW(Wide(path));
     if (existing != INVALID_FILE_ATTRIBUTES && (existing & FILE_ATTRIBUTE_DIRECTORY) != 0) {
       if (!::RemoveDirectoryW(Wide(path)) && ::GetLastError() != ERROR_FILE_NOT_FOUND) {
         ::SetLastError(ERROR_DIRECTORY);
-        return UniqueHandle();
+        return TUniqueHandle();
       }
       continue;
     }
     ::SetFileAttributesW(Wide(path), FILE_ATTRIBUTE_NORMAL);  // a read-only leftover deletes too
-    if (!::DeleteFileW(Wide(path)) && ::GetLastError() != ERROR_FILE_NOT_FOUND) return UniqueHandle();
+    if (!::DeleteFileW(Wide(path)) && ::GetLastError() != ERROR_FILE_NOT_FOUND) return TUniqueHandle();
   }
   ::SetLastError(ERROR_BUSY);
-  return UniqueHandle();
+  return TUniqueHandle();
 }
 
 void RemoveTemporary(const std::u16string& path) {
@@ -211,7 +210,7 @@ bool FlushFileSystem(std::u16string_view folder) {
   if (device.starts_with(u"\\\\?\\")) device.erase(0, 4);
   while (!device.empty() && device.back() == u'\\') device.pop_back();
   if (device.size() != 2 || device[1] != u':') return Fail(ERROR_NOT_SUPPORTED);  // not a drive letter
-  const UniqueHandle handle(::CreateFileW(Wide(u"\\\\.\\" + device), GENERIC_READ | GENERIC_WRITE,
+  const TUniqueHandle handle(::CreateFileW(Wide(u"\\\\.\\" + device), GENERIC_READ | GENERIC_WRITE,
                                           FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
                                           nullptr));
   return handle && ::FlushFileBuffers(handle.Get()) != 0;
@@ -228,7 +227,7 @@ bool PrepareCopy(std::u16string_view source, std::u16string_view destination, bo
 
   // Shared for writing and deleting: a recording still being written is
   // copied as it stands, without getting in its writer's way.
-  const UniqueHandle in(::CreateFileW(Wide(from), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
+  const TUniqueHandle in(::CreateFileW(Wide(from), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
                                       FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
   if (!in) return false;
   FILETIME nowFile{};
@@ -242,7 +241,7 @@ bool PrepareCopy(std::u16string_view source, std::u16string_view destination, bo
   const std::size_t nameStart = to.rfind(u'\\') + 1;
   const std::string name = ToNative(to.substr(nameStart));
   std::u16string temporary;
-  UniqueHandle out;
+  TUniqueHandle out;
   // The first temporary name that no folder blocks (CopyRules.h).
   for (int variant = 0;; ++variant) {
     temporary = to.substr(0, nameStart) + FromNative(common::CopyTemporaryName(name, variant));
@@ -353,7 +352,7 @@ namespace {
 // Opened without sharing: a live copier holds its temporary file open so while
 // it writes, and the open then fails. Never through a reparse point.
 void RemoveLeftover(const std::u16string& path, const FILETIME& writtenBefore) {
-  const UniqueHandle file(::CreateFileW(Wide(path), DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES, 0,
+  const TUniqueHandle file(::CreateFileW(Wide(path), DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES, 0,
                                         nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
   BY_HANDLE_FILE_INFORMATION info{};
   if (!file || !::GetFileInformationByHandle(file.Get(), &info) ||
@@ -390,10 +389,10 @@ void RemoveCopyLeftovers(const TFolder& folder, const TFileTime& writtenBefore) 
   std::vector<std::u16string> names;
   {
     WIN32_FIND_DATAW found{};
-    const win32::UniqueFindHandle search(::FindFirstFileW(Wide(Joined(extended, u".*")), &found));
+    const win32::TUniqueFindHandle search(::FindFirstFileW(Wide(Joined(extended, u".*")), &found));
     if (!search) return;
     do {
-      const std::u16string name = win32::FromWide(found.cFileName, std::wcslen(found.cFileName));
+      const std::u16string name = FromWide(found.cFileName, std::wcslen(found.cFileName));
       if ((found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0 &&
           IsCopyTemporaryName(name) && ::CompareFileTime(&found.ftLastWriteTime, &before) < 0) {
         names.push_back(name);

@@ -32,8 +32,7 @@
 
 namespace platform {
 
-using win32::UniqueHandle;
-using win32::Wide;
+using win32::TUniqueHandle;
 
 namespace {
 
@@ -59,7 +58,7 @@ bool IsFolder(const std::u16string& extended) {
 // junctions and with short names made long, so that two spellings of one
 // folder meet; the path as given where the system cannot tell.
 std::u16string FinalPath(const std::u16string& extended) {
-  const UniqueHandle folder(::CreateFileW(Wide(extended), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
+  const TUniqueHandle folder(::CreateFileW(Wide(extended), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
                                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   if (!folder) return extended;
   std::u16string final(MAX_PATH, u'\0');
@@ -180,7 +179,7 @@ class TAccountOnly {
   TAccountOnly() {
     HANDLE token = nullptr;
     if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token)) return;
-    const UniqueHandle owned(token);
+    const TUniqueHandle owned(token);
     user_ = TokenPart(token, TokenUser);
     owner_ = TokenPart(token, TokenOwner);
     if (user_.empty() || owner_.empty()) return;
@@ -244,24 +243,24 @@ class TAccountOnly {
 // token, an app container) the session's own is all there is, and such a
 // run meets only the runs of its session. Empty with the last error set when
 // there is no mutex of ours to use.
-UniqueHandle OpenSlot(const std::u16string& level, int slot, TAccountOnly& security) {
-  if (security.Get() == nullptr) return UniqueHandle();
+TUniqueHandle OpenSlot(const std::u16string& level, int slot, TAccountOnly& security) {
+  if (security.Get() == nullptr) return TUniqueHandle();
   const std::u16string name = MutexName(security.Sid(), level, slot);
   for (const std::u16string_view space : {u"Global\\", u"Local\\"}) {
-    UniqueHandle mutex(::CreateMutexExW(security.Get(), Wide(std::u16string(space) + name), 0, kMutexAccess));
+    TUniqueHandle mutex(::CreateMutexExW(security.Get(), Wide(std::u16string(space) + name), 0, kMutexAccess));
     if (mutex && ::GetLastError() == ERROR_ALREADY_EXISTS && !security.MayOwn(mutex.Get())) {
       ::SetLastError(ERROR_ACCESS_DENIED);
-      return UniqueHandle();
+      return TUniqueHandle();
     }
     if (mutex || ::GetLastError() != ERROR_ACCESS_DENIED) return mutex;
   }
-  return UniqueHandle();
+  return TUniqueHandle();
 }
 
 // A mutex this thread owns, given back by it.
 class TOwnedMutex {
  public:
-  explicit TOwnedMutex(UniqueHandle mutex) : mutex_(std::move(mutex)) {}
+  explicit TOwnedMutex(TUniqueHandle mutex) : mutex_(std::move(mutex)) {}
   ~TOwnedMutex() {
     if (mutex_) ::ReleaseMutex(mutex_.Get());
   }
@@ -269,7 +268,7 @@ class TOwnedMutex {
   TOwnedMutex& operator=(TOwnedMutex&&) = delete;
 
  private:
-  UniqueHandle mutex_;
+  TUniqueHandle mutex_;
 };
 
 // Takes the levels top down, the last one exclusively, without waiting. A
@@ -281,7 +280,7 @@ TOutcome TakeAll(const std::vector<std::u16string>& levels, std::vector<TOwnedMu
     const bool exclusive = i + 1 == levels.size();
     bool taken = false;
     for (int slot = 0; slot < kSlots && (exclusive || !taken); ++slot) {
-      UniqueHandle mutex = OpenSlot(levels[i], slot, security);
+      TUniqueHandle mutex = OpenSlot(levels[i], slot, security);
       if (!mutex) return {TFolderLock::Result::kUnavailable, ::GetLastError()};
       const DWORD wait = ::WaitForSingleObject(mutex.Get(), 0);
       if (wait == WAIT_OBJECT_0 || wait == WAIT_ABANDONED) {

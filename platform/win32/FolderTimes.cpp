@@ -20,14 +20,14 @@ TFolderHandle::TFolderHandle(std::u16string_view folder, Access access) {
   if (extended.empty() || !win32::MayFollow(extended)) return;
   const DWORD rights = access == Access::ReadTimes ? FILE_READ_ATTRIBUTES : FILE_WRITE_ATTRIBUTES;
   const HANDLE handle =
-      ::CreateFileW(win32::Wide(extended), rights, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+      ::CreateFileW(Wide(extended), rights, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                     nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return;
   // A file opens this way too; only a folder is wanted.
   BY_HANDLE_FILE_INFORMATION info{};
   if (!::GetFileInformationByHandle(handle, &info) ||
       (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-    const win32::UniqueHandle closing(handle);
+    const win32::TUniqueHandle closing(handle);
     ::SetLastError(ERROR_DIRECTORY);
     return;
   }
@@ -35,7 +35,7 @@ TFolderHandle::TFolderHandle(std::u16string_view folder, Access access) {
 }
 
 void TFolderHandle::Close() {
-  const win32::UniqueHandle closing(AsHandle(std::exchange(handle_, kNoHandle)));
+  const win32::TUniqueHandle closing(AsHandle(std::exchange(handle_, kNoHandle)));
 }
 
 bool TFolderHandle::GetTimes(TFolderTimes& times) const {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/common/RegistryData.h"
+#include "platform/common/UniqueResource.h"
 #include "platform/win32/Win32Path.h"
 
 namespace platform {
@@ -19,15 +20,23 @@ namespace {
 
 using common::TRegistryValue;
 
-struct KeyCloser {
-  void operator()(HKEY key) const { ::RegCloseKey(key); }
+struct TKeyTraits {
+  using THandle = HKEY;
+  static HKEY None() { return nullptr; }
+  static bool IsValid(HKEY key) { return key != nullptr; }
+  static bool Close(HKEY key) { return ::RegCloseKey(key) == ERROR_SUCCESS; }
+  static void Discard(HKEY key) {
+    const DWORD error = ::GetLastError();
+    ::RegCloseKey(key);
+    ::SetLastError(error);
+  }
 };
-using UniqueKey = std::unique_ptr<std::remove_pointer_t<HKEY>, KeyCloser>;
+using TUniqueKey = common::TUniqueResource<TKeyTraits>;
 
 }  // namespace
 
 struct TRegistry::State {
-  UniqueKey Key;
+  TUniqueKey Key;
 
   std::optional<TRegistryValue> Find(std::u16string_view name) const {
     if (!Key) return std::nullopt;
@@ -37,7 +46,7 @@ struct TRegistry::State {
       std::vector<std::uint8_t> data(size);
       DWORD length = size;
       const LSTATUS status =
-          ::RegQueryValueExW(Key.get(), win32::Wide(valueName), nullptr, &type, data.data(), &length);
+          ::RegQueryValueExW(Key.Get(), Wide(valueName), nullptr, &type, data.data(), &length);
       if (status == ERROR_MORE_DATA) {
         size = length > size ? length : size * 2;
         continue;  // grown meanwhile, or larger than guessed
@@ -50,7 +59,7 @@ struct TRegistry::State {
 
   void Write(std::u16string_view name, const std::vector<std::uint8_t>& data, std::uint32_t type) const {
     const std::u16string valueName(name);
-    if (!Key || ::RegSetValueExW(Key.get(), win32::Wide(valueName), 0, type, data.data(),
+    if (!Key || ::RegSetValueExW(Key.Get(), Wide(valueName), 0, type, data.data(),
                                  static_cast<DWORD>(data.size())) != ERROR_SUCCESS)
       common::RaiseRegistrySetFailure(name);
   }
@@ -65,18 +74,18 @@ bool TRegistry::OpenKey(std::u16string_view key, bool canCreate) {
   const std::u16string path = common::NormalizeRegistryKey(key);
   HKEY opened = nullptr;
   const LSTATUS status =
-      canCreate ? ::RegCreateKeyExW(HKEY_CURRENT_USER, win32::Wide(path), 0, nullptr, REG_OPTION_NON_VOLATILE,
+      canCreate ? ::RegCreateKeyExW(HKEY_CURRENT_USER, Wide(path), 0, nullptr, REG_OPTION_NON_VOLATILE,
                                     KEY_READ | KEY_WRITE, nullptr, &opened, nullptr)
-                : ::RegOpenKeyExW(HKEY_CURRENT_USER, win32::Wide(path), 0, KEY_READ | KEY_WRITE, &opened);
+                : ::RegOpenKeyExW(HKEY_CURRENT_USER, Wide(path), 0, KEY_READ | KEY_WRITE, &opened);
   if (status != ERROR_SUCCESS) {
     ::SetLastError(static_cast<DWORD>(status));
     return false;
   }
-  state_->Key.reset(opened);
+  state_->Key.Reset(opened);
   return true;
 }
 
-void TRegistry::CloseKey() { state_->Key.reset(); }
+void TRegistry::CloseKey() { state_->Key.Reset(); }
 
 // The registry changes one value at a time: a batch is written in its order
 // and stops at the first value that fails, as single writes would. Another

@@ -34,7 +34,7 @@ std::u16string os::SystemMessage(int code) {
   const DWORD length = ::FormatMessageW(
       FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
       static_cast<DWORD>(code), 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-  std::u16string text = length > 0 ? win32::FromWide(buffer, length) : std::u16string();
+  std::u16string text = length > 0 ? FromWide(buffer, length) : std::u16string();
   ::LocalFree(buffer);
   // strerror's answer for a code it does not know; Windows has none.
   if (text.empty()) text = u"Unknown error " + IntToStr(code);

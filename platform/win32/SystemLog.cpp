@@ -34,7 +34,7 @@ void SendToSystemLog(TSystemLogLevel level, std::u16string_view text) {
   const HANDLE source = ::RegisterEventSourceW(nullptr, L"Tarnivox Backup");
   if (source == nullptr) return;
   const std::u16string message(text);
-  const wchar_t* strings[] = {win32::Wide(message)};
+  const wchar_t* strings[] = {Wide(message)};
   ::ReportEventW(source, EventType(level), 0, kEventId, nullptr, 1, 0, strings, nullptr);
   ::DeregisterEventSource(source);
 }

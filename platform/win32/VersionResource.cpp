@@ -17,7 +17,7 @@ std::uint32_t GetFileVersionInfoSize(std::u16string_view fileName) {
   if (fileName.empty()) return 0;
   const std::u16string extended = win32::ExtendedPath(fileName);
   DWORD ignored = 0;
-  return extended.empty() ? 0 : ::GetFileVersionInfoSizeW(win32::Wide(extended), &ignored);
+  return extended.empty() ? 0 : ::GetFileVersionInfoSizeW(Wide(extended), &ignored);
 }
 
 bool GetFileVersionInfo(std::u16string_view fileName, std::uint32_t size, void* buffer) {
@@ -26,9 +26,9 @@ bool GetFileVersionInfo(std::u16string_view fileName, std::uint32_t size, void* 
   if (extended.empty()) return false;
   // A short buffer gets nothing, never a cut-off block.
   DWORD ignored = 0;
-  const DWORD needed = ::GetFileVersionInfoSizeW(win32::Wide(extended), &ignored);
+  const DWORD needed = ::GetFileVersionInfoSizeW(Wide(extended), &ignored);
   if (needed == 0 || size < needed) return false;
-  return ::GetFileVersionInfoW(win32::Wide(extended), 0, size, buffer) != 0;
+  return ::GetFileVersionInfoW(Wide(extended), 0, size, buffer) != 0;
 }
 
 bool VerQueryValue(const void* block, std::u16string_view subBlock, const void** value,
@@ -38,7 +38,7 @@ bool VerQueryValue(const void* block, std::u16string_view subBlock, const void**
   UINT size = 0;
   const std::u16string path(subBlock);
   // VerQueryValueW takes the block as not constant, though it only reads it.
-  if (!::VerQueryValueW(const_cast<void*>(block), win32::Wide(path), &found, &size)) return false;
+  if (!::VerQueryValueW(const_cast<void*>(block), Wide(path), &found, &size)) return false;
   static constexpr char16_t kEmptyText[] = u"";
   *value = size == 0 || found == nullptr ? kEmptyText : found;
   *length = size;

@@ -21,7 +21,7 @@ bool IsTrustedOwner(PSID owner) {
     return true;
   HANDLE token = nullptr;
   if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token)) return false;
-  const UniqueHandle tokenOwner(token);
+  const TUniqueHandle tokenOwner(token);
   DWORD size = 0;
   ::GetTokenInformation(token, TokenUser, nullptr, 0, &size);
   std::vector<std::uint8_t> buffer(size);
@@ -92,7 +92,7 @@ FILETIME ToFileTime(const TFileTime& time) {
 bool MayFollow(const std::u16string& extendedPath) {
   const DWORD attributes = ::GetFileAttributesW(Wide(extendedPath));
   if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) return true;
-  const UniqueHandle link(::CreateFileW(
+  const TUniqueHandle link(::CreateFileW(
       Wide(extendedPath), READ_CONTROL, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
       OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   PSID owner = nullptr;

@@ -9,16 +9,9 @@
 #include <string_view>
 
 #include "platform/FileTime.h"
+#include "platform/WideText.h"
 
 namespace platform::win32 {
-
-// UTF-16 text as the W calls take it (wchar_t is 16 bits on Windows).
-inline const wchar_t* Wide(const std::u16string& text) {
-  return reinterpret_cast<const wchar_t*>(text.c_str());
-}
-inline std::u16string FromWide(const wchar_t* text, std::size_t length) {
-  return std::u16string(reinterpret_cast<const char16_t*>(text), length);
-}
 
 // The full path in the extended-length form, which the W calls accept
 // beyond MAX_PATH: "C:\dir" becomes "\\?\C:\dir", a UNC path

@@ -13,7 +13,7 @@
 
 namespace {
 
-using Json = nlohmann::json;
+using TJson = nlohmann::json;
 
 class RunReport : public BackupFixture {
  protected:
@@ -29,13 +29,13 @@ class RunReport : public BackupFixture {
     return job;
   }
 
-  Json Report(const std::string& sampleName) const {
+  TJson Report(const std::string& sampleName) const {
     const std::string text = ReadFile(ReportPath());
     if (const char* samples = std::getenv("TARNIVOX_REPORT_SAMPLES")) {
       fs::create_directories(samples);
       fs::copy_file(ReportPath(), fs::path(samples) / (sampleName + ".json"), fs::copy_options::overwrite_existing);
     }
-    return Json::parse(text);
+    return TJson::parse(text);
   }
 
   // The value of the metric whose line begins with the name and, when
@@ -70,7 +70,7 @@ TEST_F(RunReport, EachChannelsDaysWithTheMissingAndTheSmallFlagged) {
   const RunResult run = Run(ReportJob());
   ASSERT_EQ(run.FilesCopied, 15);
   EXPECT_EQ(run.Outcome, TRunOutcome::kCompleted);
-  const Json report = Report("complete");
+  const TJson report = Report("complete");
 
   EXPECT_EQ(report["outcome"], "completed");
   EXPECT_EQ(report["source"], Narrow(Wide(Source())));
@@ -85,11 +85,11 @@ TEST_F(RunReport, EachChannelsDaysWithTheMissingAndTheSmallFlagged) {
   EXPECT_EQ(report["totals"]["daysSmall"], 1);
 
   ASSERT_EQ(report["channels"].size(), 2u);
-  const Json& chan1 = report["channels"][0]["name"] == "Chan1" ? report["channels"][0] : report["channels"][1];
-  const Json& chan2 = report["channels"][0]["name"] == "Chan1" ? report["channels"][1] : report["channels"][0];
+  const TJson& chan1 = report["channels"][0]["name"] == "Chan1" ? report["channels"][0] : report["channels"][1];
+  const TJson& chan2 = report["channels"][0]["name"] == "Chan1" ? report["channels"][1] : report["channels"][0];
   EXPECT_EQ(chan1["medianBytes"], 8000);
   ASSERT_EQ(chan1["days"].size(), 7u);
-  for (const Json& day : chan1["days"]) {
+  for (const TJson& day : chan1["days"]) {
     SCOPED_TRACE(day.dump());
     EXPECT_EQ(day["small"], day["day"] == "20241226");
     EXPECT_EQ(day["partial"], day["day"] == "20241231") << "the run's own day is still being recorded";
@@ -100,9 +100,9 @@ TEST_F(RunReport, EachChannelsDaysWithTheMissingAndTheSmallFlagged) {
       EXPECT_EQ(day["bytesCopied"], 4000);
     }
   }
-  EXPECT_EQ(chan1["missingDays"], Json::parse(R"([{"first":"20241227","last":"20241227","days":1}])"));
+  EXPECT_EQ(chan1["missingDays"], TJson::parse(R"([{"first":"20241227","last":"20241227","days":1}])"));
   EXPECT_EQ(chan2["medianBytes"], nullptr) << "one day tells nothing of what is usual";
-  EXPECT_EQ(chan2["missingDays"], Json::parse(R"([{"first":"20241224","last":"20241229","days":6},
+  EXPECT_EQ(chan2["missingDays"], TJson::parse(R"([{"first":"20241224","last":"20241229","days":6},
                                                   {"first":"20241231","last":"20241231","days":1}])"));
 
   EXPECT_NE(run.Log.find("Report: written to " + Narrow(Wide(ReportPath()))), std::string::npos) << run.Log;
@@ -139,17 +139,17 @@ TEST_F(RunReport, OutcomesOfRunsThatDidNotComplete) {
   const RunResult notRun = Run(job);
   fs::rename(Root() / "away", Source());
   EXPECT_EQ(notRun.Outcome, TRunOutcome::kNotRun);
-  const Json report = Report("not-run");
+  const TJson report = Report("not-run");
   EXPECT_EQ(report["outcome"], "not run");
   EXPECT_EQ(report["notRunReason"], Narrow(notRun.NotRunReason));
-  EXPECT_EQ(report["channels"], Json::array());
+  EXPECT_EQ(report["channels"], TJson::array());
   EXPECT_EQ(Metric("tarnivox_backup_outcome", "outcome=\"not_run\""), "1");
   EXPECT_EQ(Metric("tarnivox_backup_last_complete_run_timestamp_seconds"), lastComplete);
 
   MakeFile(Source() / "Chan1" / "20241230" / "100000.wav", 10, LocalTime(2024, 12, 30, 10, 0, 0));
   job.Preview = true;
   const RunResult preview = Run(job);
-  const Json previewReport = Report("preview");
+  const TJson previewReport = Report("preview");
   EXPECT_EQ(previewReport["preview"], true);
   EXPECT_EQ(previewReport["totals"]["filesCopied"], 1) << "what the backup would copy";
   EXPECT_NE(preview.Log.find("Metrics: not written by a preview"), std::string::npos) << preview.Log;

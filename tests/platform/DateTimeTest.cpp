@@ -55,7 +55,7 @@ TEST(DateTimeCalendar, RejectsDatesAndTimesThatDoNotExist) {
   EXPECT_THROW(EncodeTime(0, 60, 0), EConvertError);
   EXPECT_THROW(EncodeTime(0, 0, 60), EConvertError);
   EXPECT_THROW(EncodeTime(0, 0, 0, 1000), EConvertError);
-  EXPECT_EQ(EncodeTime(23, 59, 59), 86399 / SecondsPerDay);
+  EXPECT_EQ(EncodeTime(23, 59, 59), 86399 / kSecondsPerDay);
 }
 
 TEST(DateTimeCalendar, SplitsDayAndTimeOfDay) {
@@ -192,7 +192,7 @@ TEST(DateTimeClock, ReplaceableClock) {
          static_cast<unsigned>(local.tm_hour), static_cast<unsigned>(local.tm_min),
          static_cast<unsigned>(std::min(local.tm_sec, 59)));
   EXPECT_GE(now, expected - 1e-9);
-  EXPECT_LT(now, expected + 5 / SecondsPerDay);
+  EXPECT_LT(now, expected + 5 / kSecondsPerDay);
   EXPECT_EQ(DateOf(Date()), Date());
 }
 

@@ -17,7 +17,7 @@
 
 using namespace platform;
 using namespace std::chrono_literals;
-using Clock = std::chrono::steady_clock;
+using TSteadyClock = std::chrono::steady_clock;
 
 namespace {
 
@@ -41,9 +41,9 @@ class TTestThread : public TThread {
 
 // Pumps as an engine test without a waker does; false when done() never held.
 bool PumpUntil(const std::function<bool()>& done, std::chrono::seconds limit = 30s) {
-  const auto end = Clock::now() + limit;
+  const auto end = TSteadyClock::now() + limit;
   while (!done()) {
-    if (Clock::now() > end) return false;
+    if (TSteadyClock::now() > end) return false;
     CheckSynchronize(10);
   }
   return true;
@@ -227,9 +227,9 @@ TEST_F(ThreadTest, SelfFreeingThreadsThatEndAtOnceAreEachDeletedOnce) {
 
 TEST_F(ThreadTest, CheckSynchronizeWaitsUpToTheTimeoutForTheFirstCall) {
   EXPECT_FALSE(CheckSynchronize(0));
-  const auto before = Clock::now();
+  const auto before = TSteadyClock::now();
   EXPECT_FALSE(CheckSynchronize(30));
-  EXPECT_GE(Clock::now() - before, 25ms);
+  EXPECT_GE(TSteadyClock::now() - before, 25ms);
 
   bool ran = false;
   TTestThread thread([&](TTestThread& self) {
@@ -248,16 +248,16 @@ TEST_F(ThreadTest, ServingReturnsToTheHostWhileTheWorkerKeepsCalling) {
   std::atomic<int> served{0};
   // Stops by itself, so that serving without end shows as a slow round here
   // rather than as a hang.
-  const auto giveUp = Clock::now() + 3s;
+  const auto giveUp = TSteadyClock::now() + 3s;
   TTestThread thread([&](TTestThread& self) {
-    while (!stop && Clock::now() < giveUp) self.Synchronize([&] { ++served; });
+    while (!stop && TSteadyClock::now() < giveUp) self.Synchronize([&] { ++served; });
   });
   thread.Start();
   for (int round = 0; round < 5; ++round) {
     const int before = served;
-    const auto start = Clock::now();
+    const auto start = TSteadyClock::now();
     EXPECT_TRUE(CheckSynchronize(1000));
-    EXPECT_LT(Clock::now() - start, 500ms) << "round " << round;
+    EXPECT_LT(TSteadyClock::now() - start, 500ms) << "round " << round;
     EXPECT_GT(served, before);
   }
   stop = true;

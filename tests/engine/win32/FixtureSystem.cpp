@@ -43,7 +43,7 @@ void BackupFixture::MarkHidden(const fs::path& path) {
 void BackupFixture::SetTimes(const fs::path& path, const platform::TFileTime& lastAccess,
                              const platform::TFileTime& lastWrite) {
   // Backup semantics open folders too.
-  const platform::win32::UniqueHandle file(::CreateFileW(
+  const platform::win32::TUniqueHandle file(::CreateFileW(
       path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   ASSERT_TRUE(file) << path;

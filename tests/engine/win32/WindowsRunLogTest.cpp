@@ -55,8 +55,8 @@ class WindowsRunLog : public WorkedExample {
                           &process)) {
       return false;
     }
-    const platform::win32::UniqueHandle processHandle(process.hProcess);
-    const platform::win32::UniqueHandle threadHandle(process.hThread);
+    const platform::win32::TUniqueHandle processHandle(process.hProcess);
+    const platform::win32::TUniqueHandle threadHandle(process.hThread);
     // Wine hands out no handle to wait on for a Linux program: wait for the
     // folder to be listed with its own spelling.
     const std::string leaf = Narrow(path.filename().u16string());

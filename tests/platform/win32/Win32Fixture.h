@@ -73,7 +73,7 @@ class Win32Folder {
     if (attributes == INVALID_FILE_ATTRIBUTES) return;
     if ((attributes & FILE_ATTRIBUTE_DIRECTORY) && !(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
       WIN32_FIND_DATAW entry;
-      const platform::win32::UniqueFindHandle search(::FindFirstFileW((path + L"\\*").c_str(), &entry));
+      const platform::win32::TUniqueFindHandle search(::FindFirstFileW((path + L"\\*").c_str(), &entry));
       for (bool found = bool(search); found; found = ::FindNextFileW(search.Get(), &entry)) {
         const std::wstring name = entry.cFileName;
         if (name != L"." && name != L"..") RemoveTree(path + L"\\" + name);
