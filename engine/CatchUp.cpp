@@ -35,6 +35,8 @@
 #include "platform/SystemError.h"
 #include "platform/Text.h"
 
+namespace engine {
+
 namespace {
 
 const std::u16string kMarkName = u".tarnivox-backup-catch-up";
@@ -210,3 +212,5 @@ std::u16string TCopyFilesThread::FinishCatchUp() {
   }
   return u"Catch-up: backed up completely up to " + DayText(lastDay);
 }
+
+}  // namespace engine

@@ -6,6 +6,8 @@
 #include "platform/Path.h"
 #include "platform/SystemError.h"
 
+namespace engine {
+
 void TCopyFilesThread::CopyFolderTimes(const std::u16string& sourceFolder,
                                        const std::u16string& destinationFolder) {
   const std::u16string source = platform::ExcludeTrailingPathDelimiter(sourceFolder);
@@ -34,3 +36,5 @@ void TCopyFilesThread::CopyFolderTimes(const std::u16string& sourceFolder,
     WriteLog(u"Set time error " + platform::SysErrorMessage(platform::GetLastError()), false, false);
   }
 }
+
+}  // namespace engine

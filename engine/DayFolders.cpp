@@ -8,6 +8,8 @@
 #include "platform/FileSystem.h"
 #include "platform/Path.h"
 
+namespace engine {
+
 bool TCopyFilesThread::CheckDayFolders(const std::u16string& sourcePath) {
   if (!platform::DirectoryExists(sourcePath)) return false;
   walkStarted_ = platform::FileTimeNow();
@@ -60,3 +62,5 @@ bool TCopyFilesThread::CheckDayFolders(const std::u16string& sourcePath) {
   }
   return true;
 }
+
+}  // namespace engine

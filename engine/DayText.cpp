@@ -2,6 +2,8 @@
 
 #include <exception>
 
+namespace engine {
+
 bool DayTextToDate(std::u16string_view text, platform::TDateTime& date) {
   if (text.size() != 8) return false;
   int digits[8];
@@ -22,3 +24,5 @@ bool DayTextToDate(std::u16string_view text, platform::TDateTime& date) {
 }
 
 std::u16string DayText(platform::TDateTime date) { return platform::FormatDateTime(u"yyyymmdd", date); }
+
+}  // namespace engine

@@ -8,6 +8,8 @@
 #include "platform/SystemError.h"
 #include "platform/Text.h"
 
+namespace engine {
+
 TFileLooks LookAtFiles(const platform::TFolder& sourceFolder, const platform::TFolder& destinationFolder,
                        std::u16string_view name, bool destinationMayExist) {
   TFileLooks looks;
@@ -65,3 +67,5 @@ int TCopyFilesThread::CompareFiles(const std::u16string& sourceFile, const std::
   }
   return comparison;
 }
+
+}  // namespace engine

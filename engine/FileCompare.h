@@ -7,6 +7,8 @@
 
 #include "platform/FileSystem.h"
 
+namespace engine {
+
 struct TFileLooks {
   bool SourceExists = false;
   int SourceError = 0;  // why the source could not be looked at
@@ -26,3 +28,5 @@ int CompareLooks(const TFileLooks& looks);
 // The log's note on two files of the same time but not the same size (empty
 // when there is none to make), for a comparison that found them the same.
 std::u16string SizeNote(const TFileLooks& looks);
+
+}  // namespace engine

@@ -4,6 +4,8 @@
 #include <system_error>
 #include <utility>
 
+namespace engine {
+
 void TFlushBehind::Flush(platform::TFolder folder) {
   Wait();
   auto held = std::make_shared<platform::TFolder>(std::move(folder));
@@ -17,3 +19,5 @@ void TFlushBehind::Flush(platform::TFolder folder) {
 void TFlushBehind::Wait() {
   if (flushing_.joinable()) flushing_.join();
 }
+
+}  // namespace engine

@@ -11,6 +11,8 @@
 
 #include "platform/FileSystem.h"
 
+namespace engine {
+
 class TFlushBehind {
  public:
   TFlushBehind() = default;
@@ -26,3 +28,5 @@ class TFlushBehind {
  private:
   std::thread flushing_;
 };
+
+}  // namespace engine

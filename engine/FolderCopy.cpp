@@ -13,6 +13,8 @@
 #include "platform/SystemError.h"
 #include "platform/Text.h"
 
+namespace engine {
+
 namespace {
 
 constexpr std::size_t kTimeKeyLength = 6;
@@ -178,3 +180,5 @@ bool TCopyFilesThread::CopyFolder(const std::u16string& folderPath, const std::u
   CopyFolderTimes(dayFolderPath, anyTookPart ? destinationFolder : std::u16string());
   return true;
 }
+
+}  // namespace engine

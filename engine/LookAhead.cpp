@@ -8,6 +8,8 @@
 
 #include "platform/SystemError.h"
 
+namespace engine {
+
 namespace {
 
 // Measured with every call to the destination delayed by 1 ms (2640 small
@@ -272,3 +274,5 @@ void TLookAhead::LookAt(TLookAheadEntry& entry) const {
                              entry.Comparison == -1, entry.Copy))
     entry.PrepareError = platform::GetLastError();
 }
+
+}  // namespace engine

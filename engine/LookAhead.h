@@ -31,6 +31,8 @@
 #include "engine/FileCompare.h"
 #include "platform/FileSystem.h"
 
+namespace engine {
+
 struct TLookAheadEntry {
   // From the walk.
   std::u16string Name;
@@ -153,3 +155,5 @@ class TLookAhead {
   std::size_t cleared_ = 0;  // slots emptied as the threads end
   std::vector<std::thread> threads_;
 };
+
+}  // namespace engine

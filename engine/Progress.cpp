@@ -5,6 +5,8 @@
 
 #include "platform/Path.h"
 
+namespace engine {
+
 void TCopyFilesThread::ShowStatus() {
   if (status_.Take(shownStatus_) && host_.ShowStatus) host_.ShowStatus(shownStatus_);
 }
@@ -36,3 +38,5 @@ void TCopyFilesThread::NoteDestFolders(const std::u16string& destinationFile) {
   }
   lastNotedFolder_ = std::move(folder);
 }
+
+}  // namespace engine

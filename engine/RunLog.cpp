@@ -9,6 +9,8 @@
 #include "platform/AnsiCodePage.h"
 #include "platform/AppendFile.h"
 
+namespace engine {
+
 namespace {
 
 constexpr std::size_t kBatchLines = 10;
@@ -75,3 +77,5 @@ void TCopyFilesThread::WriteLog(std::u16string_view text, bool withTime, bool fl
   // The run's last line: the file is let go before the window hears of the end.
   if (flush) LogFile.reset();
 }
+
+}  // namespace engine

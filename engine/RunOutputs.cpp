@@ -8,6 +8,8 @@
 #include "platform/SmallFile.h"
 #include "platform/SystemError.h"
 
+namespace engine {
+
 namespace {
 
 // A metrics file is a few dozen lines; what is larger is not one of ours.
@@ -83,3 +85,5 @@ bool TCopyFilesThread::WriteRunOutput(const std::u16string& path, const std::str
   ShowNotice(line, true);
   return false;
 }
+
+}  // namespace engine

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <utility>
 
+namespace engine {
+
 TRunCounts TRunCounts::operator-(const TRunCounts& before) const {
   return {SourceFiles - before.SourceFiles, SourceBytes - before.SourceBytes, Copied - before.Copied,
           BytesCopied - before.BytesCopied,  Skipped - before.Skipped,         Failed - before.Failed,
@@ -57,3 +59,5 @@ std::int32_t TRunRecord::DaysSmall() const {
                                                      [](const TDayRecord& day) { return day.Small; }));
   return count;
 }
+
+}  // namespace engine

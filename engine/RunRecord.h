@@ -9,6 +9,8 @@
 
 #include "platform/DateTime.h"
 
+namespace engine {
+
 // The run's counters at one moment; a day's are the difference of two.
 struct TRunCounts {
   std::int32_t SourceFiles = 0;  // recordings looked at, XML files aside
@@ -66,3 +68,5 @@ class TRunRecord {
  private:
   std::vector<TChannelRecord> channels_;
 };
+
+}  // namespace engine

@@ -11,6 +11,8 @@
 #include "engine/DayText.h"
 #include "platform/Text.h"
 
+namespace engine {
+
 namespace {
 
 using TJson = nlohmann::ordered_json;
@@ -222,3 +224,5 @@ std::string MetricsText(const TRunFacts& facts, std::optional<std::string_view> 
                facts.Outcome == outcome ? "1" : "0");
   return out.Take();
 }
+
+}  // namespace engine

@@ -12,6 +12,8 @@
 #include "engine/RunRecord.h"
 #include "platform/DateTime.h"
 
+namespace engine {
+
 enum class TRunOutcome { kCompleted, kCompletedWithErrors, kCancelled, kNotRun };
 
 // "completed", "completed with errors", "cancelled", "not run".
@@ -45,3 +47,5 @@ std::string ReportJson(const TRunFacts& facts);
 // completed, else taken over from the file it replaces (`previous`), if that
 // holds one for the same source and destination.
 std::string MetricsText(const TRunFacts& facts, std::optional<std::string_view> previous);
+
+}  // namespace engine

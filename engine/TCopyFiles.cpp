@@ -13,6 +13,8 @@
 #include "platform/Path.h"
 #include "platform/Text.h"
 
+namespace engine {
+
 namespace {
 
 const std::u16string kHyphens(59, u'-');
@@ -174,3 +176,5 @@ void TCopyFilesThread::WriteSummary(platform::TDateTime started) {
   WriteLog(u"File Errors:   " + platform::IntToStr(FileErrors), false, false);
   WriteLog(u"Elapsed time:  " + platform::FormatDateTime(u"hh:nn:ss", elapsed), false, true);
 }
+
+}  // namespace engine

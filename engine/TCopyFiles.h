@@ -27,6 +27,8 @@
 #include "platform/StringList.h"
 #include "platform/Thread.h"
 
+namespace engine {
+
 class TCopyFilesThread;
 class TFlushBehind;
 class TLookAheadPace;
@@ -215,3 +217,5 @@ class TCopyFilesThread : public platform::TThread {
   // shares it, so its levels need not be looked up again.
   std::u16string lastNotedFolder_;
 };
+
+}  // namespace engine

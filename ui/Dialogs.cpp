@@ -38,7 +38,7 @@ void ToStandardError(const std::u16string& text) { PrintLine(stderr, text); }
 void ToRunLog(const std::u16string& text) {
   if (openRunLog.empty()) return;
   const std::u16string line =
-      platform::FormatDateTime(u"hh:nn:ss ", platform::Now()) + TCopyFilesThread::LogName(text);
+      platform::FormatDateTime(u"hh:nn:ss ", platform::Now()) + engine::TCopyFilesThread::LogName(text);
   platform::TAppendFile file(openRunLog);
   if (file) file.Write(platform::ToAnsiCodePage(line) + "\r\n");
 }

@@ -17,8 +17,10 @@
 #include "platform/DateTime.h"
 #include "ui/MainView.h"
 
+namespace engine {
 class TCopyFilesThread;
 struct TRunLimits;
+}  // namespace engine
 
 class TFrmMain {
  public:
@@ -43,7 +45,7 @@ class TFrmMain {
   // The program's exit status tells how the last run ended (ExitCode), and
   // an unattended run prints one line saying so on standard output.
   bool VerdictWanted = false;
-  TCopyFilesThread* CopyThread = nullptr;  // not owned: the job frees itself
+  engine::TCopyFilesThread* CopyThread = nullptr;  // not owned: the job frees itself
   std::u16string StartDateText;
   std::u16string EndDateText;
   std::u16string StartTimeText;
@@ -98,7 +100,7 @@ class TFrmMain {
   void StartBackup();
   // How a run ended, for the exit status and an unattended run's summary
   // line.
-  void NoteVerdict(const TCopyFilesThread& job);
+  void NoteVerdict(const engine::TCopyFilesThread& job);
   void SetVerdict(int verdict, const std::u16string& summary);
   void BtnStartClick();
   void FormCloseQuery(bool& canClose);
@@ -128,7 +130,7 @@ class TFrmMain {
   void SaveSettings();
   // What bounds a run: how long it waits for another backup into its
   // destination (the value LockWaitMinutes, not shown in the window).
-  TRunLimits RunLimits() const;
+  engine::TRunLimits RunLimits() const;
 
   // Path fields (PathFields.cpp).
   void BEdtSourcePathRightButtonClick();

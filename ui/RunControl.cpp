@@ -9,6 +9,10 @@
 #include "ui/Dialogs.h"
 #include "ui/FmMain.h"
 
+using engine::TBackupRange;
+using engine::TCopyFilesHost;
+using engine::TCopyFilesThread;
+using engine::TRunOutcome;
 using ui::TControl;
 
 namespace {

@@ -76,8 +76,8 @@ void TFrmMain::LoadSettings() {
   UpdateDateTimeWindow();
 }
 
-TRunLimits TFrmMain::RunLimits() const {
-  TRunLimits limits;
+engine::TRunLimits TFrmMain::RunLimits() const {
+  engine::TRunLimits limits;
   // Set by hand only (a DWORD value); absent, of another type or negative
   // keeps the default. 0 gives up at once.
   platform::TRegistry registry;

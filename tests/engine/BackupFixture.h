@@ -17,6 +17,8 @@
 #include "platform/FileTime.h"
 
 namespace fs = std::filesystem;
+// The engine's tests speak its names as the engine does.
+using namespace engine;  // NOLINT(google-build-using-namespace)
 
 struct RunResult {
   bool Terminated = false;

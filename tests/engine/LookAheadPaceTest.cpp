@@ -11,6 +11,7 @@
 namespace {
 
 using namespace std::chrono_literals;
+using engine::TLookAheadPace;
 using TDuration = TLookAheadPace::TDuration;
 
 // What a destination costs: how long each look takes, and how long the walk
