@@ -1,8 +1,10 @@
 #pragma once
 // A single-line edit with a picture button at its right end. The button is
-// drawn inside the edit and never takes the focus, so clicking it does not
-// make the edit lose the focus. A click reaches the edit's parent as
-// WM_COMMAND with the edit's id and kRightButtonClicked.
+// part of the edit's frame, beside the text: the edit draws it with its
+// border, so that nothing the edit paints of its text can cover it, and it
+// never takes the focus, so clicking it does not make the edit lose the
+// focus. A click reaches the edit's parent as WM_COMMAND with the edit's id
+// and kRightButtonClicked.
 
 #include "ui/win32/Win32Api.h"
 
@@ -15,8 +17,8 @@ constexpr WORD kRightButtonClicked = 0x8001;
 // images is not owned and must outlive the edit.
 HWND CreateButtonedEdit(HWND parent, int id, DWORD extraStyle, HIMAGELIST images, int image);
 
-// The button inside an edit made by CreateButtonedEdit.
-HWND RightButton(HWND edit);
+// Where the button of an edit made by CreateButtonedEdit is, on the screen.
+RECT RightButtonRect(HWND edit);
 
 // Gives the button another picture list (for a new screen density).
 void SetButtonImages(HWND edit, HIMAGELIST images);

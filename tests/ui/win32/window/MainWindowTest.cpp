@@ -228,25 +228,32 @@ TEST_F(WindowTest, PathFieldsShowCueTextsAndAFolderButtonThatTakesNoFocus) {
     wchar_t cue[64] = {};
     ASSERT_TRUE(::SendMessageW(edit, EM_GETCUEBANNER, reinterpret_cast<WPARAM>(cue), 64)) << field.Name;
     EXPECT_EQ(Utf8(U(cue)), Utf8(std::u16string(field.Cue)));
-    const HWND button = RightButton(edit);
-    ASSERT_NE(button, nullptr);
+    // Beside the text, at the right end, inside the border.
     RECT inside;
     ::GetClientRect(edit, &inside);
-    const RECT place = PlaceInParent(button);
-    EXPECT_EQ(place.right, inside.right) << "at the right end";
-    EXPECT_GE(place.right - place.left, 16) << "room for the 16 x 16 folder picture";
-    // The text stops before the button.
-    const LRESULT margins = ::SendMessageW(edit, EM_GETMARGINS, 0, 0);
-    EXPECT_GT(HIWORD(margins), place.right - place.left);
+    ::MapWindowPoints(edit, nullptr, reinterpret_cast<POINT*>(&inside), 2);
+    RECT outer;
+    ::GetWindowRect(edit, &outer);
+    const RECT button = RightButtonRect(edit);
+    EXPECT_EQ(button.left, inside.right);
+    EXPECT_EQ(button.top, inside.top);
+    EXPECT_EQ(button.bottom, inside.bottom);
+    EXPECT_EQ(outer.right - button.right, inside.left - outer.left) << "the border on either side";
+    EXPECT_GE(button.right - button.left, 16) << "room for the 16 x 16 folder picture";
   }
   EXPECT_EQ(fields, 3);
 
   ::SetFocus(window_->Control(TControl::BEdtLogFile));
   Settle();
   events_.Calls.clear();
-  const HWND button = RightButton(window_->Control(TControl::BEdtSourcePath));
-  ::SendMessageW(button, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(4, 4));
-  ::SendMessageW(button, WM_LBUTTONUP, 0, MAKELPARAM(4, 4));
+  // A click as the system delivers it: where the mouse is, then the press.
+  const HWND source = window_->Control(TControl::BEdtSourcePath);
+  const RECT button = RightButtonRect(source);
+  const LPARAM at = MAKELPARAM((button.left + button.right) / 2, (button.top + button.bottom) / 2);
+  const LRESULT hit = ::SendMessageW(source, WM_NCHITTEST, 0, at);
+  EXPECT_NE(hit, HTCLIENT) << "no text cursor, no click into the text";
+  ::SendMessageW(source, WM_NCLBUTTONDOWN, static_cast<WPARAM>(hit), at);
+  ::SendMessageW(source, WM_NCLBUTTONUP, static_cast<WPARAM>(hit), at);
   Settle();
   EXPECT_EQ(events_.Calls, std::vector<std::string>{"FolderButton BEdtSourcePath"});
   EXPECT_EQ(::GetFocus(), window_->Control(TControl::BEdtLogFile)) << "the log field was not left";
