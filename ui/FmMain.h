@@ -160,6 +160,9 @@ class TFrmMain {
   std::u16string& TextSlot(ui::TControl edit);
   platform::TDateTime& PickerSlot(ui::TControl picker);
   void SetMaxAge(std::u16string text);
+  // The user changed what the next run would do: the last run's outcome
+  // no longer speaks for the window.
+  void ForgetOutcome();
   bool UsesPickedRange() const { return useDateTime_ && panelVisible_; }
   TRangeInputs RangeInputs() const;
   bool StartAllowed() const;
@@ -188,6 +191,9 @@ class TFrmMain {
   bool busy_ = false;
   bool menuTicked_ = false;
   std::u16string statusText_;
+  // How the last run ended; the status line of an idle window shows it until
+  // the next run or until the user changes a value.
+  std::u16string outcome_;
 
   int verdict_ = 0;  // of the last run, as ExitCode gives it
   // The menu's catch-up tick; unset until stored or ticked, so that a window

@@ -384,7 +384,7 @@ TEST_F(RunWidgetsTest, StartStopCaptionBarAndStatusFollowTheRun) {
   EXPECT_EQ(window->BtnStart->text().toStdString(), Utf8(form::Design(TControl::BtnStart).Text));
   EXPECT_EQ(window->ProgressBar1->maximum(), 100);
   EXPECT_EQ(window->ProgressBar1->value(), 0);
-  EXPECT_EQ(window->StatusBar->currentMessage(), "");
+  EXPECT_TRUE(window->StatusBar->currentMessage().startsWith("Stopped: ")) << "how the run ended";
   EXPECT_EQ(presenter.Debug, std::vector<std::u16string>{u"Done"});
 }
 

@@ -102,7 +102,8 @@ TEST_F(ViewTest, StartAndStopByClickAndByAccessKey) {
     EXPECT_EQ(view_->Frm().CopyThread, nullptr);
     EXPECT_FALSE(Marquee());
     EXPECT_EQ(::SendMessageW(Control(TControl::ProgressBar1), PBM_GETPOS, 0, 0), 0);
-    EXPECT_EQ(view_->Window().StatusText(), u"");
+    // How the run ended stays on the status line.
+    EXPECT_TRUE(RunUntil([&] { return view_->Window().StatusText().starts_with(u"Stopped: "); }));
   }
   EXPECT_EQ(presenter.Debug, (std::vector<std::u16string>{u"Done", u"Done"}));
   EXPECT_TRUE(presenter.Messages.empty()) << presenter.Joined();
