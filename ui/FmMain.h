@@ -129,6 +129,7 @@ class TFrmMain {
   void BEdtSourcePathRightButtonClick();
   void BEdtDestinationPathRightButtonClick();
   void BEdtLogFileExit();
+  void BEdtLogFileRightButtonClick();
 
   void HelpAbout1Click();
   // Ticks or unticks catch-up for the runs the window starts; kept in the

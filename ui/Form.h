@@ -143,7 +143,7 @@ inline constexpr TControlDesign kControls[] = {
      TControl::None,
      {92, 126, 301, 21},
      u"C:\\Logs\\AudioBackup.log",
-     u"Destination Folder"},
+     u"Log File"},
     {TControl::BtnStart, "BtnStart", TKind::Button, TControl::None, {12, 162, 75, 25}, u"&Start"},
     {TControl::ProgressBar1,
      "ProgressBar1",

@@ -19,6 +19,13 @@ void TFrmMain::BEdtDestinationPathRightButtonClick() {
   if (chosen.size() > 1) SetText(TControl::BEdtDestinationPath, chosen);
 }
 
+void TFrmMain::BEdtLogFileRightButtonClick() {
+  // The dialog only names the file; its folder is made as for a typed path,
+  // when the field is left or the run starts.
+  const std::u16string chosen = ui::BrowseForSaveFile({u"Select Log File", logFile_});
+  if (!chosen.empty()) SetText(TControl::BEdtLogFile, chosen);
+}
+
 void TFrmMain::BEdtLogFileExit() {
   const std::u16string folder = platform::ExtractFolderPart(logFile_);
   if (folder.empty() || platform::DirectoryExists(folder)) return;

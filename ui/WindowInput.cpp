@@ -15,8 +15,7 @@ struct TBinding {
 };
 
 // Which handler each event of each control runs. An event not listed runs
-// none: the log field's folder button, for one, is shown and bound to
-// nothing, and leaving the source or destination field needs no rule.
+// none: leaving the source or destination field, for one, needs no rule.
 constexpr TBinding kBindings[] = {
     {TEvent::Clicked, TControl::BtnStart, &TFrmMain::BtnStartClick},
     {TEvent::Clicked, TControl::CbxUseDateTime, &TFrmMain::CbxUseDateTimeClick},
@@ -27,6 +26,7 @@ constexpr TBinding kBindings[] = {
     {TEvent::Clicked, TControl::Preview1, &TFrmMain::Preview1Click},
     {TEvent::FolderButton, TControl::BEdtSourcePath, &TFrmMain::BEdtSourcePathRightButtonClick},
     {TEvent::FolderButton, TControl::BEdtDestinationPath, &TFrmMain::BEdtDestinationPathRightButtonClick},
+    {TEvent::FolderButton, TControl::BEdtLogFile, &TFrmMain::BEdtLogFileRightButtonClick},
     {TEvent::Left, TControl::EdtMaxAge, &TFrmMain::EdtMaxAgeExit},
     {TEvent::Left, TControl::BEdtLogFile, &TFrmMain::BEdtLogFileExit},
     {TEvent::Left, TControl::DtpStartDate, &TFrmMain::DtpStartDateExit},

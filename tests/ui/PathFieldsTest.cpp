@@ -44,6 +44,26 @@ TEST_F(PathFieldsTest, CancelledOrOneCharacterChoiceLeavesTheFieldAlone) {
   }
 }
 
+TEST_F(PathFieldsTest, LogButtonAsksForAFileFromTheFieldsPathAndMakesNoFolderYet) {
+  auto window = StartedWindow();
+  window->Type(TControl::BEdtLogFile, Path(u"logs/run.log"));
+  presenter.NextSaveFile = u"";  // cancelled
+  window->Handle(&TFrmMain::BEdtLogFileRightButtonClick);
+  ASSERT_EQ(presenter.SaveFileRequests.size(), 1u);
+  EXPECT_EQ(presenter.SaveFileRequests[0].Title, u"Select Log File");
+  EXPECT_EQ(presenter.SaveFileRequests[0].StartFile, Path(u"logs/run.log"));
+  EXPECT_EQ((*window)->Text(TControl::BEdtLogFile), Path(u"logs/run.log"));
+
+  presenter.NextSaveFile = Path(u"new/night.log");
+  window->Handle(&TFrmMain::BEdtLogFileRightButtonClick);
+  EXPECT_EQ((*window)->Text(TControl::BEdtLogFile), Path(u"new/night.log"));
+  EXPECT_EQ(window->View.Texts[TControl::BEdtLogFile], Path(u"new/night.log"));
+  EXPECT_FALSE(Exists(Path(u"new"))) << "made when the field is left, as for a typed path";
+  window->Handle(&TFrmMain::BEdtLogFileExit);
+  EXPECT_TRUE(Exists(Path(u"new")));
+  EXPECT_TRUE(presenter.Messages.empty()) << presenter.Joined();
+}
+
 TEST_F(PathFieldsTest, LeavingTheLogFieldCreatesItsFolder) {
   WriteFile(u"blocker");
   struct Row {

@@ -25,7 +25,7 @@ TEST_F(WindowInputTest, ClicksReachTheirHandlersTheBoxsStateFirst) {
   EXPECT_TRUE(presenter.Messages.empty()) << presenter.Joined();
 }
 
-TEST_F(WindowInputTest, OnlyTheFolderFieldsButtonsBrowse) {
+TEST_F(WindowInputTest, FolderFieldsButtonsBrowseForAFolderTheLogFieldsForAFile) {
   auto window = StartedWindow();
   presenter.NextFolder = Path(u"rec");
   window->Input.FolderButton(TControl::BEdtSourcePath);
@@ -33,7 +33,8 @@ TEST_F(WindowInputTest, OnlyTheFolderFieldsButtonsBrowse) {
   EXPECT_EQ(window->View.Texts[TControl::BEdtSourcePath], Path(u"rec"));
 
   window->Input.FolderButton(TControl::BEdtLogFile);
-  EXPECT_EQ(presenter.FolderRequests.size(), 1u) << "the log field's button is bound to nothing";
+  EXPECT_EQ(presenter.FolderRequests.size(), 1u);
+  EXPECT_EQ(presenter.SaveFileRequests.size(), 1u);
 }
 
 TEST_F(WindowInputTest, LeavingAFieldRunsItsRuleAndItsFailureGoesToTheErrorBox) {

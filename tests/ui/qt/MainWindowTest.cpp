@@ -185,6 +185,13 @@ TEST_F(MainWindowTest, FolderButtonsBrowseIntoTheirField) {
   EXPECT_FALSE(presenter.FolderRequests[0].NewFolderButton);
   EXPECT_EQ(window->BEdtSourcePath->text(), "/data/rec");
   EXPECT_EQ(window->BEdtDestinationPath->text(), "/backup");
+
+  // The log field's asks for a file.
+  presenter.NextSaveFile = u"/var/log/rec.log";
+  window->BEdtLogFile->actions().first()->trigger();
+  EXPECT_EQ(presenter.FolderRequests.size(), 2u);
+  EXPECT_EQ(presenter.SaveFileRequests.size(), 1u);
+  EXPECT_EQ(window->BEdtLogFile->text(), "/var/log/rec.log");
 }
 
 TEST_F(MainWindowTest, LeavingTheLogFieldCreatesItsFolderAndTextSetByTheProgramNothing) {
