@@ -437,6 +437,9 @@ void TMainWindow::SetBusy(bool busy) {
     ::SetWindowLongPtrW(bar, GWL_STYLE, style & ~static_cast<LONG_PTR>(PBS_MARQUEE));
     ::SendMessageW(bar, PBM_SETRANGE32, 0, 100);
     ::SendMessageW(bar, PBM_SETPOS, 0, 0);
+    // Neither the style nor a position it already has makes the bar draw
+    // itself again: the marquee's last chunk would stay.
+    ::InvalidateRect(bar, nullptr, TRUE);
   }
 }
 
@@ -497,6 +500,12 @@ LRESULT TMainWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_GETMINMAXINFO: {
       auto& limits = *reinterpret_cast<MINMAXINFO*>(lParam);
       limits.ptMaxTrackSize = POINT{scale_(form::kLargestSize.Width), scale_(form::kLargestSize.Height)};
+      // Smaller than the design, the anchored bars would slide over the
+      // fields and Start.
+      const SIZE design = OuterSize(SIZE{scale_(form::kClientSize.Width), scale_(form::kClientSize.Height)},
+                                    kWindowStyle, WS_EX_CONTROLPARENT, true, scale_.Dpi());
+      limits.ptMinTrackSize = POINT{std::min<LONG>(design.cx, limits.ptMaxTrackSize.x),
+                                    std::min<LONG>(design.cy, limits.ptMaxTrackSize.y)};
       return 0;
     }
     case WM_DPICHANGED: {

@@ -99,6 +99,15 @@ TEST_F(WindowTest, ClientAreaIsTheDesignsAndTheFrameLimitsTheOuterSize) {
   }
 }
 
+TEST_F(WindowTest, NeverSmallerThanTheDesign) {
+  const HWND window = window_->Handle();
+  ::SetWindowPos(window, nullptr, 0, 0, 112, 62, SWP_NOMOVE | SWP_NOZORDER);
+  RECT client;
+  ::GetClientRect(window, &client);
+  EXPECT_EQ(client.right, form::kClientSize.Width);
+  EXPECT_EQ(client.bottom, form::kClientSize.Height);
+}
+
 TEST_F(WindowTest, WidensToTheLargestWidthKeepingItsHeight) {
   RECT before;
   ::GetWindowRect(window_->Handle(), &before);

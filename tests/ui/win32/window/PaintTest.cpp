@@ -59,5 +59,27 @@ TEST_F(WindowTest, FolderButtonsStayDrawnAsTheFocusWalksThroughTheFields) {
   }
 }
 
+TEST_F(WindowTest, AnIdleBarShowsNoChunkOfTheRunBefore) {
+  const HWND bar = window_->Control(TControl::ProgressBar1);
+  RECT outer;
+  ::GetWindowRect(bar, &outer);
+  const int inset = 3;  // inside the bar's border
+  const RECT inside{inset, inset, outer.right - outer.left - inset, outer.bottom - outer.top - inset};
+  const std::multiset<COLORREF> idle = Colours(bar, inside);
+
+  window_->SetBusy(true);
+  // The marquee moves on the bar's own timer.
+  for (int i = 0; i < 20; ++i) {
+    TMessageLoop::ServePending();
+    ::Sleep(25);
+  }
+  Settle();
+  ASSERT_NE(Colours(bar, inside), idle) << "a busy bar shows its moving chunk";
+  window_->SetBusy(false);
+  Settle();
+  ::UpdateWindow(window_->Handle());
+  EXPECT_EQ(Colours(bar, inside), idle);
+}
+
 }  // namespace
 }  // namespace ui::win32::testing
