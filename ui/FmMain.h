@@ -96,6 +96,8 @@ class TFrmMain {
   void NoteVerdict(const TCopyFilesThread& job);
   void SetVerdict(int verdict, const std::u16string& summary);
   void BtnStartClick();
+  // Enter in a field: Start's click when it would start a run.
+  void EnterPressed();
   void FormCloseQuery(bool& canClose);
   // What the view asks on a close request: whether the window may close.
   bool CloseQuery();

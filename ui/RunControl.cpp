@@ -194,6 +194,10 @@ void TFrmMain::BtnStartClick() {
   }
 }
 
+void TFrmMain::EnterPressed() {
+  if (CopyThread == nullptr && StartAllowed()) BtnStartClick();
+}
+
 void TFrmMain::WaitForRunEnd() {
   while (CopyThread != nullptr) {
     view_.ServePendingMessages();

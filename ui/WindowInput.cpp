@@ -74,6 +74,10 @@ void TMainInput::Clicked(TControl control, bool checked) {
   Run(frm_, TEvent::Clicked, control);
 }
 
+void TMainInput::Enter() {
+  if (frm_ != nullptr) Guarded([this] { frm_->EnterPressed(); });
+}
+
 void TMainInput::FolderButton(TControl edit) { Run(frm_, TEvent::FolderButton, edit); }
 
 void TMainInput::Left(TControl control) { Run(frm_, TEvent::Left, control); }

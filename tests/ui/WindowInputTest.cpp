@@ -37,6 +37,25 @@ TEST_F(WindowInputTest, FolderFieldsButtonsBrowseForAFolderTheLogFieldsForAFile)
   EXPECT_EQ(presenter.SaveFileRequests.size(), 1u);
 }
 
+TEST_F(WindowInputTest, EnterStartsARunWhenStartWouldAndNeverStopsOne) {
+  auto window = StartedWindow();
+  window->Type(TControl::BEdtSourcePath, Path(u"missing"));
+  window->Type(TControl::BEdtDestinationPath, Path(u"dst"));
+  window->Type(TControl::EdtMaxAge, u"50000");
+  window->Type(TControl::BEdtLogFile, u"");
+  window->Input.Enter();
+  EXPECT_EQ((*window)->CopyThread, nullptr) << "Start is disabled without a source";
+
+  window->Type(TControl::BEdtSourcePath, MakeSourceTree());
+  window->Input.Enter();
+  ASSERT_NE((*window)->CopyThread, nullptr);
+  window->Input.Enter();
+  EXPECT_NE((*window)->CopyThread, nullptr) << "Enter stopped the run";
+  EXPECT_TRUE(presenter.Debug.empty());
+  window->Input.Clicked(TControl::BtnStart);
+  EXPECT_EQ((*window)->CopyThread, nullptr);
+}
+
 TEST_F(WindowInputTest, LeavingAFieldRunsItsRuleAndItsFailureGoesToTheErrorBox) {
   auto window = StartedWindow();
   window->Input.TextEdited(TControl::EdtMaxAge, u"");

@@ -14,6 +14,7 @@
 #include <QFrame>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -264,7 +265,13 @@ QWidget* TMainWindow::MakeControl(const form::TControlDesign& design, QWidget* p
       made = edit;
       break;
     }
-    case form::TKind::Button: made = new QPushButton(Q(design.Text), parent); break;
+    case form::TKind::Button: {
+      auto* button = new QPushButton(Q(design.Text), parent);
+      // Drawn as the default button; it takes Enter itself when it has the focus.
+      button->setDefault(design.Control == form::kDefaultButton);
+      made = button;
+      break;
+    }
     case form::TKind::DatePicker: made = MakeDatePicker(parent); break;
     case form::TKind::TimePicker: made = MakeTimePicker(parent); break;
     case form::TKind::ProgressBar: {
@@ -367,6 +374,7 @@ void TMainWindow::BuildMenu() {
     for (const form::TMenuItem& item : menu.Items) {
       QAction* action = popup->addAction(Q(item.Caption));
       action->setCheckable(item.Checkable);
+      if (!item.Shortcut.empty()) action->setShortcut(QKeySequence(Q(item.Shortcut)));
       action->setObjectName(QString::fromLatin1(item.Name.data(), static_cast<qsizetype>(item.Name.size())));
       actions_.emplace_back(item.Control, action);
     }
@@ -443,6 +451,7 @@ TControl TMainWindow::ControlOf(const QObject* widget) const {
 
 bool TMainWindow::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::KeyPress && PickerKey(watched, *static_cast<QKeyEvent*>(event))) return true;
+  if (event->type() == QEvent::KeyPress && EnterKey(watched, *static_cast<QKeyEvent*>(event))) return true;
   if (event->type() == QEvent::FocusOut && IsLeavingTheControl(*static_cast<QFocusEvent*>(event))) {
     // Reported once the focus has moved.
     const TControl left = ControlOf(watched);
@@ -489,6 +498,17 @@ bool TMainWindow::PickerKey(QObject* watched, const QKeyEvent& key) {
     }
     default: return false;
   }
+}
+
+bool TMainWindow::EnterKey(QObject* watched, const QKeyEvent& key) {
+  if ((key.key() != Qt::Key_Return && key.key() != Qt::Key_Enter) ||
+      (key.modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+    return false;
+  // A button takes its own Enter; a main window, unlike a dialog, gives
+  // the fields' Enter to no default button by itself.
+  if (qobject_cast<QPushButton*>(watched) != nullptr || ControlOf(watched) == TControl::None) return false;
+  input_.Enter();
+  return true;
 }
 
 void TMainWindow::LayOutAnchoredControls() {

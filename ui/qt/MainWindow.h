@@ -115,6 +115,8 @@ class TMainWindow final : public QMainWindow, public TMainView {
   // Leaves a date or time picker on Tab and moves between its parts on the
   // arrow keys, as the pickers of the design's system do.
   bool PickerKey(QObject* watched, const QKeyEvent& key);
+  // Enter in a field or picker: the window's input decides.
+  bool EnterKey(QObject* watched, const QKeyEvent& key);
   void LayOutCaptions();
   bool CaptionsFit() const;
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <stdexcept>
 #include <utility>
+#include <vector>
 
 #include "platform/Thread.h"
 #include "ui/Dialogs.h"
@@ -179,7 +180,7 @@ TMainWindow::TMainWindow(TWindowInput& input) : input_(input) {
   platform::SetMainThread();
   const HWND handle = window_.Get();
   platform::SetSynchronizeWaker([handle] { ::PostMessageW(handle, kWmSynchronize, 0, 0); });
-  TMessageLoop::AddDialogWindow(handle);
+  TMessageLoop::AddDialogWindow(handle, shortcuts_.Get());
 
   // Windows reserves message numbers above 0xFFFF and may refuse to post them.
   if (!::PostMessageW(handle, WM_AFTERCREATE, 0, 0)) ::PostMessageW(handle, kWmAfterCreateFallback, 0, 0);
@@ -195,6 +196,7 @@ TMainWindow::~TMainWindow() {
 }
 
 void TMainWindow::CreateMenu() {
+  std::vector<ACCEL> shortcuts;
   const HMENU bar = ::CreateMenu();
   for (const form::TMenu& menu : form::kMenuBar) {
     if (menu.Items.empty()) {
@@ -202,11 +204,19 @@ void TMainWindow::CreateMenu() {
       continue;
     }
     const HMENU popup = ::CreatePopupMenu();
-    for (const form::TMenuItem& item : menu.Items)
-      ::AppendMenuW(popup, MF_STRING, static_cast<UINT_PTR>(item.Control), W(std::u16string(item.Caption)));
+    for (const form::TMenuItem& item : menu.Items) {
+      std::u16string caption(item.Caption);
+      if (!item.Shortcut.empty()) caption += u"\t" + std::u16string(item.Shortcut);
+      ::AppendMenuW(popup, MF_STRING, static_cast<UINT_PTR>(item.Control), W(caption));
+      if (const int key = form::FunctionKey(item.Shortcut))
+        shortcuts.push_back(
+            ACCEL{FVIRTKEY, static_cast<WORD>(VK_F1 + key - 1), static_cast<WORD>(item.Control)});
+    }
     ::AppendMenuW(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(popup), W(std::u16string(menu.Caption)));
   }
   ::SetMenu(window_.Get(), bar);
+  if (!shortcuts.empty())
+    shortcuts_.Reset(::CreateAcceleratorTableW(shortcuts.data(), static_cast<int>(shortcuts.size())));
 }
 
 void TMainWindow::CreateControls() {
@@ -238,7 +248,9 @@ void TMainWindow::CreateControls() {
       case form::TKind::Button:
         // BS_NOTIFY: the button reports taking the focus, so that the field
         // it took it from learns it was left.
-        make(0, WC_BUTTONW, WS_TABSTOP | BS_PUSHBUTTON | BS_NOTIFY);
+        make(0, WC_BUTTONW,
+             WS_TABSTOP | (design.Control == form::kDefaultButton ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON) |
+                 BS_NOTIFY);
         break;
       case form::TKind::CheckBox: make(0, WC_BUTTONW, WS_TABSTOP | BS_AUTOCHECKBOX | BS_NOTIFY); break;
       case form::TKind::DatePicker:
@@ -537,6 +549,11 @@ LRESULT TMainWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
 
 void TMainWindow::Command(int id, int code, HWND control) {
   const auto which = static_cast<TControl>(id);
+  if (control == nullptr && id == IDOK) {
+    // Enter, from the dialog keys, in a control that takes no Enter itself.
+    input_.Enter();
+    return;
+  }
   if (control == nullptr) {
     // A menu item (code 0) or an accelerator (code 1).
     input_.Clicked(which);

@@ -86,6 +86,7 @@ class TMainWindow {
   TUniqueImageList folderImages_;
   TUniqueIcon icon_;
   TUniqueIcon smallIcon_;
+  TUniqueAccelerators shortcuts_;  // the menu's function keys
   // The control that last had the focus, whose exit is reported when
   // another one takes it.
   int active_ = 0;

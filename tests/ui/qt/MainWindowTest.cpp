@@ -395,6 +395,32 @@ TEST_F(RunWidgetsTest, StartStopCaptionBarAndStatusFollowTheRun) {
   EXPECT_EQ(presenter.Debug, std::vector<std::u16string>{u"Done"});
 }
 
+TEST_F(RunWidgetsTest, EnterInAFieldStartsF1ShowsHelpAltUTicksTheBox) {
+  auto window = WindowFor(QString::fromStdU16String(MakeSourceTree()), "50000");
+  window->show();
+  QApplication::setActiveWindow(window.get());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  window->Frm().SetDateTimePanelVisible(true);
+  window->Frm().UpdateControls();
+  EXPECT_TRUE(window->BtnStart->isDefault());
+  EXPECT_EQ(window->Action(TControl::HelpAbout1)->shortcut(), QKeySequence(Qt::Key_F1));
+
+  window->EdtMaxAge->setFocus();
+  QTest::keyClick(window->EdtMaxAge, Qt::Key_F1);
+  EXPECT_EQ(presenter.HelpShown, 1);
+  QTest::keyClick(window->EdtMaxAge, Qt::Key_U, Qt::AltModifier);
+  // A mnemonic animates the press: the click comes a moment later.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return window->CbxUseDateTime->isChecked(); }, 1000));
+  window->CbxUseDateTime->click();  // off again: the fields count
+
+  QTest::keyClick(window->EdtMaxAge, Qt::Key_Return);
+  ASSERT_NE(window->Frm().CopyThread, nullptr) << "Enter started the run";
+  QTest::keyClick(window->EdtMaxAge, Qt::Key_Return);
+  EXPECT_NE(window->Frm().CopyThread, nullptr) << "Enter stopped the run";
+  window->BtnStart->click();
+  EXPECT_EQ(window->Frm().CopyThread, nullptr);
+}
+
 TEST_F(RunWidgetsTest, TheEventLoopRefreshesWhenIdle) {
   auto window = WindowFor(QString::fromStdU16String(MakeSourceTree()), "10");
   window->Frm().ShowStatus(u"left over");

@@ -171,7 +171,10 @@ TEST_F(WindowTest, MenuHoldsFileSeparatorAndHelp) {
     const HMENU menu = ::GetSubMenu(bar, static_cast<int>(position));
     ASSERT_EQ(::GetMenuItemCount(menu), static_cast<int>(design.Items.size()));
     for (UINT item = 0; item < design.Items.size(); ++item) {
-      EXPECT_EQ(text(menu, item), Utf8(std::u16string(design.Items[item].Caption)));
+      // A function key shows after a tab, where the menu right-aligns it.
+      const form::TMenuItem& row = design.Items[item];
+      const std::u16string shortcut = row.Shortcut.empty() ? u"" : u"\t" + std::u16string(row.Shortcut);
+      EXPECT_EQ(text(menu, item), Utf8(std::u16string(row.Caption) + shortcut));
       EXPECT_EQ(::GetMenuItemID(menu, static_cast<int>(item)), static_cast<UINT>(design.Items[item].Control));
     }
   }
@@ -310,6 +313,27 @@ TEST_F(WindowTest, AltSPressesStartAndStopIsAltT) {
   ::PostMessageW(::GetFocus(), WM_SYSCHAR, L't', 1 << 29);
   Settle();
   EXPECT_EQ(std::count(events_.Calls.begin(), events_.Calls.end(), "Clicked BtnStart"), 2);
+}
+
+TEST_F(WindowTest, F1IsHelpEnterInAFieldIsReportedAndAltUClicksTheBox) {
+  window_->SetDateTimePanelVisible(true);
+  for (const TControl field : {TControl::EdtMaxAge, TControl::BEdtLogFile}) {
+    ::SetFocus(window_->Control(field));
+    Settle();
+    events_.Calls.clear();
+    ::PostMessageW(::GetFocus(), WM_KEYDOWN, VK_F1, 1);
+    Settle();
+    ::PostMessageW(::GetFocus(), WM_KEYDOWN, VK_RETURN, 1);
+    Settle();
+    ::PostMessageW(::GetFocus(), WM_SYSCHAR, L'u', 1 << 29);
+    Settle();
+    EXPECT_EQ(events_.Calls, (std::vector<std::string>{"Clicked HelpAbout1", "Enter",
+                                                       "Clicked CbxUseDateTime on", "Left " + Name(field)}))
+        << Name(field);
+    window_->SetChecked(TControl::CbxUseDateTime, false);
+  }
+  // Start is drawn as the default button.
+  EXPECT_TRUE(::GetWindowLongPtrW(window_->Control(TControl::BtnStart), GWL_STYLE) & BS_DEFPUSHBUTTON);
 }
 
 TEST_F(WindowTest, CalendarCloseUpIsReportedAfterThePickedDay) {

@@ -33,6 +33,7 @@ class TRecordingEvents final : public TWindowInput {
     Calls.push_back("Clicked " + Name(control) +
                     (form::IsKind(control, form::TKind::CheckBox) ? (checked ? " on" : " off") : ""));
   }
+  void Enter() override { Calls.push_back("Enter"); }
   void FolderButton(TControl edit) override { Calls.push_back("FolderButton " + Name(edit)); }
   void Left(TControl control) override { Calls.push_back("Left " + Name(control)); }
   void ClosedUp(TControl picker) override { Calls.push_back("ClosedUp " + Name(picker)); }
