@@ -208,6 +208,25 @@ inline constexpr TControlDesign kControls[] = {
      true},
 };
 
+// What the fields hold, for their tool tips and the completion of what is
+// typed into them.
+struct TFieldHelp {
+  TControl Control;
+  std::u16string_view Tip;
+  std::u16string_view ButtonTip = {};  // of a path field's folder button
+  bool HoldsAFile = false;             // a path field completes files, else folders
+};
+
+inline constexpr TFieldHelp kFieldHelp[] = {
+    {TControl::BEdtSourcePath, u"The recorder's folder, which holds a folder per channel",
+     u"Choose the recorder's folder"},
+    {TControl::BEdtDestinationPath, u"The folder the backup copies the recordings into",
+     u"Choose the destination folder"},
+    {TControl::EdtMaxAge, u"How many days back from today the backup reaches"},
+    {TControl::BEdtLogFile, u"The file each run writes its log to; empty: no log", u"Choose the log file",
+     true},
+};
+
 struct TMenuItem {
   TControl Control;
   std::string_view Name;
@@ -264,6 +283,12 @@ constexpr const TControlDesign& Design(TControl control) { return *Find(control)
 constexpr bool IsKind(TControl control, TKind kind) {
   const TControlDesign* design = Find(control);
   return design != nullptr && design->Kind == kind;
+}
+
+constexpr const TFieldHelp* FindHelp(TControl control) {
+  for (const TFieldHelp& help : kFieldHelp)
+    if (help.Control == control) return &help;
+  return nullptr;
 }
 
 // A control's or a menu item's name in the design ("control 300" for an id

@@ -6,9 +6,11 @@
 #include <QCalendarWidget>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QCompleter>
 #include <QCoreApplication>
 #include <QDateEdit>
 #include <QEvent>
+#include <QFileSystemModel>
 #include <QFocusEvent>
 #include <QFontMetrics>
 #include <QFrame>
@@ -73,6 +75,20 @@ QTimeEdit* MakeTimePicker(QWidget* parent) {
   auto* picker = new QTimeEdit(parent);
   picker->setDisplayFormat(QStringLiteral("HH:mm:ss"));
   return picker;
+}
+
+// Completes a typed path from the file system: folders, and files too for a
+// field that holds one. The model lists the file system's root once, in the
+// background, and a folder below it only when the typing reaches it; set
+// only at the first keystroke, the root came too late for the completion of
+// that keystroke and the ones after it.
+QCompleter* PathCompleter(bool files, QLineEdit* edit) {
+  auto* model = new QFileSystemModel(edit);
+  QDir::Filters filter = QDir::Dirs | QDir::NoDotAndDotDot | QDir::Drives;
+  if (files) filter |= QDir::Files;
+  model->setFilter(filter);
+  model->setRootPath(QString());
+  return new QCompleter(model, edit);
 }
 
 // What the window system reports of the user: input, and switching between
@@ -255,8 +271,14 @@ QWidget* TMainWindow::MakeControl(const form::TControlDesign& design, QWidget* p
     case form::TKind::DigitEdit: {
       auto* edit = new QLineEdit(Q(design.Text), parent);
       edit->setPlaceholderText(Q(design.Cue));
+      const form::TFieldHelp* help = form::FindHelp(design.Control);
+      if (help != nullptr) edit->setToolTip(Q(help->Tip));
       if (design.Kind == form::TKind::PathEdit) {
-        edit->addAction(ImageList1, QLineEdit::TrailingPosition);
+        QAction* button = edit->addAction(ImageList1, QLineEdit::TrailingPosition);
+        if (help != nullptr) {
+          button->setToolTip(Q(help->ButtonTip));
+          edit->setCompleter(PathCompleter(help->HoldsAFile, edit));
+        }
       } else {
         // Only digits can be typed; text set by the program is kept as it is.
         edit->setValidator(
@@ -400,6 +422,14 @@ void TMainWindow::ConnectEvents() {
       case form::TKind::PathEdit:
         connect(static_cast<QLineEdit*>(widget)->actions().first(), &QAction::triggered, this,
                 [this, control] { input_.FolderButton(control); });
+        // A completion chosen from the list is set, not typed, into the edit.
+        if (QCompleter* completer = static_cast<QLineEdit*>(widget)->completer()) {
+          const auto chosen = [this, control, widget] {
+            input_.TextEdited(control, static_cast<QLineEdit*>(widget)->text().toStdU16String());
+          };
+          connect(completer, qOverload<const QString&>(&QCompleter::activated), this, chosen);
+          connect(completer, qOverload<const QString&>(&QCompleter::highlighted), this, chosen);
+        }
         [[fallthrough]];
       case form::TKind::DigitEdit:
         // What the user types; text the program sets comes from the logic.

@@ -13,11 +13,16 @@ constexpr UINT_PTR kSubclassId = 1;
 // button is; an edit uses no message numbers from WM_APP on.
 constexpr UINT kSetImages = WM_APP + 100;
 constexpr UINT kGetButtonRect = WM_APP + 101;
+// The tips control (wParam) and the button's tip (lParam, a wide text).
+constexpr UINT kSetTip = WM_APP + 102;
+// The button's tool among the edit's tools in the tips control.
+constexpr UINT_PTR kButtonTool = 1;
 
 struct TButtonedEdit {
   HIMAGELIST Images;
   int Image;
   int Width = 0;  // of the button, as the edit's frame was last laid out
+  HWND Tips = nullptr;
 };
 
 int ImageWidth(HIMAGELIST images) {
@@ -33,6 +38,18 @@ RECT ButtonRect(HWND edit, const TButtonedEdit& state) {
   ::GetClientRect(edit, &client);
   ::MapWindowPoints(edit, nullptr, reinterpret_cast<POINT*>(&client), 2);
   return {client.right, client.top, client.right + state.Width, client.bottom};
+}
+
+// The tips control sees the mouse only in client coordinates, where the
+// button lies right of the client area.
+TTTOOLINFOW ButtonTool(HWND edit, const TButtonedEdit& state) {
+  TTTOOLINFOW tool{};
+  tool.cbSize = sizeof(tool);
+  tool.hwnd = edit;
+  tool.uId = kButtonTool;
+  tool.rect = ButtonRect(edit, state);
+  ::MapWindowPoints(nullptr, edit, reinterpret_cast<POINT*>(&tool.rect), 2);
+  return tool;
 }
 
 void Draw(HWND edit, const TButtonedEdit& state) {
@@ -102,6 +119,27 @@ LRESULT CALLBACK EditProc(HWND edit, UINT message, WPARAM wParam, LPARAM lParam,
       FrameChanged(edit);
       ::RedrawWindow(edit, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE);
       return 0;
+    case kSetTip: {
+      state.Tips = reinterpret_cast<HWND>(wParam);
+      TTTOOLINFOW tool = ButtonTool(edit, state);
+      tool.lpszText = reinterpret_cast<wchar_t*>(lParam);
+      ::SendMessageW(state.Tips, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+      return 0;
+    }
+    case WM_SIZE:
+      if (state.Tips != nullptr) {
+        TTTOOLINFOW tool = ButtonTool(edit, state);
+        ::SendMessageW(state.Tips, TTM_NEWTOOLRECTW, 0, reinterpret_cast<LPARAM>(&tool));
+      }
+      break;
+    case WM_NCMOUSEMOVE:
+      if (state.Tips != nullptr) {
+        POINT point{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+        ::ScreenToClient(edit, &point);
+        MSG move{edit, WM_MOUSEMOVE, 0, MAKELPARAM(point.x, point.y), 0, {}};
+        ::SendMessageW(state.Tips, TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(&move));
+      }
+      break;
     case kGetButtonRect: *reinterpret_cast<RECT*>(lParam) = ButtonRect(edit, state); return 0;
     case WM_ENABLE: ::RedrawWindow(edit, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE); break;
     case WM_NCDESTROY:
@@ -130,6 +168,10 @@ RECT RightButtonRect(HWND edit) {
   RECT rect{};
   ::SendMessageW(edit, kGetButtonRect, 0, reinterpret_cast<LPARAM>(&rect));
   return rect;
+}
+
+void SetButtonTip(HWND edit, HWND tips, const std::u16string& text) {
+  ::SendMessageW(edit, kSetTip, reinterpret_cast<WPARAM>(tips), reinterpret_cast<LPARAM>(W(text)));
 }
 
 void SetButtonImages(HWND edit, HIMAGELIST images) {

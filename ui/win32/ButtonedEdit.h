@@ -6,6 +6,8 @@
 // focus. A click reaches the edit's parent as WM_COMMAND with the edit's id
 // and kRightButtonClicked.
 
+#include <string>
+
 #include "ui/win32/Win32Api.h"
 
 namespace ui::win32 {
@@ -19,6 +21,9 @@ HWND CreateButtonedEdit(HWND parent, int id, DWORD extraStyle, HIMAGELIST images
 
 // Where the button of an edit made by CreateButtonedEdit is, on the screen.
 RECT RightButtonRect(HWND edit);
+
+// Gives the button a tool tip in the tips control (a tool of the edit).
+void SetButtonTip(HWND edit, HWND tips, const std::u16string& text);
 
 // Gives the button another picture list (for a new screen density).
 void SetButtonImages(HWND edit, HIMAGELIST images);

@@ -1,6 +1,7 @@
 #include "ui/win32/MainWindow.h"
 
 #include <shellapi.h>
+#include <shlwapi.h>
 
 #include <algorithm>
 #include <stdexcept>
@@ -220,6 +221,9 @@ void TMainWindow::CreateMenu() {
 }
 
 void TMainWindow::CreateControls() {
+  tips_ = ::CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
+                            CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, window_.Get(),
+                            nullptr, nullptr, nullptr);
   // Created in the tab order: the window's keyboard walk follows the order
   // of creation.
   for (const form::TControlDesign& design : form::kControls) {
@@ -240,10 +244,12 @@ void TMainWindow::CreateControls() {
         ::SendMessageW(control, EM_SETCUEBANNER, FALSE,
                        reinterpret_cast<LPARAM>(W(std::u16string(design.Cue))));
         if (!text.empty()) SetText(design.Control, text);
+        HelpTheField(design);
         break;
       case form::TKind::DigitEdit:
         // Only digits can be typed; a text the program sets is kept as it is.
         make(WS_EX_CLIENTEDGE, WC_EDITW, WS_TABSTOP | ES_AUTOHSCROLL | ES_NUMBER);
+        HelpTheField(design);
         break;
       case form::TKind::Button:
         // BS_NOTIFY: the button reports taking the focus, so that the field
@@ -286,6 +292,25 @@ void TMainWindow::CreateControls() {
         break;
     }
   }
+}
+
+void TMainWindow::HelpTheField(const form::TControlDesign& design) {
+  const form::TFieldHelp* help = form::FindHelp(design.Control);
+  const HWND field = Control(design.Control);
+  if (help == nullptr || field == nullptr) return;
+  const std::u16string tip(help->Tip);
+  TTTOOLINFOW tool{};
+  tool.cbSize = sizeof(tool);
+  tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+  tool.hwnd = window_.Get();
+  tool.uId = reinterpret_cast<UINT_PTR>(field);
+  tool.lpszText = const_cast<wchar_t*>(W(tip));
+  ::SendMessageW(tips_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+  if (design.Kind != form::TKind::PathEdit) return;
+  SetButtonTip(field, tips_, std::u16string(help->ButtonTip));
+  // Needs the thread's COM apartment, which the program opens; without one
+  // the field simply completes nothing.
+  ::SHAutoComplete(field, help->HoldsAFile ? SHACF_FILESYSTEM : SHACF_FILESYS_DIRS);
 }
 
 HWND TMainWindow::Control(TControl control) const {

@@ -33,6 +33,8 @@ class TMainWindow {
   HWND Control(TControl control) const;
   HMENU Menu() const { return ::GetMenu(window_.Get()); }
   const TScale& Scale() const { return scale_; }
+  // The tool tips of the fields and their folder buttons.
+  HWND Tips() const { return tips_; }
 
   void Show(int showCommand);
 
@@ -70,6 +72,8 @@ class TMainWindow {
   LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
   void CreateControls();
   void CreateMenu();
+  // Tool tips and the completion of typed paths.
+  void HelpTheField(const form::TControlDesign& design);
   void LayOut();
   void LayOutAnchored();
   void UseDpi(int dpi);
@@ -86,7 +90,8 @@ class TMainWindow {
   TUniqueImageList folderImages_;
   TUniqueIcon icon_;
   TUniqueIcon smallIcon_;
-  TUniqueAccelerators shortcuts_;  // the menu's function keys
+  TUniqueAccelerators shortcuts_;
+  HWND tips_ = nullptr;  // owned by the window, which destroys it  // the menu's function keys
   // The control that last had the focus, whose exit is reported when
   // another one takes it.
   int active_ = 0;

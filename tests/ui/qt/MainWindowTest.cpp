@@ -7,10 +7,12 @@
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QCheckBox>
+#include <QCompleter>
 #include <QCoreApplication>
 #include <QDateEdit>
 #include <QDir>
 #include <QEventLoop>
+#include <QFileSystemModel>
 #include <QFocusEvent>
 #include <QFrame>
 #include <QKeyEvent>
@@ -192,6 +194,27 @@ TEST_F(MainWindowTest, FolderButtonsBrowseIntoTheirField) {
   EXPECT_EQ(presenter.FolderRequests.size(), 2u);
   EXPECT_EQ(presenter.SaveFileRequests.size(), 1u);
   EXPECT_EQ(window->BEdtLogFile->text(), "/var/log/rec.log");
+}
+
+TEST_F(MainWindowTest, FieldsTellWhatTheyHoldAndPathFieldsCompleteFromTheFileSystem) {
+  auto window = StartedQtWindow();
+  for (const form::TFieldHelp& help : form::kFieldHelp) {
+    auto* edit = static_cast<QLineEdit*>(window->Widget(help.Control));
+    EXPECT_EQ(edit->toolTip().toStdString(), Utf8(help.Tip)) << form::Name(help.Control);
+    if (help.ButtonTip.empty()) continue;
+    EXPECT_EQ(edit->actions().first()->toolTip().toStdString(), Utf8(help.ButtonTip));
+  }
+
+  // Typed paths complete from the file system: folders, and files in the log field.
+  for (const form::TFieldHelp& help : form::kFieldHelp) {
+    if (!form::IsKind(help.Control, form::TKind::PathEdit)) continue;
+    QCompleter* completer = static_cast<QLineEdit*>(window->Widget(help.Control))->completer();
+    ASSERT_NE(completer, nullptr) << form::Name(help.Control);
+    const auto* model = qobject_cast<const QFileSystemModel*>(completer->model());
+    ASSERT_NE(model, nullptr);
+    EXPECT_EQ(model->filter().testFlag(QDir::Files), help.HoldsAFile) << form::Name(help.Control);
+    EXPECT_TRUE(model->filter().testFlag(QDir::Dirs));
+  }
 }
 
 TEST_F(MainWindowTest, LeavingTheLogFieldCreatesItsFolderAndTextSetByTheProgramNothing) {

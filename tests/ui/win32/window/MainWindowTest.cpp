@@ -271,6 +271,26 @@ TEST_F(WindowTest, PathFieldsShowCueTextsAndAFolderButtonThatTakesNoFocus) {
   EXPECT_EQ(::GetFocus(), window_->Control(TControl::BEdtLogFile)) << "the log field was not left";
 }
 
+TEST_F(WindowTest, FieldsAndFolderButtonsHaveTheirTips) {
+  const auto tip = [this](HWND owner, UINT_PTR id) {
+    wchar_t text[256] = {};
+    TTTOOLINFOW tool{};
+    tool.cbSize = sizeof(tool);
+    tool.hwnd = owner;
+    tool.uId = id;
+    tool.lpszText = text;
+    ::SendMessageW(window_->Tips(), TTM_GETTEXTW, std::size(text), reinterpret_cast<LPARAM>(&tool));
+    return Utf8(U(text));
+  };
+  for (const form::TFieldHelp& help : form::kFieldHelp) {
+    const HWND field = window_->Control(help.Control);
+    EXPECT_EQ(tip(window_->Handle(), reinterpret_cast<UINT_PTR>(field)), Utf8(std::u16string(help.Tip)));
+    if (help.ButtonTip.empty()) continue;
+    // The button's tool is the edit's own, over the button's place.
+    EXPECT_EQ(tip(field, 1), Utf8(std::u16string(help.ButtonTip))) << form::Name(help.Control);
+  }
+}
+
 TEST_F(WindowTest, ReportsEditsClicksAndExitsButNotWhatTheProgramSets) {
   // Set up by the window itself, once the loop has started.
   EXPECT_EQ(std::count(events_.Calls.begin(), events_.Calls.end(), "AfterCreate"), 1);
