@@ -132,6 +132,9 @@ class TFrmMain {
   void BEdtDestinationPathRightButtonClick();
   void BEdtLogFileExit();
   void BEdtLogFileRightButtonClick();
+  // A dropped path fills a path field that holds its kind: a folder the
+  // source or destination, a file the log. Whether it was taken.
+  bool PathDropped(ui::TControl field, std::u16string path);
 
   void HelpAbout1Click();
   // Ticks or unticks catch-up for the runs the window starts; kept in the

@@ -1,3 +1,5 @@
+#include <utility>
+
 #include "platform/FileSystem.h"
 #include "platform/Path.h"
 #include "platform/SystemDrive.h"
@@ -24,6 +26,14 @@ void TFrmMain::BEdtLogFileRightButtonClick() {
   // when the field is left or the run starts.
   const std::u16string chosen = ui::BrowseForSaveFile({u"Select Log File", logFile_});
   if (!chosen.empty()) SetText(TControl::BEdtLogFile, chosen);
+}
+
+bool TFrmMain::PathDropped(TControl field, std::u16string path) {
+  const ui::form::TFieldHelp* help = ui::form::FindHelp(field);
+  if (help == nullptr || !ui::form::IsKind(field, ui::form::TKind::PathEdit)) return false;
+  if (path.empty() || platform::DirectoryExists(path) == help->HoldsAFile) return false;
+  SetText(field, std::move(path));
+  return true;
 }
 
 void TFrmMain::BEdtLogFileExit() {

@@ -80,6 +80,14 @@ void TMainInput::Enter() {
 
 void TMainInput::FolderButton(TControl edit) { Run(frm_, TEvent::FolderButton, edit); }
 
+void TMainInput::Dropped(TControl edit, const std::u16string& path) {
+  if (frm_ == nullptr) return;
+  bool taken = false;
+  Guarded([&] { taken = frm_->PathDropped(edit, path); });
+  // Then the field's rule, as if the path had been typed and the field left.
+  if (taken) Run(frm_, TEvent::Left, edit);
+}
+
 void TMainInput::Left(TControl control) { Run(frm_, TEvent::Left, control); }
 
 void TMainInput::ClosedUp(TControl picker) { Run(frm_, TEvent::ClosedUp, picker); }

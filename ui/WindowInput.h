@@ -42,6 +42,9 @@ class TWindowInput {
   virtual void Enter() = 0;
   // The folder button of a path field.
   virtual void FolderButton(TControl edit) = 0;
+  // A file or folder dragged from the system's file manager and dropped
+  // onto a path field; the first one where several were dropped.
+  virtual void Dropped(TControl edit, const std::u16string& path) = 0;
   // The control has been left: the focus has moved from it to another
   // control of the window. Opening a menu or a drop-down, or switching to
   // another program, does not leave it. Reported once the move is over, so
@@ -76,6 +79,7 @@ class TMainInput final : public TWindowInput {
   void Clicked(TControl control, bool checked = false) override;
   void Enter() override;
   void FolderButton(TControl edit) override;
+  void Dropped(TControl edit, const std::u16string& path) override;
   void Left(TControl control) override;
   void ClosedUp(TControl picker) override;
   void StatusTimer() override;

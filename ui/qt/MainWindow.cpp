@@ -9,6 +9,8 @@
 #include <QCompleter>
 #include <QCoreApplication>
 #include <QDateEdit>
+#include <QDir>
+#include <QDropEvent>
 #include <QEvent>
 #include <QFileSystemModel>
 #include <QFocusEvent>
@@ -22,6 +24,7 @@
 #include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
@@ -31,6 +34,7 @@
 #include <QStyle>
 #include <QTimeEdit>
 #include <QTimer>
+#include <QUrl>
 
 #include <algorithm>
 #include <functional>
@@ -89,6 +93,18 @@ QCompleter* PathCompleter(bool files, QLineEdit* edit) {
   model->setFilter(filter);
   model->setRootPath(QString());
   return new QCompleter(model, edit);
+}
+
+// The first local file or folder of a drag, in the platform's spelling;
+// empty when it holds none.
+QString DroppedPath(const QMimeData* data) {
+  if (data == nullptr || !data->hasUrls() || data->urls().isEmpty()) return {};
+  const QUrl first = data->urls().constFirst();
+  if (!first.isLocalFile()) return {};
+  QString path = QDir::toNativeSeparators(first.toLocalFile());
+  // A folder's URL may end in a separator that its path does not need.
+  if (path.size() > 1 && path.endsWith(QDir::separator())) path.chop(1);
+  return path;
 }
 
 // What the window system reports of the user: input, and switching between
@@ -482,6 +498,7 @@ TControl TMainWindow::ControlOf(const QObject* widget) const {
 bool TMainWindow::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::KeyPress && PickerKey(watched, *static_cast<QKeyEvent*>(event))) return true;
   if (event->type() == QEvent::KeyPress && EnterKey(watched, *static_cast<QKeyEvent*>(event))) return true;
+  if (PathDrop(watched, *event)) return true;
   if (event->type() == QEvent::FocusOut && IsLeavingTheControl(*static_cast<QFocusEvent*>(event))) {
     // Reported once the focus has moved.
     const TControl left = ControlOf(watched);
@@ -524,6 +541,32 @@ bool TMainWindow::PickerKey(QObject* watched, const QKeyEvent& key) {
       } else {
         picker->setSelectedSection(picker->currentSection());
       }
+      return true;
+    }
+    default: return false;
+  }
+}
+
+bool TMainWindow::PathDrop(QObject* watched, QEvent& event) {
+  const TControl field = ControlOf(watched);
+  if (!form::IsKind(field, form::TKind::PathEdit)) return false;
+  switch (event.type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+      // A file manager's files; a line edit would take their URLs as text.
+      auto& drag = static_cast<QDragMoveEvent&>(event);
+      if (!DroppedPath(drag.mimeData()).isEmpty())
+        drag.acceptProposedAction();
+      else
+        drag.ignore();
+      return true;
+    }
+    case QEvent::Drop: {
+      auto& drop = static_cast<QDropEvent&>(event);
+      const QString path = DroppedPath(drop.mimeData());
+      if (path.isEmpty()) return true;
+      drop.acceptProposedAction();
+      input_.Dropped(field, path.toStdU16String());
       return true;
     }
     default: return false;

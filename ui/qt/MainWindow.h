@@ -117,6 +117,8 @@ class TMainWindow final : public QMainWindow, public TMainView {
   bool PickerKey(QObject* watched, const QKeyEvent& key);
   // Enter in a field or picker: the window's input decides.
   bool EnterKey(QObject* watched, const QKeyEvent& key);
+  // A drag over a path field, and the drop of a file or folder onto it.
+  bool PathDrop(QObject* watched, QEvent& event);
   void LayOutCaptions();
   bool CaptionsFit() const;
 

@@ -1,8 +1,10 @@
 #include "ui/win32/ButtonedEdit.h"
 
+#include <shellapi.h>
 #include <windowsx.h>
 
 #include <algorithm>
+#include <string>
 
 namespace ui::win32 {
 
@@ -140,6 +142,18 @@ LRESULT CALLBACK EditProc(HWND edit, UINT message, WPARAM wParam, LPARAM lParam,
         ::SendMessageW(state.Tips, TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(&move));
       }
       break;
+    case WM_DROPFILES: {
+      const auto drop = reinterpret_cast<HDROP>(wParam);
+      const UINT length = ::DragQueryFileW(drop, 0, nullptr, 0);
+      std::wstring path(length + 1, L'\0');
+      if (length > 0 && ::DragQueryFileW(drop, 0, path.data(), length + 1) == length) {
+        path.resize(length);
+        ::SendMessageW(::GetParent(edit), kWmPathDropped, static_cast<WPARAM>(::GetDlgCtrlID(edit)),
+                       reinterpret_cast<LPARAM>(path.c_str()));
+      }
+      ::DragFinish(drop);
+      return 0;
+    }
     case kGetButtonRect: *reinterpret_cast<RECT*>(lParam) = ButtonRect(edit, state); return 0;
     case WM_ENABLE: ::RedrawWindow(edit, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE); break;
     case WM_NCDESTROY:
@@ -154,9 +168,10 @@ LRESULT CALLBACK EditProc(HWND edit, UINT message, WPARAM wParam, LPARAM lParam,
 }  // namespace
 
 HWND CreateButtonedEdit(HWND parent, int id, DWORD extraStyle, HIMAGELIST images, int image) {
-  const HWND edit = ::CreateWindowExW(
-      WS_EX_CLIENTEDGE, WC_EDITW, L"", WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL | extraStyle, 0, 0,
-      0, 0, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), nullptr, nullptr);
+  const HWND edit =
+      ::CreateWindowExW(WS_EX_CLIENTEDGE | WS_EX_ACCEPTFILES, WC_EDITW, L"",
+                        WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL | extraStyle, 0, 0, 0, 0, parent,
+                        reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), nullptr, nullptr);
   if (edit == nullptr) return nullptr;
   ::SetWindowSubclass(edit, &EditProc, kSubclassId,
                       reinterpret_cast<DWORD_PTR>(new TButtonedEdit{images, image}));

@@ -14,6 +14,10 @@ namespace ui::win32 {
 
 // A notification code no edit sends of itself.
 constexpr WORD kRightButtonClicked = 0x8001;
+// Sent to the edit's parent when files are dropped onto the edit: wParam is
+// the edit's id, lParam the first file's path (a wide text, valid during
+// the call).
+constexpr UINT kWmPathDropped = WM_APP + 50;
 
 // The edit's styles are WS_CHILD, WS_TABSTOP and ES_AUTOHSCROLL plus extra;
 // images is not owned and must outlive the edit.

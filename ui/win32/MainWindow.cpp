@@ -531,6 +531,9 @@ LRESULT TMainWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     case kWmControlExit: input_.Left(static_cast<TControl>(wParam)); return 0;
     case kWmCloseUp: input_.ClosedUp(static_cast<TControl>(wParam)); return 0;
+    case kWmPathDropped:
+      input_.Dropped(static_cast<TControl>(wParam), U(reinterpret_cast<const wchar_t*>(lParam)));
+      return 0;
     case WM_COMMAND: Command(LOWORD(wParam), HIWORD(wParam), reinterpret_cast<HWND>(lParam)); return 0;
     case WM_NOTIFY: Notify(*reinterpret_cast<const NMHDR*>(lParam)); return 0;
     case WM_SIZE: LayOutAnchored(); break;

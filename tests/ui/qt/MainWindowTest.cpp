@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QDateEdit>
 #include <QDir>
+#include <QDropEvent>
 #include <QEventLoop>
 #include <QFileSystemModel>
 #include <QFocusEvent>
@@ -20,12 +21,14 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTest>
 #include <QTimeEdit>
 #include <QTimer>
+#include <QUrl>
 
 #include <algorithm>
 #include <iterator>
@@ -215,6 +218,28 @@ TEST_F(MainWindowTest, FieldsTellWhatTheyHoldAndPathFieldsCompleteFromTheFileSys
     EXPECT_EQ(model->filter().testFlag(QDir::Files), help.HoldsAFile) << form::Name(help.Control);
     EXPECT_TRUE(model->filter().testFlag(QDir::Dirs));
   }
+}
+
+TEST_F(MainWindowTest, AFolderDroppedOntoAPathFieldFillsIt) {
+  auto window = StartedQtWindow();
+  const QString folder = QString::fromStdU16String(MakeSourceTree());
+  QMimeData data;
+  data.setUrls({QUrl::fromLocalFile(folder + "/")});
+  const QPoint at = window->BEdtDestinationPath->rect().center();
+  QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(window->BEdtDestinationPath, &enter);
+  EXPECT_TRUE(enter.isAccepted());
+  QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(window->BEdtDestinationPath, &drop);
+  EXPECT_EQ(window->BEdtDestinationPath->text(), folder) << "the path, not its URL";
+  EXPECT_EQ(window->Frm().Text(TControl::BEdtDestinationPath), folder.toStdU16String());
+
+  // Text is no path: the field is left alone.
+  QMimeData text;
+  text.setText("hello");
+  QDropEvent textDrop(at, Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(window->BEdtDestinationPath, &textDrop);
+  EXPECT_EQ(window->BEdtDestinationPath->text(), folder);
 }
 
 TEST_F(MainWindowTest, LeavingTheLogFieldCreatesItsFolderAndTextSetByTheProgramNothing) {

@@ -6,6 +6,8 @@
 #include <ostream>
 
 #include "WindowFixture.h"
+// After the system's main header, which it needs.
+#include <shlobj.h>
 #include "ui/win32/ButtonedEdit.h"
 
 namespace ui::form {
@@ -269,6 +271,24 @@ TEST_F(WindowTest, PathFieldsShowCueTextsAndAFolderButtonThatTakesNoFocus) {
   Settle();
   EXPECT_EQ(events_.Calls, std::vector<std::string>{"FolderButton BEdtSourcePath"});
   EXPECT_EQ(::GetFocus(), window_->Control(TControl::BEdtLogFile)) << "the log field was not left";
+}
+
+TEST_F(WindowTest, FilesDroppedOntoAPathFieldReportTheFirst) {
+  // What the file manager hands over: a DROPFILES block with the paths.
+  const std::wstring paths =
+      L"C:\\Rec\\Chan1" + std::wstring(1, L'\0') + L"C:\\Other" + std::wstring(2, L'\0');
+  const HGLOBAL block = ::GlobalAlloc(GHND, sizeof(DROPFILES) + paths.size() * sizeof(wchar_t));
+  auto* header = static_cast<DROPFILES*>(::GlobalLock(block));
+  header->pFiles = sizeof(DROPFILES);
+  header->fWide = TRUE;
+  std::copy(paths.begin(), paths.end(), reinterpret_cast<wchar_t*>(header + 1));
+  ::GlobalUnlock(block);
+  const HWND destination = window_->Control(TControl::BEdtDestinationPath);
+  EXPECT_TRUE(::GetWindowLongPtrW(destination, GWL_EXSTYLE) & WS_EX_ACCEPTFILES);
+  events_.Calls.clear();
+  ::SendMessageW(destination, WM_DROPFILES, reinterpret_cast<WPARAM>(block), 0);  // frees the block
+  Settle();
+  EXPECT_EQ(events_.Calls, std::vector<std::string>{"Dropped BEdtDestinationPath C:\\Rec\\Chan1"});
 }
 
 TEST_F(WindowTest, FieldsAndFolderButtonsHaveTheirTips) {
