@@ -464,6 +464,7 @@ void TMainWindow::SetStatusTimer(bool on, int milliseconds) {
 void TMainWindow::SetBusy(bool busy) {
   const HWND bar = Control(TControl::ProgressBar1);
   busy_ = busy;
+  ShowBusyOnTaskbar(busy);
   const LONG_PTR style = ::GetWindowLongPtrW(bar, GWL_STYLE);
   if (busy) {
     ::SetWindowLongPtrW(bar, GWL_STYLE, style | PBS_MARQUEE);
@@ -478,6 +479,20 @@ void TMainWindow::SetBusy(bool busy) {
     // itself again: the marquee's last chunk would stay.
     ::InvalidateRect(bar, nullptr, TRUE);
   }
+}
+
+void TMainWindow::ShowBusyOnTaskbar(bool busy) {
+  // The window starts busy until its first refresh: the button is asked
+  // for only once a run makes it so, and a window without one never asks.
+  if (!taskbar_ && busy && ::IsWindowVisible(window_.Get())) {
+    if (FAILED(::CoCreateInstance(CLSID_TaskbarList, nullptr, CLSCTX_INPROC_SERVER, IID_ITaskbarList3,
+                                  taskbar_.PutVoid())) ||
+        FAILED(taskbar_->HrInit()))
+      taskbar_.Reset();
+  }
+  if (!taskbar_) return;
+  taskbarBusy_ = busy && SUCCEEDED(taskbar_->SetProgressState(window_.Get(),
+                                                              busy ? TBPF_INDETERMINATE : TBPF_NOPROGRESS));
 }
 
 void TMainWindow::Close() {

@@ -15,6 +15,8 @@
 #include "ui/win32/Dpi.h"
 #include "ui/win32/Win32Api.h"
 
+#include <shobjidl.h>
+
 namespace ui::win32 {
 
 // The window's private message that runs the deferred set-up once the loop
@@ -55,6 +57,9 @@ class TMainWindow {
   std::u16string StatusText() const;
   void SetBusy(bool busy);
   bool Busy() const { return busy_; }
+  // Whether the taskbar button shows the run as busy: false where the system
+  // has no such button (an older Windows, a Wine without a taskbar).
+  bool TaskbarBusy() const { return taskbarBusy_; }
   // While on, StatusTimer is reported every `milliseconds`.
   void SetStatusTimer(bool on, int milliseconds);
 
@@ -81,6 +86,9 @@ class TMainWindow {
   void Notify(const NMHDR& header);
   void Activated(TControl control);
   void ReportEdit(TControl control);
+  // Marquee on the window's taskbar button while a run goes on, where the
+  // system has the button.
+  void ShowBusyOnTaskbar(bool busy);
 
   TWindowInput& input_;
   TUniqueWindow window_;
@@ -97,6 +105,8 @@ class TMainWindow {
   int active_ = 0;
   int settingValue_ = 0;  // values set by the program are no edits
   bool busy_ = false;
+  bool taskbarBusy_ = false;
+  TComPtr<ITaskbarList3> taskbar_;  // made at the first run
   bool closed_ = false;
 };
 
