@@ -4,7 +4,7 @@
 
 # The window calls Windows 10's density functions by name, so the program
 # still starts on Windows 7; the declarations it needs are Vista's.
-set(TARNIVOX_WIN32_LIBRARIES comctl32 ole32 uuid shell32 gdi32 user32)
+set(TARNIVOX_WIN32_LIBRARIES comctl32 comdlg32 ole32 uuid shell32 shlwapi gdi32 user32)
 
 file(GLOB win32ui_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/ui/win32/*.cpp)
 add_library(tarnivox_win32ui STATIC ${win32ui_sources})

@@ -58,6 +58,7 @@ class StreamPresenter final : public Presenter {
   }
 
   std::u16string BrowseForFolder(const FolderRequest&) override { return {}; }
+  std::u16string BrowseForSaveFile(const SaveFileRequest&) override { return {}; }
 
   void ShowHelp() override {
     std::fprintf(stdout, "%s\n", platform::ToNative(HelpText()).c_str());
@@ -156,6 +157,7 @@ void ShowCurrentException() {
 }
 
 std::u16string BrowseForFolder(const FolderRequest& request) { return Current().BrowseForFolder(request); }
+std::u16string BrowseForSaveFile(const SaveFileRequest& request) { return Current().BrowseForSaveFile(request); }
 void ShowHelp() { Current().ShowHelp(); }
 void DebugOutput(const std::u16string& text) { Current().DebugOutput(text); }
 void Beep() { Current().Beep(); }

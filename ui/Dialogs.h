@@ -22,6 +22,12 @@ struct FolderRequest {
   bool NewFolderButton = true;
 };
 
+// A file to write, chosen in the system's save-file dialog.
+struct SaveFileRequest {
+  std::u16string Title;
+  std::u16string StartFile;  // shown first: its folder and its name
+};
+
 class Presenter {
  public:
   virtual ~Presenter() = default;
@@ -29,6 +35,9 @@ class Presenter {
   // The chosen folder in the platform's spelling, or an empty text when the
   // user cancelled.
   virtual std::u16string BrowseForFolder(const FolderRequest& request) = 0;
+  // The chosen file's path, or an empty text when the user cancelled. An
+  // existing file may be chosen without a question: it is the usual answer.
+  virtual std::u16string BrowseForSaveFile(const SaveFileRequest& request) = 0;
   virtual void ShowHelp() = 0;
   virtual void DebugOutput(const std::u16string& text) = 0;
   virtual void Beep() = 0;
@@ -80,6 +89,7 @@ void ShowException(const std::exception& failure);
 // that is no exception object shows an empty message.
 void ShowCurrentException();
 std::u16string BrowseForFolder(const FolderRequest& request);
+std::u16string BrowseForSaveFile(const SaveFileRequest& request);
 void ShowHelp();
 void DebugOutput(const std::u16string& text);
 void Beep();

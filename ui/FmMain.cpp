@@ -82,6 +82,7 @@ void TFrmMain::SetMaxAge(std::u16string text) {
 }
 
 void TFrmMain::TextEdited(TControl edit, std::u16string text) {
+  ForgetOutcome();
   if (edit == TControl::EdtMaxAge) {
     SetMaxAge(std::move(text));
     return;
@@ -97,10 +98,20 @@ void TFrmMain::SetText(TControl edit, std::u16string text) {
 }
 
 void TFrmMain::CheckEdited(TControl box, bool checked) {
+  ForgetOutcome();
   if (box == TControl::CbxUseDateTime) useDateTime_ = checked;
 }
 
-void TFrmMain::PickerEdited(TControl picker, TDateTime value) { PickerSlot(picker) = value; }
+void TFrmMain::PickerEdited(TControl picker, TDateTime value) {
+  ForgetOutcome();
+  PickerSlot(picker) = value;
+}
+
+void TFrmMain::ForgetOutcome() {
+  if (outcome_.empty()) return;
+  outcome_.clear();
+  RequestIdleRefresh();
+}
 
 bool TFrmMain::IsPickerDate(TDateTime value) const {
   const ui::TDateRange range = view_.PickerDates();

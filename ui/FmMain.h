@@ -103,6 +103,8 @@ class TFrmMain {
   void NoteVerdict(const engine::TCopyFilesThread& job);
   void SetVerdict(int verdict, const std::u16string& summary);
   void BtnStartClick();
+  // Enter in a field: Start's click when it would start a run.
+  void EnterPressed();
   void FormCloseQuery(bool& canClose);
   // What the view asks on a close request: whether the window may close.
   bool CloseQuery();
@@ -136,6 +138,10 @@ class TFrmMain {
   void BEdtSourcePathRightButtonClick();
   void BEdtDestinationPathRightButtonClick();
   void BEdtLogFileExit();
+  void BEdtLogFileRightButtonClick();
+  // A dropped path fills a path field that holds its kind: a folder the
+  // source or destination, a file the log. Whether it was taken.
+  bool PathDropped(ui::TControl field, std::u16string path);
 
   void HelpAbout1Click();
   // Ticks or unticks catch-up for the runs the window starts; kept in the
@@ -167,6 +173,9 @@ class TFrmMain {
   std::u16string& TextSlot(ui::TControl edit);
   platform::TDateTime& PickerSlot(ui::TControl picker);
   void SetMaxAge(std::u16string text);
+  // The user changed what the next run would do: the last run's outcome
+  // no longer speaks for the window.
+  void ForgetOutcome();
   bool UsesPickedRange() const { return useDateTime_ && panelVisible_; }
   TRangeInputs RangeInputs() const;
   bool StartAllowed() const;
@@ -195,6 +204,9 @@ class TFrmMain {
   bool busy_ = false;
   bool menuTicked_ = false;
   std::u16string statusText_;
+  // How the last run ended; the status line of an idle window shows it until
+  // the next run or until the user changes a value.
+  std::u16string outcome_;
 
   int verdict_ = 0;  // of the last run, as ExitCode gives it
   // The menu's catch-up tick; unset until stored or ticked, so that a window

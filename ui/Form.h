@@ -143,7 +143,7 @@ inline constexpr TControlDesign kControls[] = {
      TControl::None,
      {92, 126, 301, 21},
      u"C:\\Logs\\AudioBackup.log",
-     u"Destination Folder"},
+     u"Log File"},
     {TControl::BtnStart, "BtnStart", TKind::Button, TControl::None, {12, 162, 75, 25}, u"&Start"},
     {TControl::ProgressBar1,
      "ProgressBar1",
@@ -169,7 +169,7 @@ inline constexpr TControlDesign kControls[] = {
      TKind::CheckBox,
      TControl::PnlDateTime,
      {32, 158, 129, 17},
-     u"Use Date/Time Fields"},
+     u"&Use Date/Time Fields"},
     {TControl::DtpStartDate, "DtpStartDate", TKind::DatePicker, TControl::PnlDateTime, {64, 13, 95, 21}, u""},
     {TControl::DtpStartTime, "DtpStartTime", TKind::TimePicker, TControl::PnlDateTime, {64, 47, 95, 21}, u""},
     {TControl::DtpEndDate, "DtpEndDate", TKind::DatePicker, TControl::PnlDateTime, {64, 82, 95, 21}, u""},
@@ -208,11 +208,31 @@ inline constexpr TControlDesign kControls[] = {
      true},
 };
 
+// What the fields hold, for their tool tips and the completion of what is
+// typed into them.
+struct TFieldHelp {
+  TControl Control;
+  std::u16string_view Tip;
+  std::u16string_view ButtonTip = {};  // of a path field's folder button
+  bool HoldsAFile = false;             // a path field completes files, else folders
+};
+
+inline constexpr TFieldHelp kFieldHelp[] = {
+    {TControl::BEdtSourcePath, u"The recorder's folder, which holds a folder per channel",
+     u"Choose the recorder's folder"},
+    {TControl::BEdtDestinationPath, u"The folder the backup copies the recordings into",
+     u"Choose the destination folder"},
+    {TControl::EdtMaxAge, u"How many days back from today the backup reaches"},
+    {TControl::BEdtLogFile, u"The file each run writes its log to; empty: no log", u"Choose the log file",
+     true},
+};
+
 struct TMenuItem {
   TControl Control;
   std::string_view Name;
   std::u16string_view Caption;
   bool Checkable = false;
+  std::u16string_view Shortcut = {};  // a function key ("F1") that clicks it from anywhere in the window
 };
 
 // A menu of the menu bar. One without items is the design's "-" between two
@@ -229,13 +249,16 @@ inline constexpr TMenuItem kFileItems[] = {
     {TControl::Exit1, "Exit1", u"E&xit"},
 };
 inline constexpr TMenuItem kHelpItems[] = {
-    {TControl::HelpAbout1, "HelpAbout1", u"Help / &About"},
+    {TControl::HelpAbout1, "HelpAbout1", u"Help / &About", false, u"F1"},
 };
 inline constexpr TMenu kMenuBar[] = {
     {u"&File", kFileItems},
     {u"-", {}},
     {u"&Help", kHelpItems},
 };
+
+// The button Enter presses in a field (while it would start a run).
+inline constexpr TControl kDefaultButton = TControl::BtnStart;
 
 // The help window: a read-only text box and an OK button that Enter presses.
 struct THelpDesign {
@@ -262,9 +285,26 @@ constexpr bool IsKind(TControl control, TKind kind) {
   return design != nullptr && design->Kind == kind;
 }
 
+constexpr const TFieldHelp* FindHelp(TControl control) {
+  for (const TFieldHelp& help : kFieldHelp)
+    if (help.Control == control) return &help;
+  return nullptr;
+}
+
 // A control's or a menu item's name in the design ("control 300" for an id
 // the design has not).
 std::string Name(TControl control);
+
+// The number of a function key named "F1" to "F24"; 0 for another text.
+constexpr int FunctionKey(std::u16string_view name) {
+  if (name.size() < 2 || name.size() > 3 || name[0] != u'F') return 0;
+  int number = 0;
+  for (const char16_t digit : name.substr(1)) {
+    if (digit < u'0' || digit > u'9') return 0;
+    number = number * 10 + (digit - u'0');
+  }
+  return number >= 1 && number <= 24 ? number : 0;
+}
 
 constexpr bool IsTabStop(TKind kind) {
   using enum TKind;

@@ -8,6 +8,7 @@
 #include "platform/Thread.h"
 #include "ui/Dialogs.h"
 #include "ui/FmMain.h"
+#include "ui/RunOutcome.h"
 
 using engine::TBackupRange;
 using engine::TCopyFilesHost;
@@ -45,7 +46,7 @@ void TFrmMain::ShowRunState() {
     view_.SetBusy(running);
   }
   StatusTimerTick();
-  if (!running && !statusText_.empty()) ShowStatus(u"");
+  if (!running) ShowStatus(outcome_);
   if (menuTicked_ != panelVisible_) {
     menuTicked_ = panelVisible_;
     view_.SetChecked(TControl::ShowDateTimeoption1, panelVisible_);
@@ -88,6 +89,9 @@ void TFrmMain::StartBackup() {
   } setUpEnds{starting_};
 
   UpdateDateTimeWindow();
+  // The last run's outcome goes as this one starts, not at its first status.
+  outcome_.clear();
+  ShowStatus(outcome_);
 
   TCopyFilesHost host;
   host.ShowStatus = [this](const std::u16string& text) { ShowStatus(text); };
@@ -138,6 +142,7 @@ void TFrmMain::StartBackup() {
 }
 
 void TFrmMain::NoteVerdict(const TCopyFilesThread& job) {
+  outcome_ = ui::OutcomeText(ui::OutcomeOf(job));
   if (job.Outcome() == TRunOutcome::kNotRun) {
     SetVerdict(2, u"not run: " + job.NotRunReason);
     return;
@@ -199,6 +204,10 @@ void TFrmMain::BtnStartClick() {
     }
     Close();
   }
+}
+
+void TFrmMain::EnterPressed() {
+  if (CopyThread == nullptr && StartAllowed()) BtnStartClick();
 }
 
 void TFrmMain::WaitForRunEnd() {

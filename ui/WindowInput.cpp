@@ -15,8 +15,7 @@ struct TBinding {
 };
 
 // Which handler each event of each control runs. An event not listed runs
-// none: the log field's folder button, for one, is shown and bound to
-// nothing, and leaving the source or destination field needs no rule.
+// none: leaving the source or destination field, for one, needs no rule.
 constexpr TBinding kBindings[] = {
     {TEvent::Clicked, TControl::BtnStart, &TFrmMain::BtnStartClick},
     {TEvent::Clicked, TControl::CbxUseDateTime, &TFrmMain::CbxUseDateTimeClick},
@@ -27,6 +26,7 @@ constexpr TBinding kBindings[] = {
     {TEvent::Clicked, TControl::Preview1, &TFrmMain::Preview1Click},
     {TEvent::FolderButton, TControl::BEdtSourcePath, &TFrmMain::BEdtSourcePathRightButtonClick},
     {TEvent::FolderButton, TControl::BEdtDestinationPath, &TFrmMain::BEdtDestinationPathRightButtonClick},
+    {TEvent::FolderButton, TControl::BEdtLogFile, &TFrmMain::BEdtLogFileRightButtonClick},
     {TEvent::Left, TControl::EdtMaxAge, &TFrmMain::EdtMaxAgeExit},
     {TEvent::Left, TControl::BEdtLogFile, &TFrmMain::BEdtLogFileExit},
     {TEvent::Left, TControl::DtpStartDate, &TFrmMain::DtpStartDateExit},
@@ -74,7 +74,19 @@ void TMainInput::Clicked(TControl control, bool checked) {
   Run(frm_, TEvent::Clicked, control);
 }
 
+void TMainInput::Enter() {
+  if (frm_ != nullptr) Guarded([this] { frm_->EnterPressed(); });
+}
+
 void TMainInput::FolderButton(TControl edit) { Run(frm_, TEvent::FolderButton, edit); }
+
+void TMainInput::Dropped(TControl edit, const std::u16string& path) {
+  if (frm_ == nullptr) return;
+  bool taken = false;
+  Guarded([&] { taken = frm_->PathDropped(edit, path); });
+  // Then the field's rule, as if the path had been typed and the field left.
+  if (taken) Run(frm_, TEvent::Left, edit);
+}
 
 void TMainInput::Left(TControl control) { Run(frm_, TEvent::Left, control); }
 

@@ -36,8 +36,15 @@ class TWindowInput {
   // A button, the check box or a menu item was clicked (or pressed by its
   // access key or the space bar); the check box reports its new state with it.
   virtual void Clicked(TControl control, bool checked = false) = 0;
+  // Enter pressed in a control that takes no Enter of its own: Start's
+  // click while Start would start a run, and nothing else (Enter never
+  // stops a run).
+  virtual void Enter() = 0;
   // The folder button of a path field.
   virtual void FolderButton(TControl edit) = 0;
+  // A file or folder dragged from the system's file manager and dropped
+  // onto a path field; the first one where several were dropped.
+  virtual void Dropped(TControl edit, const std::u16string& path) = 0;
   // The control has been left: the focus has moved from it to another
   // control of the window. Opening a menu or a drop-down, or switching to
   // another program, does not leave it. Reported once the move is over, so
@@ -70,7 +77,9 @@ class TMainInput final : public TWindowInput {
   void TextEdited(TControl edit, const std::u16string& text) override;
   void PickerEdited(TControl picker, platform::TDateTime value) override;
   void Clicked(TControl control, bool checked = false) override;
+  void Enter() override;
   void FolderButton(TControl edit) override;
+  void Dropped(TControl edit, const std::u16string& path) override;
   void Left(TControl control) override;
   void ClosedUp(TControl picker) override;
   void StatusTimer() override;

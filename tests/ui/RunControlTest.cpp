@@ -143,7 +143,7 @@ TEST_F(RunControlTest, StopEndsTheRunAndWritesDone) {
   EXPECT_TRUE(window->View.Enabled[TControl::BtnStart]);
   EXPECT_EQ(presenter.Debug, std::vector<std::u16string>{u"Done"});
   (*window)->UpdateControls();
-  EXPECT_EQ(window->View.Status, u"");
+  EXPECT_TRUE(window->View.Status.starts_with(u"Stopped: ")) << "how the run ended";
 }
 
 TEST_F(RunControlTest, ClosingDuringARunStoresTheSettingsThenStopsTheRun) {

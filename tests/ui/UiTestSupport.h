@@ -40,6 +40,10 @@ class RecordingPresenter final : public ui::Presenter {
     FolderRequests.push_back(request);
     return NextFolder;
   }
+  std::u16string BrowseForSaveFile(const ui::SaveFileRequest& request) override {
+    SaveFileRequests.push_back(request);
+    return NextSaveFile;
+  }
   void ShowHelp() override { ++HelpShown; }
   void DebugOutput(const std::u16string& text) override { Debug.push_back(text); }
   void Beep() override { ++Beeps; }
@@ -53,6 +57,8 @@ class RecordingPresenter final : public ui::Presenter {
   std::function<void()> WhileShown;
   std::vector<ui::FolderRequest> FolderRequests;
   std::u16string NextFolder;
+  std::vector<ui::SaveFileRequest> SaveFileRequests;
+  std::u16string NextSaveFile;
   int HelpShown = 0;
   std::vector<std::u16string> Debug;
   int Beeps = 0;

@@ -25,7 +25,7 @@ TEST_F(WindowInputTest, ClicksReachTheirHandlersTheBoxsStateFirst) {
   EXPECT_TRUE(presenter.Messages.empty()) << presenter.Joined();
 }
 
-TEST_F(WindowInputTest, OnlyTheFolderFieldsButtonsBrowse) {
+TEST_F(WindowInputTest, FolderFieldsButtonsBrowseForAFolderTheLogFieldsForAFile) {
   auto window = StartedWindow();
   presenter.NextFolder = Path(u"rec");
   window->Input.FolderButton(TControl::BEdtSourcePath);
@@ -33,7 +33,27 @@ TEST_F(WindowInputTest, OnlyTheFolderFieldsButtonsBrowse) {
   EXPECT_EQ(window->View.Texts[TControl::BEdtSourcePath], Path(u"rec"));
 
   window->Input.FolderButton(TControl::BEdtLogFile);
-  EXPECT_EQ(presenter.FolderRequests.size(), 1u) << "the log field's button is bound to nothing";
+  EXPECT_EQ(presenter.FolderRequests.size(), 1u);
+  EXPECT_EQ(presenter.SaveFileRequests.size(), 1u);
+}
+
+TEST_F(WindowInputTest, EnterStartsARunWhenStartWouldAndNeverStopsOne) {
+  auto window = StartedWindow();
+  window->Type(TControl::BEdtSourcePath, Path(u"missing"));
+  window->Type(TControl::BEdtDestinationPath, Path(u"dst"));
+  window->Type(TControl::EdtMaxAge, u"50000");
+  window->Type(TControl::BEdtLogFile, u"");
+  window->Input.Enter();
+  EXPECT_EQ((*window)->CopyThread, nullptr) << "Start is disabled without a source";
+
+  window->Type(TControl::BEdtSourcePath, MakeSourceTree());
+  window->Input.Enter();
+  ASSERT_NE((*window)->CopyThread, nullptr);
+  window->Input.Enter();
+  EXPECT_NE((*window)->CopyThread, nullptr) << "Enter stopped the run";
+  EXPECT_TRUE(presenter.Debug.empty());
+  window->Input.Clicked(TControl::BtnStart);
+  EXPECT_EQ((*window)->CopyThread, nullptr);
 }
 
 TEST_F(WindowInputTest, LeavingAFieldRunsItsRuleAndItsFailureGoesToTheErrorBox) {

@@ -24,8 +24,7 @@ namespace form = ui::form;
 QString Q(std::u16string_view text) { return QString::fromUtf16(text.data(), text.size()); }
 QRect QtRect(const form::TRect& rect) { return QRect(rect.Left, rect.Top, rect.Width, rect.Height); }
 
-// Puts the focus on OK whenever the window shows, and swallows Esc: the
-// window has no Cancel button, so only OK and the close box end it.
+// Puts the focus on OK whenever the window shows.
 class TFrmHelpKeys : public QObject {
  public:
   explicit TFrmHelpKeys(TFrmHelp* help) : QObject(help), help_(help) {}
@@ -33,10 +32,6 @@ class TFrmHelpKeys : public QObject {
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (event->type() == QEvent::Show) help_->BtnOK->setFocus();
-    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
-      event->accept();
-      return true;
-    }
     return QObject::eventFilter(watched, event);
   }
 
@@ -74,9 +69,7 @@ TFrmHelp::TFrmHelp(QWidget* parent)
 
   UseFont(ui::qt::DesignFont());
 
-  // Keys the focused control ignores travel up to the window, so one filter
-  // on the window catches Esc wherever the focus is, before QDialog would
-  // turn it into reject().
+  // Esc is the dialog's own: reject(), which closes it as OK does.
   installEventFilter(new TFrmHelpKeys(this));
 }
 

@@ -6,19 +6,25 @@
 #include <QCalendarWidget>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QCompleter>
 #include <QCoreApplication>
 #include <QDateEdit>
+#include <QDir>
+#include <QDropEvent>
 #include <QEvent>
+#include <QFileSystemModel>
 #include <QFocusEvent>
 #include <QFontMetrics>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
@@ -28,6 +34,7 @@
 #include <QStyle>
 #include <QTimeEdit>
 #include <QTimer>
+#include <QUrl>
 
 #include <algorithm>
 #include <functional>
@@ -72,6 +79,32 @@ QTimeEdit* MakeTimePicker(QWidget* parent) {
   auto* picker = new QTimeEdit(parent);
   picker->setDisplayFormat(QStringLiteral("HH:mm:ss"));
   return picker;
+}
+
+// Completes a typed path from the file system: folders, and files too for a
+// field that holds one. The model lists the file system's root once, in the
+// background, and a folder below it only when the typing reaches it; set
+// only at the first keystroke, the root came too late for the completion of
+// that keystroke and the ones after it.
+QCompleter* PathCompleter(bool files, QLineEdit* edit) {
+  auto* model = new QFileSystemModel(edit);
+  QDir::Filters filter = QDir::Dirs | QDir::NoDotAndDotDot | QDir::Drives;
+  if (files) filter |= QDir::Files;
+  model->setFilter(filter);
+  model->setRootPath(QString());
+  return new QCompleter(model, edit);
+}
+
+// The first local file or folder of a drag, in the platform's spelling;
+// empty when it holds none.
+QString DroppedPath(const QMimeData* data) {
+  if (data == nullptr || !data->hasUrls() || data->urls().isEmpty()) return {};
+  const QUrl first = data->urls().constFirst();
+  if (!first.isLocalFile()) return {};
+  QString path = QDir::toNativeSeparators(first.toLocalFile());
+  // A folder's URL may end in a separator that its path does not need.
+  if (path.size() > 1 && path.endsWith(QDir::separator())) path.chop(1);
+  return path;
 }
 
 // What the window system reports of the user: input, and switching between
@@ -254,8 +287,14 @@ QWidget* TMainWindow::MakeControl(const form::TControlDesign& design, QWidget* p
     case form::TKind::DigitEdit: {
       auto* edit = new QLineEdit(Q(design.Text), parent);
       edit->setPlaceholderText(Q(design.Cue));
+      const form::TFieldHelp* help = form::FindHelp(design.Control);
+      if (help != nullptr) edit->setToolTip(Q(help->Tip));
       if (design.Kind == form::TKind::PathEdit) {
-        edit->addAction(ImageList1, QLineEdit::TrailingPosition);
+        QAction* button = edit->addAction(ImageList1, QLineEdit::TrailingPosition);
+        if (help != nullptr) {
+          button->setToolTip(Q(help->ButtonTip));
+          edit->setCompleter(PathCompleter(help->HoldsAFile, edit));
+        }
       } else {
         // Only digits can be typed; text set by the program is kept as it is.
         edit->setValidator(
@@ -264,7 +303,13 @@ QWidget* TMainWindow::MakeControl(const form::TControlDesign& design, QWidget* p
       made = edit;
       break;
     }
-    case form::TKind::Button: made = new QPushButton(Q(design.Text), parent); break;
+    case form::TKind::Button: {
+      auto* button = new QPushButton(Q(design.Text), parent);
+      // Drawn as the default button; it takes Enter itself when it has the focus.
+      button->setDefault(design.Control == form::kDefaultButton);
+      made = button;
+      break;
+    }
     case form::TKind::DatePicker: made = MakeDatePicker(parent); break;
     case form::TKind::TimePicker: made = MakeTimePicker(parent); break;
     case form::TKind::ProgressBar: {
@@ -367,6 +412,7 @@ void TMainWindow::BuildMenu() {
     for (const form::TMenuItem& item : menu.Items) {
       QAction* action = popup->addAction(Q(item.Caption));
       action->setCheckable(item.Checkable);
+      if (!item.Shortcut.empty()) action->setShortcut(QKeySequence(Q(item.Shortcut)));
       action->setObjectName(QString::fromLatin1(item.Name.data(), static_cast<qsizetype>(item.Name.size())));
       actions_.emplace_back(item.Control, action);
     }
@@ -392,6 +438,14 @@ void TMainWindow::ConnectEvents() {
       case form::TKind::PathEdit:
         connect(static_cast<QLineEdit*>(widget)->actions().first(), &QAction::triggered, this,
                 [this, control] { input_.FolderButton(control); });
+        // A completion chosen from the list is set, not typed, into the edit.
+        if (QCompleter* completer = static_cast<QLineEdit*>(widget)->completer()) {
+          const auto chosen = [this, control, widget] {
+            input_.TextEdited(control, static_cast<QLineEdit*>(widget)->text().toStdU16String());
+          };
+          connect(completer, qOverload<const QString&>(&QCompleter::activated), this, chosen);
+          connect(completer, qOverload<const QString&>(&QCompleter::highlighted), this, chosen);
+        }
         [[fallthrough]];
       case form::TKind::DigitEdit:
         // What the user types; text the program sets comes from the logic.
@@ -443,6 +497,8 @@ TControl TMainWindow::ControlOf(const QObject* widget) const {
 
 bool TMainWindow::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::KeyPress && PickerKey(watched, *static_cast<QKeyEvent*>(event))) return true;
+  if (event->type() == QEvent::KeyPress && EnterKey(watched, *static_cast<QKeyEvent*>(event))) return true;
+  if (PathDrop(watched, *event)) return true;
   if (event->type() == QEvent::FocusOut && IsLeavingTheControl(*static_cast<QFocusEvent*>(event))) {
     // Reported once the focus has moved.
     const TControl left = ControlOf(watched);
@@ -489,6 +545,43 @@ bool TMainWindow::PickerKey(QObject* watched, const QKeyEvent& key) {
     }
     default: return false;
   }
+}
+
+bool TMainWindow::PathDrop(QObject* watched, QEvent& event) {
+  const TControl field = ControlOf(watched);
+  if (!form::IsKind(field, form::TKind::PathEdit)) return false;
+  switch (event.type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+      // A file manager's files; a line edit would take their URLs as text.
+      auto& drag = static_cast<QDragMoveEvent&>(event);
+      if (!DroppedPath(drag.mimeData()).isEmpty())
+        drag.acceptProposedAction();
+      else
+        drag.ignore();
+      return true;
+    }
+    case QEvent::Drop: {
+      auto& drop = static_cast<QDropEvent&>(event);
+      const QString path = DroppedPath(drop.mimeData());
+      if (path.isEmpty()) return true;
+      drop.acceptProposedAction();
+      input_.Dropped(field, path.toStdU16String());
+      return true;
+    }
+    default: return false;
+  }
+}
+
+bool TMainWindow::EnterKey(QObject* watched, const QKeyEvent& key) {
+  if ((key.key() != Qt::Key_Return && key.key() != Qt::Key_Enter) ||
+      (key.modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+    return false;
+  // A button takes its own Enter; a main window, unlike a dialog, gives
+  // the fields' Enter to no default button by itself.
+  if (qobject_cast<QPushButton*>(watched) != nullptr || ControlOf(watched) == TControl::None) return false;
+  input_.Enter();
+  return true;
 }
 
 void TMainWindow::LayOutAnchoredControls() {

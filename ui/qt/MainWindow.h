@@ -115,6 +115,10 @@ class TMainWindow final : public QMainWindow, public TMainView {
   // Leaves a date or time picker on Tab and moves between its parts on the
   // arrow keys, as the pickers of the design's system do.
   bool PickerKey(QObject* watched, const QKeyEvent& key);
+  // Enter in a field or picker: the window's input decides.
+  bool EnterKey(QObject* watched, const QKeyEvent& key);
+  // A drag over a path field, and the drop of a file or folder onto it.
+  bool PathDrop(QObject* watched, QEvent& event);
   void LayOutCaptions();
   bool CaptionsFit() const;
 

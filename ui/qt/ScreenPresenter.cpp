@@ -30,6 +30,14 @@ std::u16string TScreenPresenter::BrowseForFolder(const FolderRequest& request) {
   return QDir::toNativeSeparators(chosen).toStdU16String();
 }
 
+std::u16string TScreenPresenter::BrowseForSaveFile(const SaveFileRequest& request) {
+  const QString chosen = QFileDialog::getSaveFileName(
+      QApplication::activeWindow(), QString::fromStdU16String(request.Title),
+      QString::fromStdU16String(request.StartFile), QStringLiteral("Log files (*.log);;All files (*)"),
+      nullptr, QFileDialog::DontConfirmOverwrite);
+  return QDir::toNativeSeparators(chosen).toStdU16String();
+}
+
 void TScreenPresenter::ShowHelp() {
   if (FrmHelp != nullptr) FrmHelp->exec();
 }

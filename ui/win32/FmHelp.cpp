@@ -140,9 +140,10 @@ LRESULT TFrmHelp::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
   const HWND window = window_.Get();
   switch (message) {
     case WM_COMMAND:
-      // Esc comes as IDCANCEL: the window has no Cancel button, so only OK
-      // and the close box end it.
-      if (LOWORD(wParam) == IDOK && (HIWORD(wParam) == BN_CLICKED || lParam == 0)) BtnOKClick();
+      // Esc comes as IDCANCEL and ends the window as OK does.
+      if ((LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) &&
+          (HIWORD(wParam) == BN_CLICKED || lParam == 0))
+        BtnOKClick();
       return 0;
     case WM_CLOSE: BtnOKClick(); return 0;
     case WM_CTLCOLORSTATIC:

@@ -1,10 +1,12 @@
 #include "ui/win32/MainWindow.h"
 
 #include <shellapi.h>
+#include <shlwapi.h>
 
 #include <algorithm>
 #include <stdexcept>
 #include <utility>
+#include <vector>
 
 #include "platform/Thread.h"
 #include "ui/Dialogs.h"
@@ -179,7 +181,7 @@ TMainWindow::TMainWindow(TWindowInput& input) : input_(input) {
   platform::SetMainThread();
   const HWND handle = window_.Get();
   platform::SetSynchronizeWaker([handle] { ::PostMessageW(handle, kWmSynchronize, 0, 0); });
-  TMessageLoop::AddDialogWindow(handle);
+  TMessageLoop::AddDialogWindow(handle, shortcuts_.Get());
 
   // Windows reserves message numbers above 0xFFFF and may refuse to post them.
   if (!::PostMessageW(handle, WM_AFTERCREATE, 0, 0)) ::PostMessageW(handle, kWmAfterCreateFallback, 0, 0);
@@ -195,6 +197,7 @@ TMainWindow::~TMainWindow() {
 }
 
 void TMainWindow::CreateMenu() {
+  std::vector<ACCEL> shortcuts;
   const HMENU bar = ::CreateMenu();
   for (const form::TMenu& menu : form::kMenuBar) {
     if (menu.Items.empty()) {
@@ -202,14 +205,25 @@ void TMainWindow::CreateMenu() {
       continue;
     }
     const HMENU popup = ::CreatePopupMenu();
-    for (const form::TMenuItem& item : menu.Items)
-      ::AppendMenuW(popup, MF_STRING, static_cast<UINT_PTR>(item.Control), W(std::u16string(item.Caption)));
+    for (const form::TMenuItem& item : menu.Items) {
+      std::u16string caption(item.Caption);
+      if (!item.Shortcut.empty()) caption += u"\t" + std::u16string(item.Shortcut);
+      ::AppendMenuW(popup, MF_STRING, static_cast<UINT_PTR>(item.Control), W(caption));
+      if (const int key = form::FunctionKey(item.Shortcut))
+        shortcuts.push_back(
+            ACCEL{FVIRTKEY, static_cast<WORD>(VK_F1 + key - 1), static_cast<WORD>(item.Control)});
+    }
     ::AppendMenuW(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(popup), W(std::u16string(menu.Caption)));
   }
   ::SetMenu(window_.Get(), bar);
+  if (!shortcuts.empty())
+    shortcuts_.Reset(::CreateAcceleratorTableW(shortcuts.data(), static_cast<int>(shortcuts.size())));
 }
 
 void TMainWindow::CreateControls() {
+  tips_ = ::CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
+                            CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, window_.Get(),
+                            nullptr, nullptr, nullptr);
   // Created in the tab order: the window's keyboard walk follows the order
   // of creation.
   for (const form::TControlDesign& design : form::kControls) {
@@ -230,15 +244,19 @@ void TMainWindow::CreateControls() {
         ::SendMessageW(control, EM_SETCUEBANNER, FALSE,
                        reinterpret_cast<LPARAM>(W(std::u16string(design.Cue))));
         if (!text.empty()) SetText(design.Control, text);
+        HelpTheField(design);
         break;
       case form::TKind::DigitEdit:
         // Only digits can be typed; a text the program sets is kept as it is.
         make(WS_EX_CLIENTEDGE, WC_EDITW, WS_TABSTOP | ES_AUTOHSCROLL | ES_NUMBER);
+        HelpTheField(design);
         break;
       case form::TKind::Button:
         // BS_NOTIFY: the button reports taking the focus, so that the field
         // it took it from learns it was left.
-        make(0, WC_BUTTONW, WS_TABSTOP | BS_PUSHBUTTON | BS_NOTIFY);
+        make(0, WC_BUTTONW,
+             WS_TABSTOP | (design.Control == form::kDefaultButton ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON) |
+                 BS_NOTIFY);
         break;
       case form::TKind::CheckBox: make(0, WC_BUTTONW, WS_TABSTOP | BS_AUTOCHECKBOX | BS_NOTIFY); break;
       case form::TKind::DatePicker:
@@ -274,6 +292,25 @@ void TMainWindow::CreateControls() {
         break;
     }
   }
+}
+
+void TMainWindow::HelpTheField(const form::TControlDesign& design) {
+  const form::TFieldHelp* help = form::FindHelp(design.Control);
+  const HWND field = Control(design.Control);
+  if (help == nullptr || field == nullptr) return;
+  const std::u16string tip(help->Tip);
+  TTTOOLINFOW tool{};
+  tool.cbSize = sizeof(tool);
+  tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+  tool.hwnd = window_.Get();
+  tool.uId = reinterpret_cast<UINT_PTR>(field);
+  tool.lpszText = const_cast<wchar_t*>(W(tip));
+  ::SendMessageW(tips_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+  if (design.Kind != form::TKind::PathEdit) return;
+  SetButtonTip(field, tips_, std::u16string(help->ButtonTip));
+  // Needs the thread's COM apartment, which the program opens; without one
+  // the field simply completes nothing.
+  ::SHAutoComplete(field, help->HoldsAFile ? SHACF_FILESYSTEM : SHACF_FILESYS_DIRS);
 }
 
 HWND TMainWindow::Control(TControl control) const {
@@ -427,6 +464,7 @@ void TMainWindow::SetStatusTimer(bool on, int milliseconds) {
 void TMainWindow::SetBusy(bool busy) {
   const HWND bar = Control(TControl::ProgressBar1);
   busy_ = busy;
+  ShowBusyOnTaskbar(busy);
   const LONG_PTR style = ::GetWindowLongPtrW(bar, GWL_STYLE);
   if (busy) {
     ::SetWindowLongPtrW(bar, GWL_STYLE, style | PBS_MARQUEE);
@@ -437,7 +475,24 @@ void TMainWindow::SetBusy(bool busy) {
     ::SetWindowLongPtrW(bar, GWL_STYLE, style & ~static_cast<LONG_PTR>(PBS_MARQUEE));
     ::SendMessageW(bar, PBM_SETRANGE32, 0, 100);
     ::SendMessageW(bar, PBM_SETPOS, 0, 0);
+    // Neither the style nor a position it already has makes the bar draw
+    // itself again: the marquee's last chunk would stay.
+    ::InvalidateRect(bar, nullptr, TRUE);
   }
+}
+
+void TMainWindow::ShowBusyOnTaskbar(bool busy) {
+  // The window starts busy until its first refresh: the button is asked
+  // for only once a run makes it so, and a window without one never asks.
+  if (!taskbar_ && busy && ::IsWindowVisible(window_.Get())) {
+    if (FAILED(::CoCreateInstance(CLSID_TaskbarList, nullptr, CLSCTX_INPROC_SERVER, IID_ITaskbarList3,
+                                  taskbar_.PutVoid())) ||
+        FAILED(taskbar_->HrInit()))
+      taskbar_.Reset();
+  }
+  if (!taskbar_) return;
+  taskbarBusy_ = busy && SUCCEEDED(taskbar_->SetProgressState(window_.Get(),
+                                                              busy ? TBPF_INDETERMINATE : TBPF_NOPROGRESS));
 }
 
 void TMainWindow::Close() {
@@ -491,12 +546,21 @@ LRESULT TMainWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     case kWmControlExit: input_.Left(static_cast<TControl>(wParam)); return 0;
     case kWmCloseUp: input_.ClosedUp(static_cast<TControl>(wParam)); return 0;
+    case kWmPathDropped:
+      input_.Dropped(static_cast<TControl>(wParam), U(reinterpret_cast<const wchar_t*>(lParam)));
+      return 0;
     case WM_COMMAND: Command(LOWORD(wParam), HIWORD(wParam), reinterpret_cast<HWND>(lParam)); return 0;
     case WM_NOTIFY: Notify(*reinterpret_cast<const NMHDR*>(lParam)); return 0;
     case WM_SIZE: LayOutAnchored(); break;
     case WM_GETMINMAXINFO: {
       auto& limits = *reinterpret_cast<MINMAXINFO*>(lParam);
       limits.ptMaxTrackSize = POINT{scale_(form::kLargestSize.Width), scale_(form::kLargestSize.Height)};
+      // Smaller than the design, the anchored bars would slide over the
+      // fields and Start.
+      const SIZE design = OuterSize(SIZE{scale_(form::kClientSize.Width), scale_(form::kClientSize.Height)},
+                                    kWindowStyle, WS_EX_CONTROLPARENT, true, scale_.Dpi());
+      limits.ptMinTrackSize = POINT{std::min<LONG>(design.cx, limits.ptMaxTrackSize.x),
+                                    std::min<LONG>(design.cy, limits.ptMaxTrackSize.y)};
       return 0;
     }
     case WM_DPICHANGED: {
@@ -528,6 +592,11 @@ LRESULT TMainWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
 
 void TMainWindow::Command(int id, int code, HWND control) {
   const auto which = static_cast<TControl>(id);
+  if (control == nullptr && id == IDOK) {
+    // Enter, from the dialog keys, in a control that takes no Enter itself.
+    input_.Enter();
+    return;
+  }
   if (control == nullptr) {
     // A menu item (code 0) or an accelerator (code 1).
     input_.Clicked(which);

@@ -15,6 +15,8 @@
 #include "ui/win32/Dpi.h"
 #include "ui/win32/Win32Api.h"
 
+#include <shobjidl.h>
+
 namespace ui::win32 {
 
 // The window's private message that runs the deferred set-up once the loop
@@ -33,6 +35,8 @@ class TMainWindow {
   HWND Control(TControl control) const;
   HMENU Menu() const { return ::GetMenu(window_.Get()); }
   const TScale& Scale() const { return scale_; }
+  // The tool tips of the fields and their folder buttons.
+  HWND Tips() const { return tips_; }
 
   void Show(int showCommand);
 
@@ -53,6 +57,9 @@ class TMainWindow {
   std::u16string StatusText() const;
   void SetBusy(bool busy);
   bool Busy() const { return busy_; }
+  // Whether the taskbar button shows the run as busy: false where the system
+  // has no such button (an older Windows, a Wine without a taskbar).
+  bool TaskbarBusy() const { return taskbarBusy_; }
   // While on, StatusTimer is reported every `milliseconds`.
   void SetStatusTimer(bool on, int milliseconds);
 
@@ -70,6 +77,8 @@ class TMainWindow {
   LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
   void CreateControls();
   void CreateMenu();
+  // Tool tips and the completion of typed paths.
+  void HelpTheField(const form::TControlDesign& design);
   void LayOut();
   void LayOutAnchored();
   void UseDpi(int dpi);
@@ -77,6 +86,9 @@ class TMainWindow {
   void Notify(const NMHDR& header);
   void Activated(TControl control);
   void ReportEdit(TControl control);
+  // Marquee on the window's taskbar button while a run goes on, where the
+  // system has the button.
+  void ShowBusyOnTaskbar(bool busy);
 
   TWindowInput& input_;
   TUniqueWindow window_;
@@ -86,11 +98,15 @@ class TMainWindow {
   TUniqueImageList folderImages_;
   TUniqueIcon icon_;
   TUniqueIcon smallIcon_;
+  TUniqueAccelerators shortcuts_;
+  HWND tips_ = nullptr;  // owned by the window, which destroys it  // the menu's function keys
   // The control that last had the focus, whose exit is reported when
   // another one takes it.
   int active_ = 0;
   int settingValue_ = 0;  // values set by the program are no edits
   bool busy_ = false;
+  bool taskbarBusy_ = false;
+  TComPtr<ITaskbarList3> taskbar_;  // made at the first run
   bool closed_ = false;
 };
 

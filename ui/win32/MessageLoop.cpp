@@ -19,7 +19,11 @@ bool IsInput(UINT message) {
          (message >= WM_MOUSEFIRST && message <= WM_MOUSELAST) ||
          (message >= WM_NCMOUSEMOVE && message <= WM_NCXBUTTONDBLCLK);
 }
-std::vector<HWND> dialogWindows;
+struct TDialogWindow {
+  HWND Window;
+  HACCEL Shortcuts;
+};
+std::vector<TDialogWindow> dialogWindows;
 bool quit = false;
 bool idleDue = true;
 bool inIdle = false;
@@ -33,9 +37,12 @@ void Dispatch(MSG& message) {
   if (IsInput(message.message)) TMessageLoop::NoteInput();
   if (message.hwnd != nullptr) {
     const HWND root = ::GetAncestor(message.hwnd, GA_ROOT);
-    if (std::find(dialogWindows.begin(), dialogWindows.end(), root) != dialogWindows.end() &&
-        ::IsDialogMessageW(root, &message))
-      return;
+    const auto dialog = std::find_if(dialogWindows.begin(), dialogWindows.end(),
+                                     [root](const TDialogWindow& entry) { return entry.Window == root; });
+    if (dialog != dialogWindows.end()) {
+      if (dialog->Shortcuts != nullptr && ::TranslateAcceleratorW(root, dialog->Shortcuts, &message)) return;
+      if (::IsDialogMessageW(root, &message)) return;
+    }
   }
   ::TranslateMessage(&message);
   ::DispatchMessageW(&message);
@@ -51,10 +58,12 @@ void TMessageLoop::NoteInput() {
   if (inputHandler) inputHandler();
 }
 
-void TMessageLoop::AddDialogWindow(HWND window) { dialogWindows.push_back(window); }
+void TMessageLoop::AddDialogWindow(HWND window, HACCEL shortcuts) {
+  dialogWindows.push_back({window, shortcuts});
+}
 
 void TMessageLoop::RemoveDialogWindow(HWND window) {
-  dialogWindows.erase(std::remove(dialogWindows.begin(), dialogWindows.end(), window), dialogWindows.end());
+  std::erase_if(dialogWindows, [window](const TDialogWindow& entry) { return entry.Window == window; });
 }
 
 bool TMessageLoop::WakesIdle(UINT message) {

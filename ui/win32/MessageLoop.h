@@ -17,8 +17,9 @@ class TMessageLoop {
   // the user switches to the program.
   static void SetInputHandler(std::function<void()> handler);
   static void NoteInput();
-  // Windows whose controls are walked with the dialog keys.
-  static void AddDialogWindow(HWND window);
+  // Windows whose controls are walked with the dialog keys, and whose keys
+  // of the table (not owned; none: nullptr) go to the window as commands.
+  static void AddDialogWindow(HWND window, HACCEL shortcuts = nullptr);
   static void RemoveDialogWindow(HWND window);
 
   // Runs until a quit message arrives or until done() holds (checked after

@@ -1,6 +1,10 @@
 #include "ui/win32/ScreenDialogs.h"
 
+#include <commdlg.h>
 #include <shobjidl.h>
+
+#include <algorithm>
+#include <cwchar>
 
 namespace ui::win32 {
 
@@ -31,6 +35,25 @@ std::u16string BrowseForFolder(HWND owner, const std::u16string& prompt, const s
   std::u16string result = U(path);
   ::CoTaskMemFree(path);
   return result;
+}
+
+std::u16string BrowseForSaveFile(HWND owner, const std::u16string& title, const std::u16string& startFile) {
+  // As long a path as the system allows, the long-path prefix and all.
+  std::wstring file(32768, L'\0');
+  std::copy_n(startFile.begin(), std::min(startFile.size(), file.size() - 1), file.begin());
+  OPENFILENAMEW dialog{};
+  dialog.lStructSize = sizeof(dialog);
+  dialog.hwndOwner = owner;
+  dialog.lpstrFilter = L"Log files (*.log)\0*.log\0All files (*.*)\0*.*\0";
+  dialog.lpstrFile = file.data();
+  dialog.nMaxFile = static_cast<DWORD>(file.size());
+  dialog.lpstrTitle = W(title);
+  dialog.lpstrDefExt = L"log";
+  // No question about an existing file: the log is meant to be one.
+  dialog.Flags = OFN_EXPLORER | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_NOCHANGEDIR;
+  if (!::GetSaveFileNameW(&dialog)) return {};
+  file.resize(std::wcslen(file.c_str()));
+  return U(file.c_str());
 }
 
 void DefaultBeep() { ::MessageBeep(MB_OK); }

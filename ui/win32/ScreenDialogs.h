@@ -18,6 +18,11 @@ void ShowMessageBox(HWND owner, const std::u16string& title, const std::u16strin
 // path in the file system.
 std::u16string BrowseForFolder(HWND owner, const std::u16string& prompt, const std::u16string& startFolder);
 
+// The system's save-file dialog, modal to the owner, showing startFile's
+// folder and name, for a log file (*.log, which it adds to a name without
+// an extension). The chosen path, or an empty text when the user cancelled.
+std::u16string BrowseForSaveFile(HWND owner, const std::u16string& title, const std::u16string& startFile);
+
 // The system's default beep.
 void DefaultBeep();
 

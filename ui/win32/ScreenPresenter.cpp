@@ -20,6 +20,10 @@ std::u16string TScreenPresenter::BrowseForFolder(const FolderRequest& request) {
   return win32::BrowseForFolder(Owner(), request.Prompt, request.StartFolder);
 }
 
+std::u16string TScreenPresenter::BrowseForSaveFile(const SaveFileRequest& request) {
+  return win32::BrowseForSaveFile(Owner(), request.Title, request.StartFile);
+}
+
 void TScreenPresenter::ShowHelp() { help_.ShowModal(); }
 
 void TScreenPresenter::DebugOutput(const std::u16string& text) { win32::DebugOutput(text); }

@@ -16,6 +16,7 @@ class TScreenPresenter final : public Presenter {
 
   void ShowMessage(MessageKind kind, const std::u16string& text) override;
   std::u16string BrowseForFolder(const FolderRequest& request) override;
+  std::u16string BrowseForSaveFile(const SaveFileRequest& request) override;
   void ShowHelp() override;
   void DebugOutput(const std::u16string& text) override;
   void Beep() override;

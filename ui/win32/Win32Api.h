@@ -44,6 +44,7 @@ inline void FreeIcon(HICON icon) { ::DestroyIcon(icon); }
 inline void FreeImageList(HIMAGELIST list) { ::ImageList_Destroy(list); }
 inline void FreeWindow(HWND window) { ::DestroyWindow(window); }
 inline void FreeMenu(HMENU menu) { ::DestroyMenu(menu); }
+inline void FreeAccelerators(HACCEL table) { ::DestroyAcceleratorTable(table); }
 
 using TUniqueFont = TUnique<HFONT, &FreeGdiObject>;
 using TUniqueIcon = TUnique<HICON, &FreeIcon>;
@@ -51,6 +52,7 @@ using TUniqueImageList = TUnique<HIMAGELIST, &FreeImageList>;
 using TUniqueWindow = TUnique<HWND, &FreeWindow>;
 // A menu not (yet) given to a window; a window destroys its own menu.
 using TUniqueMenu = TUnique<HMENU, &FreeMenu>;
+using TUniqueAccelerators = TUnique<HACCEL, &FreeAccelerators>;
 
 // A COM interface pointer, released when its owner goes.
 template <typename Interface>

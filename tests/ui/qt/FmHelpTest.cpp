@@ -44,7 +44,8 @@ TEST_F(FmHelpTest, HelpTextHasItsLinesWithTheirLeadingBlanks) {
   // The switches beyond the first design, one a line.
   const char* const switches[] = {"/Background", "/CatchUp", "/List", "/ExitCode", "/Report:", "/Metrics:"};
   for (int i = 0; i < 6; ++i)
-    EXPECT_TRUE(lines[5 + i].trimmed().startsWith(QString::fromLatin1(i == 0 ? "Also: /Background" : switches[i])))
+    EXPECT_TRUE(
+        lines[5 + i].trimmed().startsWith(QString::fromLatin1(i == 0 ? "Also: /Background" : switches[i])))
         << lines[5 + i].toStdString();
   EXPECT_EQ(lines[11], QString());
   EXPECT_EQ(lines[12], QString());
@@ -126,17 +127,18 @@ TEST_P(FmHelpKeyTest, KeyPressedOnTheOpenWindow) {
   EXPECT_EQ(closed, GetParam().closes);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Keys, FmHelpKeyTest,
-    testing::Values(KeyCase{"escape_does_not_close", Qt::Key_Escape, Qt::NoModifier, false},
-                    KeyCase{"enter_presses_ok", Qt::Key_Return, Qt::NoModifier, true},
-                    KeyCase{"space_presses_ok", Qt::Key_Space, Qt::NoModifier, true},
-                    KeyCase{"alt_o_presses_ok", Qt::Key_O, Qt::AltModifier, true}),
-    [](const testing::TestParamInfo<KeyCase>& info) { return std::string(info.param.rule); });
+INSTANTIATE_TEST_SUITE_P(Keys, FmHelpKeyTest,
+                         testing::Values(KeyCase{"escape_closes", Qt::Key_Escape, Qt::NoModifier, true},
+                                         KeyCase{"enter_presses_ok", Qt::Key_Return, Qt::NoModifier, true},
+                                         KeyCase{"space_presses_ok", Qt::Key_Space, Qt::NoModifier, true},
+                                         KeyCase{"alt_o_presses_ok", Qt::Key_O, Qt::AltModifier, true}),
+                         [](const testing::TestParamInfo<KeyCase>& info) {
+                           return std::string(info.param.rule);
+                         });
 
-// The modal show as both callers use it: Esc leaves it open, OK or the close
-// box end it, and the same window shows again centred over its owner.
-TEST_F(FmHelpTest, ModalShowEndsOnlyByOkOrCloseAndStaysCentred) {
+// The modal show as both callers use it: Esc, OK or the close box end it,
+// and the same window shows again centred over its owner.
+TEST_F(FmHelpTest, ModalShowEndsByEscOkOrCloseAndStaysCentred) {
   QWidget owner;
   owner.setGeometry(100, 50, 600, 400);  // within the offscreen screen's 800 x 600
   owner.show();
@@ -146,15 +148,15 @@ TEST_F(FmHelpTest, ModalShowEndsOnlyByOkOrCloseAndStaysCentred) {
     const QPoint delta = help.frameGeometry().center() - owner.frameGeometry().center();
     EXPECT_LE(delta.manhattanLength(), 4) << delta.x() << "," << delta.y();
   };
-  bool escapeLeftItOpen = false;
   QTimer::singleShot(0, &help, [&] {
     expectCentred();
     QTest::keyClick(help.BtnOK, Qt::Key_Escape);
-    escapeLeftItOpen = help.isVisible();
-    QTest::mouseClick(help.BtnOK, Qt::LeftButton);
   });
   help.exec();
-  EXPECT_TRUE(escapeLeftItOpen);
+  EXPECT_FALSE(help.isVisible());
+
+  QTimer::singleShot(0, &help, [&] { QTest::mouseClick(help.BtnOK, Qt::LeftButton); });
+  help.exec();
   EXPECT_FALSE(help.isVisible());
 
   owner.move(200, 150);

@@ -7,10 +7,13 @@
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QCheckBox>
+#include <QCompleter>
 #include <QCoreApplication>
 #include <QDateEdit>
 #include <QDir>
+#include <QDropEvent>
 #include <QEventLoop>
+#include <QFileSystemModel>
 #include <QFocusEvent>
 #include <QFrame>
 #include <QKeyEvent>
@@ -18,12 +21,14 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTest>
 #include <QTimeEdit>
 #include <QTimer>
+#include <QUrl>
 
 #include <algorithm>
 #include <iterator>
@@ -185,6 +190,56 @@ TEST_F(MainWindowTest, FolderButtonsBrowseIntoTheirField) {
   EXPECT_FALSE(presenter.FolderRequests[0].NewFolderButton);
   EXPECT_EQ(window->BEdtSourcePath->text(), "/data/rec");
   EXPECT_EQ(window->BEdtDestinationPath->text(), "/backup");
+
+  // The log field's asks for a file.
+  presenter.NextSaveFile = u"/var/log/rec.log";
+  window->BEdtLogFile->actions().first()->trigger();
+  EXPECT_EQ(presenter.FolderRequests.size(), 2u);
+  EXPECT_EQ(presenter.SaveFileRequests.size(), 1u);
+  EXPECT_EQ(window->BEdtLogFile->text(), "/var/log/rec.log");
+}
+
+TEST_F(MainWindowTest, FieldsTellWhatTheyHoldAndPathFieldsCompleteFromTheFileSystem) {
+  auto window = StartedQtWindow();
+  for (const form::TFieldHelp& help : form::kFieldHelp) {
+    auto* edit = static_cast<QLineEdit*>(window->Widget(help.Control));
+    EXPECT_EQ(edit->toolTip().toStdString(), Utf8(help.Tip)) << form::Name(help.Control);
+    if (help.ButtonTip.empty()) continue;
+    EXPECT_EQ(edit->actions().first()->toolTip().toStdString(), Utf8(help.ButtonTip));
+  }
+
+  // Typed paths complete from the file system: folders, and files in the log field.
+  for (const form::TFieldHelp& help : form::kFieldHelp) {
+    if (!form::IsKind(help.Control, form::TKind::PathEdit)) continue;
+    QCompleter* completer = static_cast<QLineEdit*>(window->Widget(help.Control))->completer();
+    ASSERT_NE(completer, nullptr) << form::Name(help.Control);
+    const auto* model = qobject_cast<const QFileSystemModel*>(completer->model());
+    ASSERT_NE(model, nullptr);
+    EXPECT_EQ(model->filter().testFlag(QDir::Files), help.HoldsAFile) << form::Name(help.Control);
+    EXPECT_TRUE(model->filter().testFlag(QDir::Dirs));
+  }
+}
+
+TEST_F(MainWindowTest, AFolderDroppedOntoAPathFieldFillsIt) {
+  auto window = StartedQtWindow();
+  const QString folder = QString::fromStdU16String(MakeSourceTree());
+  QMimeData data;
+  data.setUrls({QUrl::fromLocalFile(folder + "/")});
+  const QPoint at = window->BEdtDestinationPath->rect().center();
+  QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(window->BEdtDestinationPath, &enter);
+  EXPECT_TRUE(enter.isAccepted());
+  QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(window->BEdtDestinationPath, &drop);
+  EXPECT_EQ(window->BEdtDestinationPath->text(), folder) << "the path, not its URL";
+  EXPECT_EQ(window->Frm().Text(TControl::BEdtDestinationPath), folder.toStdU16String());
+
+  // Text is no path: the field is left alone.
+  QMimeData text;
+  text.setText("hello");
+  QDropEvent textDrop(at, Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(window->BEdtDestinationPath, &textDrop);
+  EXPECT_EQ(window->BEdtDestinationPath->text(), folder);
 }
 
 TEST_F(MainWindowTest, LeavingTheLogFieldCreatesItsFolderAndTextSetByTheProgramNothing) {
@@ -384,8 +439,34 @@ TEST_F(RunWidgetsTest, StartStopCaptionBarAndStatusFollowTheRun) {
   EXPECT_EQ(window->BtnStart->text().toStdString(), Utf8(form::Design(TControl::BtnStart).Text));
   EXPECT_EQ(window->ProgressBar1->maximum(), 100);
   EXPECT_EQ(window->ProgressBar1->value(), 0);
-  EXPECT_EQ(window->StatusBar->currentMessage(), "");
+  EXPECT_TRUE(window->StatusBar->currentMessage().startsWith("Stopped: ")) << "how the run ended";
   EXPECT_EQ(presenter.Debug, std::vector<std::u16string>{u"Done"});
+}
+
+TEST_F(RunWidgetsTest, EnterInAFieldStartsF1ShowsHelpAltUTicksTheBox) {
+  auto window = WindowFor(QString::fromStdU16String(MakeSourceTree()), "50000");
+  window->show();
+  QApplication::setActiveWindow(window.get());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  window->Frm().SetDateTimePanelVisible(true);
+  window->Frm().UpdateControls();
+  EXPECT_TRUE(window->BtnStart->isDefault());
+  EXPECT_EQ(window->Action(TControl::HelpAbout1)->shortcut(), QKeySequence(Qt::Key_F1));
+
+  window->EdtMaxAge->setFocus();
+  QTest::keyClick(window->EdtMaxAge, Qt::Key_F1);
+  EXPECT_EQ(presenter.HelpShown, 1);
+  QTest::keyClick(window->EdtMaxAge, Qt::Key_U, Qt::AltModifier);
+  // A mnemonic animates the press: the click comes a moment later.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return window->CbxUseDateTime->isChecked(); }, 1000));
+  window->CbxUseDateTime->click();  // off again: the fields count
+
+  QTest::keyClick(window->EdtMaxAge, Qt::Key_Return);
+  ASSERT_NE(window->Frm().CopyThread, nullptr) << "Enter started the run";
+  QTest::keyClick(window->EdtMaxAge, Qt::Key_Return);
+  EXPECT_NE(window->Frm().CopyThread, nullptr) << "Enter stopped the run";
+  window->BtnStart->click();
+  EXPECT_EQ(window->Frm().CopyThread, nullptr);
 }
 
 TEST_F(RunWidgetsTest, TheEventLoopRefreshesWhenIdle) {

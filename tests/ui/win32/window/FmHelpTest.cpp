@@ -73,14 +73,14 @@ TEST_F(HelpTest, EveryLineShowsWhole) {
   EXPECT_EQ(::SendMessageW(help_.Memo1(), EM_GETFIRSTVISIBLELINE, 0, 0), 0);
 }
 
-TEST_F(HelpTest, OkEnterAndTheCloseBoxEndItEscDoesNot) {
+TEST_F(HelpTest, OkEnterEscAndTheCloseBoxEndIt) {
   // Each ender in turn, sent while the modal loop runs.
   const struct {
     const char* Rule;
     std::function<void(const TFrmHelp&)> Act;
     bool Ends;
   } cases[] = {
-      {"Esc", [](const TFrmHelp& help) { ::PostMessageW(help.BtnOK(), WM_KEYDOWN, VK_ESCAPE, 0); }, false},
+      {"Esc", [](const TFrmHelp& help) { ::PostMessageW(help.BtnOK(), WM_KEYDOWN, VK_ESCAPE, 0); }, true},
       {"OK", [](const TFrmHelp& help) { ::PostMessageW(help.BtnOK(), BM_CLICK, 0, 0); }, true},
       {"Enter", [](const TFrmHelp& help) { ::PostMessageW(help.BtnOK(), WM_KEYDOWN, VK_RETURN, 0); }, true},
       {"close box", [](const TFrmHelp& help) { ::PostMessageW(help.Handle(), WM_CLOSE, 0, 0); }, true},

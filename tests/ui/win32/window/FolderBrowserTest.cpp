@@ -1,5 +1,5 @@
-// The screen presenter's folder browser: the system's own dialog, titled
-// with the prompt; cancelling it gives no folder.
+// The screen presenter's folder browser and save-file dialog: the system's
+// own dialogs, titled with the prompt; cancelling gives nothing.
 
 #include "WindowFixture.h"
 #include "ui/win32/ScreenDialogs.h"
@@ -34,6 +34,42 @@ TEST(FolderBrowserTest, ShowsThePromptAndGivesNothingWhenCancelled) {
   ::KillTimer(nullptr, timer);
   EXPECT_EQ(Utf8(TBrowserWatch::SeenTitle), "Select Destination Folder:");
   EXPECT_EQ(chosen, u"");
+}
+
+// Answers the save-file dialog with a name typed into its file name box.
+struct TSaveWatch {
+  static inline std::u16string SeenTitle;
+  static inline std::u16string Answer;  // empty: cancel
+
+  static BOOL CALLBACK Find(HWND window, LPARAM) {
+    if (!::IsWindowVisible(window) || !WindowText(window).starts_with(u"Select ")) return TRUE;
+    SeenTitle = WindowText(window);
+    if (Answer.empty()) {
+      ::PostMessageW(window, WM_COMMAND, IDCANCEL, 0);
+    } else {
+      constexpr int kFileNameBox = 0x47c;  // cmb13, the explorer-style dialog's
+      ::SetDlgItemTextW(window, kFileNameBox, W(Answer));
+      ::PostMessageW(window, WM_COMMAND, IDOK, 0);
+    }
+    return FALSE;
+  }
+  static void CALLBACK Look(HWND, UINT, UINT_PTR timer, DWORD) {
+    ::EnumThreadWindows(::GetCurrentThreadId(), &Find, 0);
+    if (!SeenTitle.empty()) ::KillTimer(nullptr, timer);
+  }
+};
+
+TEST(SaveFileDialogTest, ShowsTheTitleGivesNothingWhenCancelledAndALogNameWhenChosen) {
+  wchar_t folder[MAX_PATH] = {};
+  ::GetTempPathW(MAX_PATH, folder);
+  for (const std::u16string& answer : {std::u16string(), U(folder) + u"night"}) {
+    TSaveWatch::SeenTitle.clear();
+    TSaveWatch::Answer = answer;
+    ::SetTimer(nullptr, 0, 50, &TSaveWatch::Look);
+    const std::u16string chosen = BrowseForSaveFile(nullptr, u"Select Log File", U(folder) + u"run.log");
+    EXPECT_EQ(Utf8(TSaveWatch::SeenTitle), "Select Log File");
+    EXPECT_EQ(Utf8(chosen), answer.empty() ? "" : Utf8(answer) + ".log") << "the log extension added";
+  }
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <ostream>
 
 #include "WindowFixture.h"
+// After the system's main header, which it needs.
+#include <shlobj.h>
 #include "ui/win32/ButtonedEdit.h"
 
 namespace ui::form {
@@ -99,6 +101,15 @@ TEST_F(WindowTest, ClientAreaIsTheDesignsAndTheFrameLimitsTheOuterSize) {
   }
 }
 
+TEST_F(WindowTest, NeverSmallerThanTheDesign) {
+  const HWND window = window_->Handle();
+  ::SetWindowPos(window, nullptr, 0, 0, 112, 62, SWP_NOMOVE | SWP_NOZORDER);
+  RECT client;
+  ::GetClientRect(window, &client);
+  EXPECT_EQ(client.right, form::kClientSize.Width);
+  EXPECT_EQ(client.bottom, form::kClientSize.Height);
+}
+
 TEST_F(WindowTest, WidensToTheLargestWidthKeepingItsHeight) {
   RECT before;
   ::GetWindowRect(window_->Handle(), &before);
@@ -162,7 +173,10 @@ TEST_F(WindowTest, MenuHoldsFileSeparatorAndHelp) {
     const HMENU menu = ::GetSubMenu(bar, static_cast<int>(position));
     ASSERT_EQ(::GetMenuItemCount(menu), static_cast<int>(design.Items.size()));
     for (UINT item = 0; item < design.Items.size(); ++item) {
-      EXPECT_EQ(text(menu, item), Utf8(std::u16string(design.Items[item].Caption)));
+      // A function key shows after a tab, where the menu right-aligns it.
+      const form::TMenuItem& row = design.Items[item];
+      const std::u16string shortcut = row.Shortcut.empty() ? u"" : u"\t" + std::u16string(row.Shortcut);
+      EXPECT_EQ(text(menu, item), Utf8(std::u16string(row.Caption) + shortcut));
       EXPECT_EQ(::GetMenuItemID(menu, static_cast<int>(item)), static_cast<UINT>(design.Items[item].Control));
     }
   }
@@ -228,28 +242,73 @@ TEST_F(WindowTest, PathFieldsShowCueTextsAndAFolderButtonThatTakesNoFocus) {
     wchar_t cue[64] = {};
     ASSERT_TRUE(::SendMessageW(edit, EM_GETCUEBANNER, reinterpret_cast<WPARAM>(cue), 64)) << field.Name;
     EXPECT_EQ(Utf8(U(cue)), Utf8(std::u16string(field.Cue)));
-    const HWND button = RightButton(edit);
-    ASSERT_NE(button, nullptr);
+    // Beside the text, at the right end, inside the border.
     RECT inside;
     ::GetClientRect(edit, &inside);
-    const RECT place = PlaceInParent(button);
-    EXPECT_EQ(place.right, inside.right) << "at the right end";
-    EXPECT_GE(place.right - place.left, 16) << "room for the 16 x 16 folder picture";
-    // The text stops before the button.
-    const LRESULT margins = ::SendMessageW(edit, EM_GETMARGINS, 0, 0);
-    EXPECT_GT(HIWORD(margins), place.right - place.left);
+    ::MapWindowPoints(edit, nullptr, reinterpret_cast<POINT*>(&inside), 2);
+    RECT outer;
+    ::GetWindowRect(edit, &outer);
+    const RECT button = RightButtonRect(edit);
+    EXPECT_EQ(button.left, inside.right);
+    EXPECT_EQ(button.top, inside.top);
+    EXPECT_EQ(button.bottom, inside.bottom);
+    EXPECT_EQ(outer.right - button.right, inside.left - outer.left) << "the border on either side";
+    EXPECT_GE(button.right - button.left, 16) << "room for the 16 x 16 folder picture";
   }
   EXPECT_EQ(fields, 3);
 
   ::SetFocus(window_->Control(TControl::BEdtLogFile));
   Settle();
   events_.Calls.clear();
-  const HWND button = RightButton(window_->Control(TControl::BEdtSourcePath));
-  ::SendMessageW(button, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(4, 4));
-  ::SendMessageW(button, WM_LBUTTONUP, 0, MAKELPARAM(4, 4));
+  // A click as the system delivers it: where the mouse is, then the press.
+  const HWND source = window_->Control(TControl::BEdtSourcePath);
+  const RECT button = RightButtonRect(source);
+  const LPARAM at = MAKELPARAM((button.left + button.right) / 2, (button.top + button.bottom) / 2);
+  const LRESULT hit = ::SendMessageW(source, WM_NCHITTEST, 0, at);
+  EXPECT_NE(hit, HTCLIENT) << "no text cursor, no click into the text";
+  ::SendMessageW(source, WM_NCLBUTTONDOWN, static_cast<WPARAM>(hit), at);
+  ::SendMessageW(source, WM_NCLBUTTONUP, static_cast<WPARAM>(hit), at);
   Settle();
   EXPECT_EQ(events_.Calls, std::vector<std::string>{"FolderButton BEdtSourcePath"});
   EXPECT_EQ(::GetFocus(), window_->Control(TControl::BEdtLogFile)) << "the log field was not left";
+}
+
+TEST_F(WindowTest, FilesDroppedOntoAPathFieldReportTheFirst) {
+  // What the file manager hands over: a DROPFILES block with the paths.
+  const std::wstring paths =
+      L"C:\\Rec\\Chan1" + std::wstring(1, L'\0') + L"C:\\Other" + std::wstring(2, L'\0');
+  const HGLOBAL block = ::GlobalAlloc(GHND, sizeof(DROPFILES) + paths.size() * sizeof(wchar_t));
+  auto* header = static_cast<DROPFILES*>(::GlobalLock(block));
+  header->pFiles = sizeof(DROPFILES);
+  header->fWide = TRUE;
+  std::copy(paths.begin(), paths.end(), reinterpret_cast<wchar_t*>(header + 1));
+  ::GlobalUnlock(block);
+  const HWND destination = window_->Control(TControl::BEdtDestinationPath);
+  EXPECT_TRUE(::GetWindowLongPtrW(destination, GWL_EXSTYLE) & WS_EX_ACCEPTFILES);
+  events_.Calls.clear();
+  ::SendMessageW(destination, WM_DROPFILES, reinterpret_cast<WPARAM>(block), 0);  // frees the block
+  Settle();
+  EXPECT_EQ(events_.Calls, std::vector<std::string>{"Dropped BEdtDestinationPath C:\\Rec\\Chan1"});
+}
+
+TEST_F(WindowTest, FieldsAndFolderButtonsHaveTheirTips) {
+  const auto tip = [this](HWND owner, UINT_PTR id) {
+    wchar_t text[256] = {};
+    TTTOOLINFOW tool{};
+    tool.cbSize = sizeof(tool);
+    tool.hwnd = owner;
+    tool.uId = id;
+    tool.lpszText = text;
+    ::SendMessageW(window_->Tips(), TTM_GETTEXTW, std::size(text), reinterpret_cast<LPARAM>(&tool));
+    return Utf8(U(text));
+  };
+  for (const form::TFieldHelp& help : form::kFieldHelp) {
+    const HWND field = window_->Control(help.Control);
+    EXPECT_EQ(tip(window_->Handle(), reinterpret_cast<UINT_PTR>(field)), Utf8(std::u16string(help.Tip)));
+    if (help.ButtonTip.empty()) continue;
+    // The button's tool is the edit's own, over the button's place.
+    EXPECT_EQ(tip(field, 1), Utf8(std::u16string(help.ButtonTip))) << form::Name(help.Control);
+  }
 }
 
 TEST_F(WindowTest, ReportsEditsClicksAndExitsButNotWhatTheProgramSets) {
@@ -294,6 +353,27 @@ TEST_F(WindowTest, AltSPressesStartAndStopIsAltT) {
   ::PostMessageW(::GetFocus(), WM_SYSCHAR, L't', 1 << 29);
   Settle();
   EXPECT_EQ(std::count(events_.Calls.begin(), events_.Calls.end(), "Clicked BtnStart"), 2);
+}
+
+TEST_F(WindowTest, F1IsHelpEnterInAFieldIsReportedAndAltUClicksTheBox) {
+  window_->SetDateTimePanelVisible(true);
+  for (const TControl field : {TControl::EdtMaxAge, TControl::BEdtLogFile}) {
+    ::SetFocus(window_->Control(field));
+    Settle();
+    events_.Calls.clear();
+    ::PostMessageW(::GetFocus(), WM_KEYDOWN, VK_F1, 1);
+    Settle();
+    ::PostMessageW(::GetFocus(), WM_KEYDOWN, VK_RETURN, 1);
+    Settle();
+    ::PostMessageW(::GetFocus(), WM_SYSCHAR, L'u', 1 << 29);
+    Settle();
+    EXPECT_EQ(events_.Calls, (std::vector<std::string>{"Clicked HelpAbout1", "Enter",
+                                                       "Clicked CbxUseDateTime on", "Left " + Name(field)}))
+        << Name(field);
+    window_->SetChecked(TControl::CbxUseDateTime, false);
+  }
+  // Start is drawn as the default button.
+  EXPECT_TRUE(::GetWindowLongPtrW(window_->Control(TControl::BtnStart), GWL_STYLE) & BS_DEFPUSHBUTTON);
 }
 
 TEST_F(WindowTest, CalendarCloseUpIsReportedAfterThePickedDay) {

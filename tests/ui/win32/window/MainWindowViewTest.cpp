@@ -80,6 +80,7 @@ TEST_F(ViewTest, StartAndStopByClickAndByAccessKey) {
       << "Start is allowed once the source folder exists";
   EXPECT_FALSE(Marquee()) << "an idle bar stands still";
 
+  bool taskbarSeen = false;
   for (const bool byKey : {false, true}) {
     SCOPED_TRACE(byKey ? "Alt+S, Alt+T" : "clicks");
     if (byKey) {
@@ -91,6 +92,8 @@ TEST_F(ViewTest, StartAndStopByClickAndByAccessKey) {
     ASSERT_TRUE(RunUntil([&] { return Caption(TControl::BtnStart) == u"S&top"; }));
     EXPECT_NE(view_->Frm().CopyThread, nullptr);
     EXPECT_TRUE(Marquee());
+    // Where the system has a taskbar button (Wine may have none).
+    taskbarSeen = taskbarSeen || view_->Window().TaskbarBusy();
     ASSERT_TRUE(RunUntil([&] { return view_->Window().StatusText().starts_with(u"Checking "); }));
 
     if (byKey)
@@ -101,9 +104,12 @@ TEST_F(ViewTest, StartAndStopByClickAndByAccessKey) {
         RunUntil([&] { return Caption(TControl::BtnStart) == form::Design(TControl::BtnStart).Text; }));
     EXPECT_EQ(view_->Frm().CopyThread, nullptr);
     EXPECT_FALSE(Marquee());
+    EXPECT_FALSE(view_->Window().TaskbarBusy());
     EXPECT_EQ(::SendMessageW(Control(TControl::ProgressBar1), PBM_GETPOS, 0, 0), 0);
-    EXPECT_EQ(view_->Window().StatusText(), u"");
+    // How the run ended stays on the status line.
+    EXPECT_TRUE(RunUntil([&] { return view_->Window().StatusText().starts_with(u"Stopped: "); }));
   }
+  RecordProperty("taskbar_button_showed_the_run", taskbarSeen ? "yes" : "no taskbar button here");
   EXPECT_EQ(presenter.Debug, (std::vector<std::u16string>{u"Done", u"Done"}));
   EXPECT_TRUE(presenter.Messages.empty()) << presenter.Joined();
 }

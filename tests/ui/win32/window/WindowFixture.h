@@ -33,7 +33,11 @@ class TRecordingEvents final : public TWindowInput {
     Calls.push_back("Clicked " + Name(control) +
                     (form::IsKind(control, form::TKind::CheckBox) ? (checked ? " on" : " off") : ""));
   }
+  void Enter() override { Calls.push_back("Enter"); }
   void FolderButton(TControl edit) override { Calls.push_back("FolderButton " + Name(edit)); }
+  void Dropped(TControl edit, const std::u16string& path) override {
+    Calls.push_back("Dropped " + Name(edit) + " " + Utf8(path));
+  }
   void Left(TControl control) override { Calls.push_back("Left " + Name(control)); }
   void ClosedUp(TControl picker) override { Calls.push_back("ClosedUp " + Name(picker)); }
   void StatusTimer() override { Calls.push_back("StatusTimer"); }

@@ -1,0 +1,32 @@
+#pragma once
+// How a run ended, as the window's status line says it once the run is over:
+// a clean run, a run with errors and a stopped run must not look alike, and
+// a run that failed must not end on a blank line.
+
+#include <cstdint>
+#include <string>
+
+namespace engine {
+class TCopyFilesThread;
+}  // namespace engine
+
+namespace ui {
+
+struct TRunEnding {
+  bool Preview = false;
+  bool Stopped = false;
+  std::u16string NotRunReason;  // empty: the run ran
+  std::int32_t Copied = 0;
+  std::int32_t Skipped = 0;
+  std::int32_t Errors = 0;  // of files and folders, and a report or metrics not written
+  bool Logged = false;      // the run wrote a log, where the errors are named
+};
+
+// Read in the run's end-of-run call.
+TRunEnding OutcomeOf(const engine::TCopyFilesThread& job);
+
+// "Completed: 120 copied, 3 skipped, 2 errors (see the log)", "Stopped: 4
+// copied, 0 skipped", "Not run: <reason>".
+std::u16string OutcomeText(const TRunEnding& outcome);
+
+}  // namespace ui
