@@ -93,14 +93,16 @@ bool NamesFile(int lockFolder, const std::string& name, int file) {
 //
 // A run giving a level back takes it alone for a moment to remove its file
 // (THeld), which a run taking the level just then finds busy although no
-// run holds it. So a busy level is looked at again a few times, briefly: a
-// file removed meanwhile is opened anew; one still named after that is held
-// by a run.
+// run holds it. So a busy level is looked at again for up to a tenth of a
+// second: a file removed meanwhile is opened anew; one still named after
+// that is held by a run. The moment is microseconds, unless the system puts
+// the giving run aside in it, on a loaded machine for milliseconds; a level
+// that is truly busy costs its run the tenth of a second before it waits.
 TFolderLock::Result LockLevel(int lockFolder, const std::string& name, int mode, posix::TUniqueFd& held) {
-  constexpr int kBusyLooks = 20;
+  constexpr int kBusyLooks = 500;
   constexpr auto kBusyPause = std::chrono::microseconds(200);
   int busyLooks = 0;
-  for (int attempt = 0; attempt < 100; ++attempt) {
+  for (int attempt = 0; attempt < kBusyLooks + 100; ++attempt) {
     posix::TUniqueFd file(::openat(lockFolder, name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
     struct stat opened {};
     if (!file || ::fstat(file.Get(), &opened) != 0) {
