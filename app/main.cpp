@@ -118,17 +118,17 @@ int main(int argc, char** argv) {
   int status = 0;  // as specified, unless /ExitCode asks for a verdict
   try {
     auto window = std::make_unique<ui::qt::TMainWindow>();
-    FrmMain = &window->Frm();
+    ui::FrmMain = &window->Frm();
     // Qt has taken its own options out of argv by now.
-    FrmMain->SetArguments(Arguments(argc, argv));
-    FrmHelp = new TFrmHelp(window.get());  // owned by the main window
+    ui::FrmMain->SetArguments(Arguments(argc, argv));
+    ui::qt::FrmHelp = new ui::qt::TFrmHelp(window.get());  // owned by the main window
     window->show();
     QApplication::exec();
     // A job that has just ended may still be freeing itself on its worker.
     platform::TThread::WaitForFreedThreads(10000);
-    status = FrmMain->ExitCode();
-    FrmHelp = nullptr;
-    FrmMain = nullptr;
+    status = ui::FrmMain->ExitCode();
+    ui::qt::FrmHelp = nullptr;
+    ui::FrmMain = nullptr;
   } catch (...) {
     ui::ShowCurrentException();
   }

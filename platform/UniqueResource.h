@@ -1,7 +1,7 @@
 #pragma once
 // The one owner of a system handle, whatever its kind: a file descriptor, a
 // Win32 file or search handle, a registry key, an open folder listing, a
-// locale. Each kind says in its traits which value means none and how the
+// locale, a window's font. Each kind says in its traits which value means none and how the
 // handle is closed:
 //
 //   struct TFdTraits {
@@ -14,7 +14,7 @@
 
 #include <utility>
 
-namespace platform::common {
+namespace platform {
 
 template <typename TTraits>
 class TUniqueResource {
@@ -52,4 +52,4 @@ class TUniqueResource {
   THandle handle_ = TTraits::None();
 };
 
-}  // namespace platform::common
+}  // namespace platform

@@ -1,8 +1,9 @@
 #include "platform/Exception.h"
 #include "ui/FmMain.h"
 
+namespace ui {
+
 using platform::TDateTime;
-using ui::TControl;
 
 namespace {
 
@@ -69,3 +70,5 @@ void TFrmMain::DtpEndDateCloseUp() {
   if (endDate_ < startDate_) SetPickerDate(TControl::DtpStartDate, endDate_);
   if (startDate_ == endDate_ && startTime_ >= endTime_) SetPickerTime(TControl::DtpEndTime, kEndOfDay);
 }
+
+}  // namespace ui

@@ -47,17 +47,17 @@ void ToRunLog(const std::u16string& text) {
 // (and, unattended, to the system's log and the open run log), nothing waits.
 // Debug output is left out, as a scheduler's mail or journal should carry
 // only what the program itself has to say.
-class StreamPresenter final : public Presenter {
+class TStreamPresenter final : public TPresenter {
  public:
-  void ShowMessage(MessageKind kind, const std::u16string& text) override {
+  void ShowMessage(TMessageKind kind, const std::u16string& text) override {
     ToStandardError(text);
     if (!unattended) return;
     platform::WriteSystemLog(
-        kind == MessageKind::Error ? platform::TSystemLogLevel::kError : platform::TSystemLogLevel::kWarning, text);
+        kind == TMessageKind::Error ? platform::TSystemLogLevel::kError : platform::TSystemLogLevel::kWarning, text);
     ToRunLog(text);
   }
 
-  std::u16string BrowseForFolder(const FolderRequest&) override { return {}; }
+  std::u16string BrowseForFolder(const TFolderRequest&) override { return {}; }
   std::u16string BrowseForSaveFile(const SaveFileRequest&) override { return {}; }
 
   void ShowHelp() override {
@@ -70,11 +70,11 @@ class StreamPresenter final : public Presenter {
   void Beep() override {}
 };
 
-Presenter* replacement = nullptr;
-Presenter* screen = nullptr;
+TPresenter* replacement = nullptr;
+TPresenter* screen = nullptr;
 
-Presenter& Current() {
-  static StreamPresenter streams;
+TPresenter& Current() {
+  static TStreamPresenter streams;
   if (replacement != nullptr) return *replacement;
   if (headless || unattended || screen == nullptr) return streams;
   return *screen;
@@ -82,8 +82,8 @@ Presenter& Current() {
 
 }  // namespace
 
-void SetScreenPresenter(Presenter* presenter) { screen = presenter; }
-void SetPresenter(Presenter* presenter) { replacement = presenter; }
+void SetScreenPresenter(TPresenter* presenter) { screen = presenter; }
+void SetPresenter(TPresenter* presenter) { replacement = presenter; }
 
 void SetHeadless(bool value) { headless = value; }
 bool Headless() { return headless; }
@@ -128,7 +128,7 @@ std::u16string HelpText() {
   return text;
 }
 
-void ShowMessage(const std::u16string& text) { Current().ShowMessage(MessageKind::Plain, text); }
+void ShowMessage(const std::u16string& text) { Current().ShowMessage(TMessageKind::Plain, text); }
 
 std::u16string ErrorBoxText(const std::u16string& message) {
   if (!message.empty() && message.back() > u'.') return message + u'.';
@@ -136,7 +136,7 @@ std::u16string ErrorBoxText(const std::u16string& message) {
 }
 
 void ShowError(const std::u16string& message) {
-  Current().ShowMessage(MessageKind::Error, ErrorBoxText(message));
+  Current().ShowMessage(TMessageKind::Error, ErrorBoxText(message));
 }
 
 void ShowException(const std::exception& failure) {
@@ -156,7 +156,7 @@ void ShowCurrentException() {
   }
 }
 
-std::u16string BrowseForFolder(const FolderRequest& request) { return Current().BrowseForFolder(request); }
+std::u16string BrowseForFolder(const TFolderRequest& request) { return Current().BrowseForFolder(request); }
 std::u16string BrowseForSaveFile(const SaveFileRequest& request) { return Current().BrowseForSaveFile(request); }
 void ShowHelp() { Current().ShowHelp(); }
 void DebugOutput(const std::u16string& text) { Current().DebugOutput(text); }

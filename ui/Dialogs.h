@@ -11,12 +11,12 @@
 
 namespace ui {
 
-enum class MessageKind {
+enum class TMessageKind {
   Plain,  // a message box with one OK button
   Error,  // the application's error box
 };
 
-struct FolderRequest {
+struct TFolderRequest {
   std::u16string Prompt;
   std::u16string StartFolder;
   bool NewFolderButton = true;
@@ -28,13 +28,13 @@ struct SaveFileRequest {
   std::u16string StartFile;  // shown first: its folder and its name
 };
 
-class Presenter {
+class TPresenter {
  public:
-  virtual ~Presenter() = default;
-  virtual void ShowMessage(MessageKind kind, const std::u16string& text) = 0;
+  virtual ~TPresenter() = default;
+  virtual void ShowMessage(TMessageKind kind, const std::u16string& text) = 0;
   // The chosen folder in the platform's spelling, or an empty text when the
   // user cancelled.
-  virtual std::u16string BrowseForFolder(const FolderRequest& request) = 0;
+  virtual std::u16string BrowseForFolder(const TFolderRequest& request) = 0;
   // The chosen file's path, or an empty text when the user cancelled. An
   // existing file may be chosen without a question: it is the usual answer.
   virtual std::u16string BrowseForSaveFile(const SaveFileRequest& request) = 0;
@@ -44,9 +44,9 @@ class Presenter {
 };
 
 // The front end's presenter, used while the program has a display.
-void SetScreenPresenter(Presenter* presenter);
+void SetScreenPresenter(TPresenter* presenter);
 // Replaces every other presenter (tests); nullptr ends the replacement.
-void SetPresenter(Presenter* presenter);
+void SetPresenter(TPresenter* presenter);
 
 // Without a display nobody can answer a box: the built-in presenter then
 // writes message texts to standard error and the help text to standard
@@ -88,7 +88,7 @@ void ShowException(const std::exception& failure);
 // Inside a catch block: shows the failure being handled in the error box; one
 // that is no exception object shows an empty message.
 void ShowCurrentException();
-std::u16string BrowseForFolder(const FolderRequest& request);
+std::u16string BrowseForFolder(const TFolderRequest& request);
 std::u16string BrowseForSaveFile(const SaveFileRequest& request);
 void ShowHelp();
 void DebugOutput(const std::u16string& text);

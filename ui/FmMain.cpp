@@ -9,8 +9,9 @@
 #include "platform/Text.h"
 #include "ui/Dialogs.h"
 
+namespace ui {
+
 using platform::TDateTime;
-using ui::TControl;
 
 TFrmMain* FrmMain = nullptr;
 
@@ -147,3 +148,5 @@ void TFrmMain::SetDateTimePanelVisible(bool visible) {
 }
 
 void TFrmMain::HelpAbout1Click() { ui::ShowHelp(); }
+
+}  // namespace ui

@@ -22,6 +22,8 @@ class TCopyFilesThread;
 struct TRunLimits;
 }  // namespace engine
 
+namespace ui {
+
 class TFrmMain {
  public:
   // Shows its initial values in the view at once; the view must outlive it.
@@ -220,8 +222,6 @@ class TFrmMain {
 };
 
 extern TFrmMain* FrmMain;
-
-namespace ui {
 
 // The settings key under the current user's root. Tests give each test a key
 // of its own where the store is shared (the registry).

@@ -6,7 +6,7 @@
 #include "ui/Dialogs.h"
 #include "ui/FmMain.h"
 
-using ui::TControl;
+namespace ui {
 
 void TFrmMain::BEdtSourcePathRightButtonClick() {
   // The browser always opens at the system drive's root, whatever the field holds.
@@ -41,3 +41,5 @@ void TFrmMain::BEdtLogFileExit() {
   if (folder.empty() || platform::DirectoryExists(folder)) return;
   if (!platform::ForceDirectories(folder)) ui::ShowMessage(u"Could not create directory " + folder);
 }
+
+}  // namespace ui

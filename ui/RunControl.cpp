@@ -10,11 +10,12 @@
 #include "ui/FmMain.h"
 #include "ui/RunOutcome.h"
 
+namespace ui {
+
 using engine::TBackupRange;
 using engine::TCopyFilesHost;
 using engine::TCopyFilesThread;
 using engine::TRunOutcome;
-using ui::TControl;
 
 namespace {
 
@@ -253,3 +254,5 @@ void TFrmMain::Preview1Click() {
 }
 
 void TFrmMain::EdtMaxAgeExit() { UpdateDateTimeWindow(); }
+
+}  // namespace ui

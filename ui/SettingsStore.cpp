@@ -8,7 +8,7 @@
 #include "ui/Dialogs.h"
 #include "ui/FmMain.h"
 
-using ui::TControl;
+namespace ui {
 
 namespace {
 
@@ -21,12 +21,8 @@ platform::ERegistryException InvalidData(std::u16string_view name) {
 
 }  // namespace
 
-namespace ui {
-
 std::u16string_view SettingsKey() { return settingsKey.empty() ? kSettingsKey : settingsKey; }
 void SetSettingsKey(std::u16string key) { settingsKey = std::move(key); }
-
-}  // namespace ui
 
 void TFrmMain::LoadSettings() {
   platform::TRegistry registry;
@@ -114,3 +110,5 @@ void TFrmMain::SaveSettings() {
   }
   registry.CloseKey();
 }
+
+}  // namespace ui

@@ -5,7 +5,7 @@
 #include "ui/FmMain.h"
 #include "ui/Versioninfo.h"
 
-using ui::TControl;
+namespace ui {
 
 namespace {
 
@@ -121,3 +121,5 @@ void TFrmMain::ProcessCommandLine() {
   UpdateDateTimeWindow();
   view_.WidenToLargest();
 }
+
+}  // namespace ui

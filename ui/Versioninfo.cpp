@@ -6,6 +6,8 @@
 #include "platform/VersionBlock.h"
 #include "platform/VersionResource.h"
 
+namespace ui {
+
 namespace {
 
 constexpr std::size_t kMaxValueChars = 20;
@@ -61,3 +63,5 @@ std::u16string GetShortFileVersion(std::u16string_view fileName) {
   while (last > first && isBlankOrControl(version[last - 1])) --last;
   return version.substr(first, last - first);
 }
+
+}  // namespace ui

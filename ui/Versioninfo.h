@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+namespace ui {
+
 // The value of key in the string table of the block's first translation, at
 // most 20 characters; empty on any failure.
 std::u16string GetVersionInfoValue(std::u16string_view fileName, std::u16string_view key);
@@ -11,3 +13,5 @@ std::u16string GetVersionInfoValue(std::u16string_view fileName, std::u16string_
 // "FileVersion" cut before its third "."; with fewer dots, the whole value
 // without leading and trailing blanks and control characters.
 std::u16string GetShortFileVersion(std::u16string_view fileName);
+
+}  // namespace ui

@@ -12,9 +12,9 @@
 #include "platform/DateTime.h"
 #include "ui/Form.h"
 
-class TFrmMain;
-
 namespace ui {
+
+class TFrmMain;
 
 class TWindowInput {
  public:

@@ -21,8 +21,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int showCommand) {
   int status = 0;
   try {
     auto view = std::make_unique<ui::win32::TMainWindowView>();
-    FrmMain = &view->Frm();
-    FrmMain->SetArguments(ui::win32::CommandLineArguments(ui::win32::U(::GetCommandLineW())));
+    ui::FrmMain = &view->Frm();
+    ui::FrmMain->SetArguments(ui::win32::CommandLineArguments(platform::FromWide(::GetCommandLineW())));
     {
       // The help window belongs to the main window, which takes it along
       // when it goes: it must go first, not be destroyed a second time.
@@ -46,8 +46,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int showCommand) {
       // A job that has just ended may still be freeing itself on its worker.
       platform::TThread::WaitForFreedThreads(10000);
     }
-    status = FrmMain->ExitCode();
-    FrmMain = nullptr;
+    status = ui::FrmMain->ExitCode();
+    ui::FrmMain = nullptr;
     view.reset();
   } catch (...) {
     ui::ShowCurrentException();

@@ -13,7 +13,7 @@
 #include <string_view>
 
 #include "platform/common/SystemCalls.h"
-#include "platform/common/UniqueResource.h"
+#include "platform/UniqueResource.h"
 
 namespace platform {
 namespace {
@@ -69,7 +69,7 @@ struct TLocaleTraits {
   }
   static void Discard(locale_t locale) { ::freelocale(locale); }
 };
-using TUniqueLocale = common::TUniqueResource<TLocaleTraits>;
+using TUniqueLocale = TUniqueResource<TLocaleTraits>;
 
 }  // namespace
 

@@ -10,7 +10,7 @@
 #include "platform/SystemError.h"
 #include "platform/Text.h"
 #include "platform/common/SearchMask.h"
-#include "platform/common/UniqueResource.h"
+#include "platform/UniqueResource.h"
 #include "platform/posix/TrustedOpen.h"
 
 // Patterns: "<folder>/*" lists the folder; "<folder>/<prefix>*" lists the
@@ -34,7 +34,7 @@ struct TDirTraits {
     errno = error;
   }
 };
-using TUniqueDir = common::TUniqueResource<TDirTraits>;
+using TUniqueDir = TUniqueResource<TDirTraits>;
 
 bool IsDotOrDotDot(const char* name) {
   return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));

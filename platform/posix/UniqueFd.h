@@ -5,7 +5,7 @@
 
 #include <cerrno>
 
-#include "platform/common/UniqueResource.h"
+#include "platform/UniqueResource.h"
 
 namespace platform::posix {
 
@@ -21,6 +21,6 @@ struct TFdTraits {
   }
 };
 
-using TUniqueFd = common::TUniqueResource<TFdTraits>;
+using TUniqueFd = TUniqueResource<TFdTraits>;
 
 }  // namespace platform::posix

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/common/RegistryData.h"
-#include "platform/common/UniqueResource.h"
+#include "platform/UniqueResource.h"
 #include "platform/win32/Win32Path.h"
 
 namespace platform {
@@ -31,7 +31,7 @@ struct TKeyTraits {
     ::SetLastError(error);
   }
 };
-using TUniqueKey = common::TUniqueResource<TKeyTraits>;
+using TUniqueKey = TUniqueResource<TKeyTraits>;
 
 }  // namespace
 

@@ -1,7 +1,7 @@
 #pragma once
 // The owners of Win32 file, folder and search handles.
 
-#include "platform/common/UniqueResource.h"
+#include "platform/UniqueResource.h"
 #include "platform/win32/WindowsApi.h"
 
 namespace platform::win32 {
@@ -21,7 +21,7 @@ struct THandleTraits {
   }
 };
 
-using TUniqueHandle = common::TUniqueResource<THandleTraits<::CloseHandle>>;
-using TUniqueFindHandle = common::TUniqueResource<THandleTraits<::FindClose>>;
+using TUniqueHandle = TUniqueResource<THandleTraits<::CloseHandle>>;
+using TUniqueFindHandle = TUniqueResource<THandleTraits<::FindClose>>;
 
 }  // namespace platform::win32

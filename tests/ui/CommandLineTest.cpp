@@ -216,7 +216,7 @@ TEST_P(UnattendedWithoutNumberTest, ShowsTheConversionErrorAndRunsNothing) {
   arguments.insert(arguments.end(), row.Switches.begin(), row.Switches.end());
   auto window = StartedWindow(arguments);
   EXPECT_EQ(presenter.Texts(), std::vector<std::u16string>{u"'' is not a valid integer value."}) << row.Rule;
-  EXPECT_EQ(presenter.Messages.front().Kind, ui::MessageKind::Error);
+  EXPECT_EQ(presenter.Messages.front().Kind, ui::TMessageKind::Error);
   EXPECT_EQ(window->View.Texts[TControl::BEdtLogFile], row.Log) << row.Rule;
   EXPECT_FALSE(Exists(Path(u"dst"))) << row.Rule;
   EXPECT_TRUE((*window)->Unattended) << row.Rule;

@@ -117,7 +117,7 @@ TEST_F(DateTimeWindowTest, LeavingTheMaximumAgeFieldShowsTheConversionError) {
   window->Type(TControl::EdtMaxAge, u"");
   window->Handle(&TFrmMain::EdtMaxAgeExit);
   ASSERT_EQ(presenter.Texts(), std::vector<std::u16string>{u"'' is not a valid integer value."});
-  EXPECT_EQ(presenter.Messages.front().Kind, ui::MessageKind::Error);
+  EXPECT_EQ(presenter.Messages.front().Kind, ui::TMessageKind::Error);
 
   window->Type(TControl::EdtMaxAge, u"1");
   window->Handle(&TFrmMain::EdtMaxAgeExit);

@@ -124,7 +124,7 @@ TEST_F(RunControlTest, UncreatableLogFolderStopsTheStart) {
       << "no Stop while the start is refused";
   EXPECT_FALSE(busyBehindTheBox);
   EXPECT_EQ(presenter.Texts(), std::vector<std::u16string>{u"Cannot create log file path!"});
-  EXPECT_EQ(presenter.Messages.front().Kind, ui::MessageKind::Plain);
+  EXPECT_EQ(presenter.Messages.front().Kind, ui::TMessageKind::Plain);
   EXPECT_EQ((*window)->CopyThread, nullptr);
   (*window)->UpdateControls();
   EXPECT_EQ(window->View.Texts[TControl::BtnStart], ui::form::Design(TControl::BtnStart).Text);

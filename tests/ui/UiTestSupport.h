@@ -24,19 +24,20 @@
 #include "ui/WindowInput.h"
 
 using ui::TControl;
+using ui::TFrmMain;
 
-class RecordingPresenter final : public ui::Presenter {
+class RecordingPresenter final : public ui::TPresenter {
  public:
   struct Message {
-    ui::MessageKind Kind;
+    ui::TMessageKind Kind;
     std::u16string Text;
   };
 
-  void ShowMessage(ui::MessageKind kind, const std::u16string& text) override {
+  void ShowMessage(ui::TMessageKind kind, const std::u16string& text) override {
     Messages.push_back({kind, text});
     if (WhileShown) WhileShown();
   }
-  std::u16string BrowseForFolder(const ui::FolderRequest& request) override {
+  std::u16string BrowseForFolder(const ui::TFolderRequest& request) override {
     FolderRequests.push_back(request);
     return NextFolder;
   }
@@ -55,7 +56,7 @@ class RecordingPresenter final : public ui::Presenter {
   std::vector<Message> Messages;
   // Runs while a box is up, as the box's own event loop would.
   std::function<void()> WhileShown;
-  std::vector<ui::FolderRequest> FolderRequests;
+  std::vector<ui::TFolderRequest> FolderRequests;
   std::u16string NextFolder;
   std::vector<ui::SaveFileRequest> SaveFileRequests;
   std::u16string NextSaveFile;

@@ -64,7 +64,7 @@ TEST_F(WindowInputTest, LeavingAFieldRunsItsRuleAndItsFailureGoesToTheErrorBox) 
 
   window->Input.Left(TControl::EdtMaxAge);
   EXPECT_EQ(presenter.Texts(), std::vector<std::u16string>{u"'' is not a valid integer value."});
-  EXPECT_EQ(presenter.Messages.front().Kind, ui::MessageKind::Error);
+  EXPECT_EQ(presenter.Messages.front().Kind, ui::TMessageKind::Error);
 }
 
 TEST_F(WindowInputTest, WithoutALogicTheInputGoesNowhereAndACloseIsAllowed) {

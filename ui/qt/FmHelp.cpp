@@ -15,6 +15,8 @@
 #include "ui/Form.h"
 #include "ui/qt/WindowFont.h"
 
+namespace ui::qt {
+
 TFrmHelp* FrmHelp = nullptr;
 
 namespace {
@@ -96,3 +98,5 @@ void TFrmHelp::UseFont(const QFont& font) {
 }
 
 void TFrmHelp::BtnOKClick() { close(); }
+
+}  // namespace ui::qt

@@ -8,6 +8,8 @@
 class QPlainTextEdit;
 class QPushButton;
 
+namespace ui::qt {
+
 class TFrmHelp : public QDialog {
   Q_OBJECT
 
@@ -28,3 +30,5 @@ class TFrmHelp : public QDialog {
 };
 
 extern TFrmHelp* FrmHelp;
+
+}  // namespace ui::qt

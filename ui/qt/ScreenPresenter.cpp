@@ -13,14 +13,14 @@
 
 namespace ui::qt {
 
-void TScreenPresenter::ShowMessage(MessageKind kind, const std::u16string& text) {
-  QMessageBox box(kind == MessageKind::Error ? QMessageBox::Critical : QMessageBox::NoIcon,
+void TScreenPresenter::ShowMessage(TMessageKind kind, const std::u16string& text) {
+  QMessageBox box(kind == TMessageKind::Error ? QMessageBox::Critical : QMessageBox::NoIcon,
                   QString::fromStdU16String(ApplicationTitle()), QString::fromStdU16String(text),
                   QMessageBox::Ok, QApplication::activeWindow());
   box.exec();
 }
 
-std::u16string TScreenPresenter::BrowseForFolder(const FolderRequest& request) {
+std::u16string TScreenPresenter::BrowseForFolder(const TFolderRequest& request) {
   QFileDialog::Options options = QFileDialog::ShowDirsOnly;
   // A read-only model is how the dialog leaves out its new-folder button.
   if (!request.NewFolderButton) options |= QFileDialog::ReadOnly;

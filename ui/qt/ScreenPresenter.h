@@ -10,10 +10,10 @@
 
 namespace ui::qt {
 
-class TScreenPresenter final : public Presenter {
+class TScreenPresenter final : public TPresenter {
  public:
-  void ShowMessage(MessageKind kind, const std::u16string& text) override;
-  std::u16string BrowseForFolder(const FolderRequest& request) override;
+  void ShowMessage(TMessageKind kind, const std::u16string& text) override;
+  std::u16string BrowseForFolder(const TFolderRequest& request) override;
   std::u16string BrowseForSaveFile(const SaveFileRequest& request) override;
   void ShowHelp() override;
   void DebugOutput(const std::u16string& text) override;

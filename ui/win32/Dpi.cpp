@@ -13,8 +13,8 @@ Function User32Function(const char* name) {
       reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"user32.dll"), name)));
 }
 
-using GetDpiForWindowFunction = UINT(WINAPI*)(HWND);
-using AdjustWindowRectExForDpiFunction = BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT);
+using TGetDpiForWindow = UINT(WINAPI*)(HWND);
+using TAdjustWindowRectExForDpi = BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT);
 
 int SystemDpi() {
   const HDC screen = ::GetDC(nullptr);
@@ -31,7 +31,7 @@ void TScale::Place(HWND window, const TDesignRect& rect) const {
 }
 
 int WindowDpi(HWND window) {
-  static const auto getDpiForWindow = User32Function<GetDpiForWindowFunction>("GetDpiForWindow");
+  static const auto getDpiForWindow = User32Function<TGetDpiForWindow>("GetDpiForWindow");
   if (getDpiForWindow != nullptr && window != nullptr) {
     const UINT dpi = getDpiForWindow(window);
     if (dpi != 0) return static_cast<int>(dpi);
@@ -41,7 +41,7 @@ int WindowDpi(HWND window) {
 
 SIZE OuterSize(SIZE client, DWORD style, DWORD exStyle, bool hasMenu, int dpi) {
   static const auto adjustForDpi =
-      User32Function<AdjustWindowRectExForDpiFunction>("AdjustWindowRectExForDpi");
+      User32Function<TAdjustWindowRectExForDpi>("AdjustWindowRectExForDpi");
   RECT rect{0, 0, client.cx, client.cy};
   if (adjustForDpi != nullptr)
     adjustForDpi(&rect, style, hasMenu, exStyle, static_cast<UINT>(dpi));
@@ -64,7 +64,7 @@ SIZE TextSize(HFONT font, const std::u16string& text) {
   SIZE size{0, 0};
   const HDC dc = ::GetDC(nullptr);
   const HGDIOBJ previous = ::SelectObject(dc, font);
-  ::GetTextExtentPoint32W(dc, W(text), static_cast<int>(text.size()), &size);
+  ::GetTextExtentPoint32W(dc, platform::Wide(text), static_cast<int>(text.size()), &size);
   ::SelectObject(dc, previous);
   ::ReleaseDC(nullptr, dc);
   return size;

@@ -46,7 +46,7 @@ void RegisterHelpClass(HINSTANCE instance) {
 TFrmHelp::TFrmHelp(HWND owner, const std::u16string& text) : owner_(owner) {
   const HINSTANCE instance = ::GetModuleHandleW(nullptr);
   RegisterHelpClass(instance);
-  window_.Reset(::CreateWindowExW(kExStyle, kWindowClass, W(std::u16string(form::kTitle)), kStyle, 0, 0, 0, 0,
+  window_.Reset(::CreateWindowExW(kExStyle, kWindowClass, platform::Wide(std::u16string(form::kTitle)), kStyle, 0, 0, 0, 0,
                                   owner, nullptr, instance, nullptr));
   if (!window_) throw std::runtime_error("The help window cannot be created");
   ::SetWindowLongPtrW(window_.Get(), GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
@@ -55,11 +55,11 @@ TFrmHelp::TFrmHelp(HWND owner, const std::u16string& text) : owner_(owner) {
   // Read-only: the text can be selected and copied but not changed; no
   // wrapping, no scroll bars, and not reached by Tab.
   memo_ =
-      ::CreateWindowExW(WS_EX_CLIENTEDGE, WC_EDITW, W(WithCrLf(text)),
+      ::CreateWindowExW(WS_EX_CLIENTEDGE, WC_EDITW, platform::Wide(WithCrLf(text)),
                         WS_CHILD | WS_VISIBLE | ES_MULTILINE | ES_READONLY | ES_AUTOHSCROLL | ES_AUTOVSCROLL,
                         0, 0, 0, 0, window_.Get(), nullptr, nullptr, nullptr);
   // IDOK: Enter presses it wherever the focus is.
-  ok_ = ::CreateWindowExW(0, WC_BUTTONW, W(std::u16string(form::kHelp.OkCaption)),
+  ok_ = ::CreateWindowExW(0, WC_BUTTONW, platform::Wide(std::u16string(form::kHelp.OkCaption)),
                           WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 0, 0, 0, window_.Get(),
                           reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDOK)), nullptr, nullptr);
   UseDpi(WindowDpi(window_.Get()));

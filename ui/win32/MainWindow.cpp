@@ -140,7 +140,7 @@ TMainWindow::TMainWindow(TWindowInput& input) : input_(input) {
   ::InitCommonControlsEx(&classes);
   RegisterClasses(instance);
   scale_ = TScale(WindowDpi(nullptr));
-  window_.Reset(::CreateWindowExW(WS_EX_CONTROLPARENT, kWindowClass, W(std::u16string(form::kTitle)),
+  window_.Reset(::CreateWindowExW(WS_EX_CONTROLPARENT, kWindowClass, platform::Wide(std::u16string(form::kTitle)),
                                   kWindowStyle, CW_USEDEFAULT, CW_USEDEFAULT, 0, 0, nullptr, nullptr,
                                   instance, nullptr));
   if (!window_) throw std::runtime_error("The main window cannot be created");
@@ -208,12 +208,12 @@ void TMainWindow::CreateMenu() {
     for (const form::TMenuItem& item : menu.Items) {
       std::u16string caption(item.Caption);
       if (!item.Shortcut.empty()) caption += u"\t" + std::u16string(item.Shortcut);
-      ::AppendMenuW(popup, MF_STRING, static_cast<UINT_PTR>(item.Control), W(caption));
+      ::AppendMenuW(popup, MF_STRING, static_cast<UINT_PTR>(item.Control), platform::Wide(caption));
       if (const int key = form::FunctionKey(item.Shortcut))
         shortcuts.push_back(
             ACCEL{FVIRTKEY, static_cast<WORD>(VK_F1 + key - 1), static_cast<WORD>(item.Control)});
     }
-    ::AppendMenuW(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(popup), W(std::u16string(menu.Caption)));
+    ::AppendMenuW(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(popup), platform::Wide(std::u16string(menu.Caption)));
   }
   ::SetMenu(window_.Get(), bar);
   if (!shortcuts.empty())
@@ -231,7 +231,7 @@ void TMainWindow::CreateControls() {
     HWND& control = controls_[static_cast<std::size_t>(static_cast<int>(design.Control) - kFirstControl)];
     const std::u16string text(design.Text);
     const auto make = [&](DWORD exStyle, const wchar_t* windowClass, DWORD style) {
-      control = ::CreateWindowExW(exStyle, windowClass, W(text), WS_CHILD | WS_VISIBLE | style, 0, 0, 0, 0,
+      control = ::CreateWindowExW(exStyle, windowClass, platform::Wide(text), WS_CHILD | WS_VISIBLE | style, 0, 0, 0, 0,
                                   parent, IdMenu(design.Control), nullptr, nullptr);
     };
     switch (design.Kind) {
@@ -242,7 +242,7 @@ void TMainWindow::CreateControls() {
       case form::TKind::PathEdit:
         control = CreateButtonedEdit(parent, static_cast<int>(design.Control), 0, folderImages_.Get(), 0);
         ::SendMessageW(control, EM_SETCUEBANNER, FALSE,
-                       reinterpret_cast<LPARAM>(W(std::u16string(design.Cue))));
+                       reinterpret_cast<LPARAM>(platform::Wide(std::u16string(design.Cue))));
         if (!text.empty()) SetText(design.Control, text);
         HelpTheField(design);
         break;
@@ -304,7 +304,7 @@ void TMainWindow::HelpTheField(const form::TControlDesign& design) {
   tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
   tool.hwnd = window_.Get();
   tool.uId = reinterpret_cast<UINT_PTR>(field);
-  tool.lpszText = const_cast<wchar_t*>(W(tip));
+  tool.lpszText = const_cast<wchar_t*>(platform::Wide(tip));
   ::SendMessageW(tips_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
   if (design.Kind != form::TKind::PathEdit) return;
   SetButtonTip(field, tips_, std::u16string(help->ButtonTip));
@@ -373,7 +373,7 @@ void TMainWindow::Show(int showCommand) {
 
 void TMainWindow::SetText(TControl control, const std::u16string& text) {
   ++settingValue_;
-  ::SetWindowTextW(Control(control), W(text));
+  ::SetWindowTextW(Control(control), platform::Wide(text));
   --settingValue_;
 }
 
@@ -437,11 +437,11 @@ bool TMainWindow::DateTimePanelVisible() const {
 
 void TMainWindow::SetFocus(TControl control) { ::SetFocus(Control(control)); }
 
-void TMainWindow::SetCaption(const std::u16string& caption) { ::SetWindowTextW(window_.Get(), W(caption)); }
+void TMainWindow::SetCaption(const std::u16string& caption) { ::SetWindowTextW(window_.Get(), platform::Wide(caption)); }
 
 void TMainWindow::SetStatusText(const std::u16string& text) {
   ::SendMessageW(Control(TControl::StatusBar), SB_SETTEXTW, 0 | SBT_NOBORDERS,
-                 reinterpret_cast<LPARAM>(W(text)));
+                 reinterpret_cast<LPARAM>(platform::Wide(text)));
 }
 
 std::u16string TMainWindow::StatusText() const {
@@ -547,7 +547,7 @@ LRESULT TMainWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     case kWmControlExit: input_.Left(static_cast<TControl>(wParam)); return 0;
     case kWmCloseUp: input_.ClosedUp(static_cast<TControl>(wParam)); return 0;
     case kWmPathDropped:
-      input_.Dropped(static_cast<TControl>(wParam), U(reinterpret_cast<const wchar_t*>(lParam)));
+      input_.Dropped(static_cast<TControl>(wParam), platform::FromWide(reinterpret_cast<const wchar_t*>(lParam)));
       return 0;
     case WM_COMMAND: Command(LOWORD(wParam), HIWORD(wParam), reinterpret_cast<HWND>(lParam)); return 0;
     case WM_NOTIFY: Notify(*reinterpret_cast<const NMHDR*>(lParam)); return 0;

@@ -9,7 +9,7 @@
 namespace ui::win32 {
 
 void ShowMessageBox(HWND owner, const std::u16string& title, const std::u16string& text, bool error) {
-  ::MessageBoxW(owner, W(text), W(title), MB_OK | (error ? MB_ICONERROR : 0));
+  ::MessageBoxW(owner, platform::Wide(text), platform::Wide(title), MB_OK | (error ? MB_ICONERROR : 0));
 }
 
 std::u16string BrowseForFolder(HWND owner, const std::u16string& prompt, const std::u16string& startFolder) {
@@ -20,19 +20,19 @@ std::u16string BrowseForFolder(HWND owner, const std::u16string& prompt, const s
   FILEOPENDIALOGOPTIONS options = 0;
   dialog->GetOptions(&options);
   dialog->SetOptions(options | FOS_PICKFOLDERS | FOS_FORCEFILESYSTEM | FOS_PATHMUSTEXIST | FOS_NOCHANGEDIR);
-  dialog->SetTitle(W(prompt));
+  dialog->SetTitle(platform::Wide(prompt));
   // SetFolder, not SetDefaultFolder: the browser opens at the starting
   // folder every time, not at the one it showed last.
   TComPtr<IShellItem> start;
   if (!startFolder.empty() &&
-      SUCCEEDED(::SHCreateItemFromParsingName(W(startFolder), nullptr, IID_IShellItem, start.PutVoid())))
+      SUCCEEDED(::SHCreateItemFromParsingName(platform::Wide(startFolder), nullptr, IID_IShellItem, start.PutVoid())))
     dialog->SetFolder(start.Get());
   if (FAILED(dialog->Show(owner))) return {};  // cancelled among others
   TComPtr<IShellItem> chosen;
   if (FAILED(dialog->GetResult(chosen.Put()))) return {};
   wchar_t* path = nullptr;
   if (FAILED(chosen->GetDisplayName(SIGDN_FILESYSPATH, &path)) || path == nullptr) return {};
-  std::u16string result = U(path);
+  std::u16string result = platform::FromWide(path);
   ::CoTaskMemFree(path);
   return result;
 }
@@ -47,17 +47,17 @@ std::u16string BrowseForSaveFile(HWND owner, const std::u16string& title, const 
   dialog.lpstrFilter = L"Log files (*.log)\0*.log\0All files (*.*)\0*.*\0";
   dialog.lpstrFile = file.data();
   dialog.nMaxFile = static_cast<DWORD>(file.size());
-  dialog.lpstrTitle = W(title);
+  dialog.lpstrTitle = platform::Wide(title);
   dialog.lpstrDefExt = L"log";
   // No question about an existing file: the log is meant to be one.
   dialog.Flags = OFN_EXPLORER | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_NOCHANGEDIR;
   if (!::GetSaveFileNameW(&dialog)) return {};
   file.resize(std::wcslen(file.c_str()));
-  return U(file.c_str());
+  return platform::FromWide(file.c_str());
 }
 
 void DefaultBeep() { ::MessageBeep(MB_OK); }
 
-void DebugOutput(const std::u16string& text) { ::OutputDebugStringW(W(text)); }
+void DebugOutput(const std::u16string& text) { ::OutputDebugStringW(platform::Wide(text)); }
 
 }  // namespace ui::win32

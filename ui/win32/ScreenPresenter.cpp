@@ -10,11 +10,11 @@ HWND TScreenPresenter::Owner() const {
   return ::IsWindow(owner_) && ::IsWindowVisible(owner_) ? owner_ : nullptr;
 }
 
-void TScreenPresenter::ShowMessage(MessageKind kind, const std::u16string& text) {
-  ShowMessageBox(Owner(), ApplicationTitle(), text, kind == MessageKind::Error);
+void TScreenPresenter::ShowMessage(TMessageKind kind, const std::u16string& text) {
+  ShowMessageBox(Owner(), ApplicationTitle(), text, kind == TMessageKind::Error);
 }
 
-std::u16string TScreenPresenter::BrowseForFolder(const FolderRequest& request) {
+std::u16string TScreenPresenter::BrowseForFolder(const TFolderRequest& request) {
   // The system's browser always offers a new-folder command; the request's
   // wish to leave it out cannot be granted.
   return win32::BrowseForFolder(Owner(), request.Prompt, request.StartFolder);

@@ -9,13 +9,13 @@
 
 namespace ui::win32 {
 
-class TScreenPresenter final : public Presenter {
+class TScreenPresenter final : public TPresenter {
  public:
   // owner: the main window, which boxes and the browser are modal to.
   TScreenPresenter(HWND owner, TFrmHelp& help) : owner_(owner), help_(help) {}
 
-  void ShowMessage(MessageKind kind, const std::u16string& text) override;
-  std::u16string BrowseForFolder(const FolderRequest& request) override;
+  void ShowMessage(TMessageKind kind, const std::u16string& text) override;
+  std::u16string BrowseForFolder(const TFolderRequest& request) override;
   std::u16string BrowseForSaveFile(const SaveFileRequest& request) override;
   void ShowHelp() override;
   void DebugOutput(const std::u16string& text) override;

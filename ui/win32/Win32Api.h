@@ -11,33 +11,26 @@
 #include <string>
 #include <utility>
 
+#include "platform/UniqueResource.h"
+#include "platform/WideText.h"
+
 namespace ui::win32 {
 
-// An owner of one handle, freed by Free when the owner goes.
-template <typename Handle, auto Free>
-class TUnique {
- public:
-  TUnique() = default;
-  explicit TUnique(Handle handle) : handle_(handle) {}
-  ~TUnique() { Reset(); }
-  TUnique(TUnique&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
-  TUnique& operator=(TUnique&& other) noexcept {
-    if (this != &other) Reset(std::exchange(other.handle_, nullptr));
-    return *this;
+// What a window's handles need of the one handle owner: none is null, and
+// Free gives the handle back.
+template <typename THandleType, auto Free>
+struct TFreeTraits {
+  using THandle = THandleType;
+  static THandle None() { return nullptr; }
+  static bool IsValid(THandle handle) { return handle != nullptr; }
+  static bool Close(THandle handle) {
+    Free(handle);
+    return true;
   }
-  TUnique(const TUnique&) = delete;
-  TUnique& operator=(const TUnique&) = delete;
-
-  Handle Get() const { return handle_; }
-  explicit operator bool() const { return handle_ != nullptr; }
-  void Reset(Handle handle = nullptr) {
-    if (handle_ != nullptr) Free(handle_);
-    handle_ = handle;
-  }
-
- private:
-  Handle handle_ = nullptr;
+  static void Discard(THandle handle) { Free(handle); }
 };
+template <typename THandle, auto Free>
+using TUnique = platform::TUniqueResource<TFreeTraits<THandle, Free>>;
 
 inline void FreeGdiObject(HFONT font) { ::DeleteObject(font); }
 inline void FreeIcon(HICON icon) { ::DestroyIcon(icon); }
@@ -94,13 +87,6 @@ class TComApartment {
  private:
   bool initialized_;
 };
-
-// Wide texts as the Win32 calls take them: char16_t and wchar_t are both
-// UTF-16 code units on Windows.
-inline const wchar_t* W(const std::u16string& text) { return reinterpret_cast<const wchar_t*>(text.c_str()); }
-inline std::u16string U(const wchar_t* text) {
-  return text == nullptr ? std::u16string() : std::u16string(reinterpret_cast<const char16_t*>(text));
-}
 
 // The text of a window (a control's caption or contents).
 std::u16string WindowText(HWND window);

@@ -20,6 +20,9 @@
 
 namespace {
 
+using ui::GetShortFileVersion;
+using ui::GetVersionInfoValue;
+
 using platform::TVersionInfoFields;
 
 TVersionInfoFields FieldsWithFileVersion(std::optional<std::u16string> fileVersion) {

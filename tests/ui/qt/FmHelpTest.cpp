@@ -17,6 +17,8 @@
 
 namespace {
 
+using ui::qt::TFrmHelp;
+
 class FmHelpTest : public testing::Test {
  protected:
   void SetUp() override { EnsureApplication(); }

@@ -260,7 +260,7 @@ TEST_F(MainWindowTest, LeavingTheMaximumAgeFieldShowsTheConversionError) {
   QTest::keyClick(window->EdtMaxAge, Qt::Key_Backspace);
   Leave(window->EdtMaxAge);
   ASSERT_EQ(presenter.Texts(), std::vector<std::u16string>{u"'' is not a valid integer value."});
-  EXPECT_EQ(presenter.Messages.front().Kind, ui::MessageKind::Error);
+  EXPECT_EQ(presenter.Messages.front().Kind, ui::TMessageKind::Error);
 
   // Opening a menu is not leaving the field.
   Leave(window->EdtMaxAge, Qt::PopupFocusReason);

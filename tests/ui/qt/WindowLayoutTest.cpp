@@ -21,6 +21,8 @@
 
 namespace {
 
+using ui::qt::TFrmHelp;
+
 const QSize kLargest(ui::form::kLargestSize.Width, ui::form::kLargestSize.Height);
 
 // What a person sees as cut or run together: text wider or taller than its

@@ -48,7 +48,7 @@ struct TSaveWatch {
       ::PostMessageW(window, WM_COMMAND, IDCANCEL, 0);
     } else {
       constexpr int kFileNameBox = 0x47c;  // cmb13, the explorer-style dialog's
-      ::SetDlgItemTextW(window, kFileNameBox, W(Answer));
+      ::SetDlgItemTextW(window, kFileNameBox, platform::Wide(Answer));
       ::PostMessageW(window, WM_COMMAND, IDOK, 0);
     }
     return FALSE;
@@ -62,11 +62,11 @@ struct TSaveWatch {
 TEST(SaveFileDialogTest, ShowsTheTitleGivesNothingWhenCancelledAndALogNameWhenChosen) {
   wchar_t folder[MAX_PATH] = {};
   ::GetTempPathW(MAX_PATH, folder);
-  for (const std::u16string& answer : {std::u16string(), U(folder) + u"night"}) {
+  for (const std::u16string& answer : {std::u16string(), platform::FromWide(folder) + u"night"}) {
     TSaveWatch::SeenTitle.clear();
     TSaveWatch::Answer = answer;
     ::SetTimer(nullptr, 0, 50, &TSaveWatch::Look);
-    const std::u16string chosen = BrowseForSaveFile(nullptr, u"Select Log File", U(folder) + u"run.log");
+    const std::u16string chosen = BrowseForSaveFile(nullptr, u"Select Log File", platform::FromWide(folder) + u"run.log");
     EXPECT_EQ(Utf8(TSaveWatch::SeenTitle), "Select Log File");
     EXPECT_EQ(Utf8(chosen), answer.empty() ? "" : Utf8(answer) + ".log") << "the log extension added";
   }

@@ -160,7 +160,7 @@ TEST_F(WindowTest, MenuHoldsFileSeparatorAndHelp) {
   const auto text = [](HMENU menu, UINT position) {
     wchar_t buffer[128] = {};
     ::GetMenuStringW(menu, position, buffer, 128, MF_BYPOSITION);
-    return Utf8(U(buffer));
+    return Utf8(platform::FromWide(buffer));
   };
   ASSERT_EQ(::GetMenuItemCount(bar), static_cast<int>(std::size(form::kMenuBar)));
   for (UINT position = 0; position < std::size(form::kMenuBar); ++position) {
@@ -194,7 +194,7 @@ TEST_F(WindowTest, EveryControlIsInTahoma8AndNoCaptionIsCutOrTouchesAnother) {
     const auto font = reinterpret_cast<HFONT>(::SendMessageW(control, WM_GETFONT, 0, 0));
     LOGFONTW face{};
     ASSERT_NE(::GetObjectW(font, sizeof(face), &face), 0) << Name(static_cast<TControl>(id));
-    EXPECT_EQ(Utf8(U(face.lfFaceName)), "Tahoma");
+    EXPECT_EQ(Utf8(platform::FromWide(face.lfFaceName)), "Tahoma");
     EXPECT_EQ(face.lfHeight, -11) << "8 points at 96 dpi";
   }
   // The system has that font, not a substitute.
@@ -204,7 +204,7 @@ TEST_F(WindowTest, EveryControlIsInTahoma8AndNoCaptionIsCutOrTouchesAnother) {
   wchar_t face[LF_FACESIZE] = {};
   ::GetTextFaceW(dc, LF_FACESIZE, face);
   ::ReleaseDC(window_->Handle(), dc);
-  EXPECT_EQ(Utf8(U(face)), "Tahoma");
+  EXPECT_EQ(Utf8(platform::FromWide(face)), "Tahoma");
 
   for (const form::TControlDesign& design : form::kControls) {
     if (design.Kind != form::TKind::Label && design.Kind != form::TKind::CheckBox) continue;
@@ -241,7 +241,7 @@ TEST_F(WindowTest, PathFieldsShowCueTextsAndAFolderButtonThatTakesNoFocus) {
     const HWND edit = window_->Control(field.Control);
     wchar_t cue[64] = {};
     ASSERT_TRUE(::SendMessageW(edit, EM_GETCUEBANNER, reinterpret_cast<WPARAM>(cue), 64)) << field.Name;
-    EXPECT_EQ(Utf8(U(cue)), Utf8(std::u16string(field.Cue)));
+    EXPECT_EQ(Utf8(platform::FromWide(cue)), Utf8(std::u16string(field.Cue)));
     // Beside the text, at the right end, inside the border.
     RECT inside;
     ::GetClientRect(edit, &inside);
@@ -300,7 +300,7 @@ TEST_F(WindowTest, FieldsAndFolderButtonsHaveTheirTips) {
     tool.uId = id;
     tool.lpszText = text;
     ::SendMessageW(window_->Tips(), TTM_GETTEXTW, std::size(text), reinterpret_cast<LPARAM>(&tool));
-    return Utf8(U(text));
+    return Utf8(platform::FromWide(text));
   };
   for (const form::TFieldHelp& help : form::kFieldHelp) {
     const HWND field = window_->Control(help.Control);
@@ -413,7 +413,7 @@ TEST_F(WindowTest, PickersReadBackTheirOwnPart) {
   EXPECT_DOUBLE_EQ(window_->PickerValue(TControl::DtpStartTime), platform::EncodeTime(22, 30, 0));
   wchar_t shown[64] = {};
   ::GetWindowTextW(window_->Control(TControl::DtpStartTime), shown, 64);
-  EXPECT_EQ(Utf8(U(shown)), "22:30:00") << "24-hour time, HH:mm:ss";
+  EXPECT_EQ(Utf8(platform::FromWide(shown)), "22:30:00") << "24-hour time, HH:mm:ss";
 }
 
 TEST_F(WindowTest, BusyBarIsAMarqueeAndAnIdleOneStandsStillAtZero) {

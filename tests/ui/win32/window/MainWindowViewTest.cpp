@@ -60,7 +60,7 @@ class ViewTest : public UiTest {
   }
 
   // As the user types: the text arrives as the edit's own change.
-  void Type(TControl edit, const std::u16string& text) { ::SetWindowTextW(Control(edit), W(text)); }
+  void Type(TControl edit, const std::u16string& text) { ::SetWindowTextW(Control(edit), platform::Wide(text)); }
 
   void PressAlt(wchar_t key) {
     ::PostMessageW(::GetFocus() != nullptr ? ::GetFocus() : Handle(), WM_SYSCHAR, key, 1 << 29);
@@ -167,7 +167,7 @@ TEST_F(ViewTest, AnEmptyMaximumAgeShowsTheConversionErrorAndStartsNoBackup) {
   const auto settled = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
   RunUntil([&] { return std::chrono::steady_clock::now() > settled; });
   EXPECT_EQ(presenter.Texts(), std::vector<std::u16string>{u"'' is not a valid integer value."});
-  EXPECT_EQ(presenter.Messages.front().Kind, ui::MessageKind::Error);
+  EXPECT_EQ(presenter.Messages.front().Kind, ui::TMessageKind::Error);
   EXPECT_EQ(view_->Frm().CopyThread, nullptr);
   EXPECT_FALSE(platform::DirectoryExists(destination)) << "no backup began";
   EXPECT_FALSE(view_->Window().Closed()) << "the window waits for the user";

@@ -22,7 +22,7 @@ RECT PlaceInParent(HWND control) {
 std::u16string ClassName(HWND window) {
   wchar_t name[256] = {};
   ::GetClassNameW(window, name, 256);
-  return U(name);
+  return platform::FromWide(name);
 }
 
 void WindowTest::SetUp() {
