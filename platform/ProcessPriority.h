@@ -25,4 +25,8 @@ struct TBackgroundMode {
 
 TBackgroundMode EnterBackgroundMode();
 
+// Whether the process has entered background mode: its copies then also
+// pace themselves (FileSystem.h).
+bool InBackgroundMode();
+
 }  // namespace platform

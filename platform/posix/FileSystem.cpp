@@ -11,12 +11,15 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "platform/ProcessPriority.h"
 #include "platform/SystemError.h"
 #include "platform/Text.h"
 #include "platform/common/CopyRules.h"
@@ -144,24 +147,46 @@ void WriteBehind(int out, off_t pieceStart, off_t pieceEnd, off_t previousStart)
   }
 }
 
+// In background mode a copy also leaves the disk to others: its pieces are
+// smaller, each is on the disk before the next is made, and the copy then
+// rests as long as making and writing the piece took. A recorder's
+// fdatasync waits for the copy data its file system's journal holds (ext4
+// commits data with the journal), whatever that data's I/O class: with
+// this, that is never more than one piece, and the copy has the disk at
+// most half the time.
+constexpr off_t kBackgroundPiece = off_t{2} << 20;
+
+void WriteOutAndRest(int out, off_t pieceStart, off_t pieceEnd, std::chrono::steady_clock::time_point begun) {
+  ::sync_file_range(out, pieceStart, pieceEnd - pieceStart,
+                    SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
+  std::this_thread::sleep_for(std::chrono::steady_clock::now() - begun);
+}
+
 // Moves the data in the kernel, which also shares blocks where the file system
 // can; falls back to read and write where the kernel cannot. The size the
 // source had when it was opened ends the copy: without one more call to find
 // the end, and without chasing a file that keeps growing.
 bool CopyData(int in, int out, off_t size) {
-  const bool writeBehind = size >= kWriteBehindPiece;
+  const bool background = InBackgroundMode();
+  const off_t piece = background ? kBackgroundPiece : kWriteBehindPiece;
+  const bool writeBehind = size >= piece;
   off_t copied = 0;
   off_t pieceStart = 0;
   off_t previousStart = 0;
+  auto pieceBegun = std::chrono::steady_clock::now();
   while (copied < size) {
-    const off_t want = writeBehind ? std::min(size - copied, pieceStart + kWriteBehindPiece - copied) : size - copied;
+    const off_t want = writeBehind ? std::min(size - copied, pieceStart + piece - copied) : size - copied;
     ssize_t moved = ::copy_file_range(in, nullptr, out, nullptr, static_cast<std::size_t>(want), 0);
     if (moved > 0) {
       copied += moved;
-      if (writeBehind && (copied - pieceStart >= kWriteBehindPiece || copied == size)) {
-        WriteBehind(out, pieceStart, copied, previousStart);
+      if (writeBehind && (copied - pieceStart >= piece || copied == size)) {
+        if (background)
+          WriteOutAndRest(out, pieceStart, copied, pieceBegun);
+        else
+          WriteBehind(out, pieceStart, copied, previousStart);
         previousStart = pieceStart;
         pieceStart = copied;
+        pieceBegun = std::chrono::steady_clock::now();
       }
       continue;
     }

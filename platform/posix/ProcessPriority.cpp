@@ -5,6 +5,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
@@ -40,9 +41,14 @@ std::set<pid_t> Threads() {
   return threads;
 }
 
+std::atomic<bool> entered{false};
+
 }  // namespace
 
+bool InBackgroundMode() { return entered.load(); }
+
 TBackgroundMode EnterBackgroundMode() {
+  entered = true;
   TBackgroundMode mode;
   // The idle class is served only when the disk has nothing else to do (with
   // a bound against starving it); a kernel that refuses it for this account

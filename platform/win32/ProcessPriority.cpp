@@ -2,6 +2,8 @@
 
 #include "platform/win32/WindowsApi.h"
 
+#include <atomic>
+
 namespace platform {
 
 namespace {
@@ -9,9 +11,14 @@ namespace {
 // ERROR_PROCESS_MODE_ALREADY_BACKGROUND, which mingw-w64's headers lack.
 constexpr DWORD kErrorAlreadyBackground = 402;
 
+std::atomic<bool> entered{false};
+
 }  // namespace
 
+bool InBackgroundMode() { return entered.load(); }
+
 TBackgroundMode EnterBackgroundMode() {
+  entered = true;
   const HANDLE self = ::GetCurrentProcess();
   if (::SetPriorityClass(self, PROCESS_MODE_BACKGROUND_BEGIN) ||
       ::GetLastError() == kErrorAlreadyBackground)

@@ -14,6 +14,8 @@
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -112,5 +114,26 @@ const SwitchCase kSwitchCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, BackgroundMode, testing::ValuesIn(kSwitchCases));
+
+// In background mode a large copy goes to the disk piece by piece, resting
+// between pieces: the pieces must still make the whole file, the last short
+// one too.
+class BackgroundCopy : public ProgramFixture {
+ protected:
+  BackgroundCopy() : ProgramFixture("bgcopy") {}
+};
+
+TEST_F(BackgroundCopy, ALargeRecordingIsCopiedWhole) {
+  const std::string recording = SampleBytes(7, (5u << 20) + 17);
+  const fs::path name = fs::path("Chan1") / DayText(0) / "010000.wav";
+  WriteFileWithTime(source_ / name, recording, TimeBeforeNow(600, 0));
+  const ChildResult run = RunChild(TarnivoxProgram(), {source_.string(), destination_.string(), "/Maxage:1", "/Background"},
+                                   env_, root_ / "capture", kDeadline);
+  ASSERT_TRUE(run.exited && run.exitStatus == 0) << run.Describe();
+  std::ifstream copy(destination_ / name, std::ios::binary);
+  const std::string copied{std::istreambuf_iterator<char>(copy), {}};
+  EXPECT_EQ(copied.size(), recording.size());
+  EXPECT_TRUE(copied == recording) << "the copy differs from its recording";
+}
 
 }  // namespace
