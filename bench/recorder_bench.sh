@@ -113,9 +113,9 @@ check_same() {  # source destination what
 $(head -5 "$work/diff.out")"
 }
 
-printf '%-6s %-6s %-16s %-10s %8s %8s %8s %8s %7s %7s %7s\n' \
-  load tree backup run seconds "to log" "bg/norm" "max ms" "p99.9" ">100ms" blocks
-line() { printf '%-6s %-6s %-16s %-10s %8s %8s %8s %8s %7s %7s %7s\n' "$@"; }
+printf '%-6s %-6s %-16s %-10s %8s %8s %8s %8s %8s %7s %7s %7s\n' \
+  load tree backup run seconds "on disk" "to log" "bg/norm" "max ms" "p99.9" ">100ms" blocks
+line() { printf '%-6s %-6s %-16s %-10s %8s %8s %8s %8s %8s %7s %7s %7s\n' "$@"; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "-" }'; }
 
 # run_one <load> <tree> <tool> <run> <source> <destination>
@@ -137,6 +137,13 @@ run_one() {
     stop_recorder
     die "failed: $tool $run ($(tail -3 "$work/stderr.out"))"
   }
+  # The recorder is measured until the copies are on the disk: cp and rsync
+  # leave theirs in the page cache, for the kernel to write out after they
+  # end, when it would disturb the recorder unmeasured; our run ends with
+  # its copies on the disk already.
+  sync
+  local on_disk
+  on_disk=$(awk -v now="$(date +%s.%N)" -v b="$started" 'BEGIN { printf "%.2f", now - b }')
   finish_recorder
   local seconds to_log="" versus=""
   seconds=$(cat "$work/time.out")
@@ -151,7 +158,7 @@ run_one() {
   [ "$tool" = ours ] && label="ours"
   [ "$tool" = ours-bg ] && label="ours /Background"
   [ "$tool" = ours-be7 ] && label="ours be7 nice19"
-  line "$load" "$tree" "$label" "$run" "$seconds" "$to_log" "$versus" "$max_ms" "$p999_ms" "$over_100ms" "$blocks"
+  line "$load" "$tree" "$label" "$run" "$seconds" "$on_disk" "$to_log" "$versus" "$max_ms" "$p999_ms" "$over_100ms" "$blocks"
 }
 
 floor() {  # load
@@ -161,7 +168,7 @@ floor() {  # load
   start_recorder "$work/floor"
   sleep "$floor_seconds"
   finish_recorder
-  line "$1" "" "recorder alone" "" "$floor_seconds" "" "" "$max_ms" "$p999_ms" "$over_100ms" "$blocks"
+  line "$1" "" "recorder alone" "" "$floor_seconds" "" "" "" "$max_ms" "$p999_ms" "$over_100ms" "$blocks"
   rm -rf "$work/floor"
 }
 
@@ -202,7 +209,9 @@ is how long after its audio was complete its write finished; ">100ms" counts
 the blocks a 100 ms buffer would have lost. "recorder alone" is its floor.
 Trees: small: $files files of 1-4 KiB ($channels channels x $days days); large:
 $large_files files of $large_mib MiB. Page cache dropped before each backup: $([ "$cold" = 1 ] && echo yes || echo no).
-"to log": our run from its start to its log's summary; "bg/norm": that time
+"on disk": from the backup's start until a sync after it ended (the recorder
+is measured until then); "to log": our run from its start to its log's
+summary; "bg/norm": that time
 with lowered priorities over the same run without them. The 99.9th
 percentile of fewer than 1,000 blocks is their maximum. busy: one other process spins
 on a core. Every destination was checked to hold the source's files.
