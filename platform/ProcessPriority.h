@@ -8,7 +8,9 @@
 // kernel refuses the idle class), for every thread the process has, and so
 // for every thread they start later (a new thread takes its creator's
 // values). The I/O class reaches what a thread reads and what it flushes
-// itself; the kernel's own write-back of cached writes keeps its priority.
+// itself; the kernel's own write-back of cached writes keeps its priority,
+// which is why a background copy also paces its large files itself
+// (platform/posix/FileSystem.cpp).
 // Windows: the process background mode, which lowers the processor, disk
 // and memory priority together; where the system refuses it (Wine) the idle
 // priority class, which lowers the processor only.
