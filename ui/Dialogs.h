@@ -76,7 +76,7 @@ void ToStandardOutput(const std::u16string& text);
 // The caption of every box the program shows.
 std::u16string ApplicationTitle();
 
-// The eight lines of the help window, joined by line feeds.
+// The lines of the help window, joined by line feeds.
 std::u16string HelpText();
 
 void ShowMessage(const std::u16string& text);
