@@ -164,7 +164,7 @@ void TCopyFilesThread::WriteSummary(platform::TDateTime started) {
   CompletedAt = platform::Now();
   // The real duration: local time may have been put back meanwhile.
   const platform::TDateTime elapsed = platform::SteadyNow() - started;
-  WriteRunOutputs(elapsed * 86'400.0);
+  WriteRunOutputs(elapsed * platform::kSecondsPerDay);
   WriteLog(u"", false, false);
   WriteLog(kHyphens, false, false);
   WriteLog(u"", false, false);

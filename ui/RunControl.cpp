@@ -143,8 +143,9 @@ void TFrmMain::StartBackup() {
 }
 
 void TFrmMain::NoteVerdict(const TCopyFilesThread& job) {
-  outcome_ = ui::OutcomeText(ui::OutcomeOf(job));
-  if (job.Outcome() == TRunOutcome::kNotRun) {
+  outcome_ = OutcomeText(OutcomeOf(job));
+  const TRunOutcome outcome = job.Outcome();
+  if (outcome == TRunOutcome::kNotRun) {
     SetVerdict(2, u"not run: " + job.NotRunReason);
     return;
   }
@@ -153,7 +154,7 @@ void TFrmMain::NoteVerdict(const TCopyFilesThread& job) {
       platform::IntToStr(job.FilesSkipped) + u" skipped, " + platform::IntToStr(job.FileErrors) +
       u" file errors, " + platform::IntToStr(job.DirErrors) + u" folder errors";
   if (job.OutputErrors > 0) counts += u", the report or metrics not written";
-  switch (job.Outcome()) {
+  switch (outcome) {
     case TRunOutcome::kCancelled:
       SetVerdict(3, u"stopped: " + counts);
       break;

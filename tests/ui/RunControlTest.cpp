@@ -15,16 +15,6 @@ namespace {
 
 class RunControlTest : public UiTest {
  protected:
-  std::unique_ptr<TestWindow> WindowFor(const std::u16string& source, const std::u16string& destination,
-                                        const std::u16string& maxAge, const std::u16string& log) {
-    auto window = StartedWindow();
-    window->Type(TControl::BEdtSourcePath, source);
-    window->Type(TControl::BEdtDestinationPath, destination);
-    window->Type(TControl::EdtMaxAge, maxAge);
-    window->Type(TControl::BEdtLogFile, log);
-    return window;
-  }
-
   // A run that lasts: a "Checking" look per day and channel over some fifty
   // thousand days.
   std::unique_ptr<TestWindow> StartLongRun() {

@@ -14,12 +14,7 @@ namespace {
 class RunMenuTest : public UiTest {
  protected:
   std::unique_ptr<TestWindow> WindowWithFolders() {
-    auto window = StartedWindow();
-    window->Type(TControl::BEdtSourcePath, MakeSourceTree());
-    window->Type(TControl::BEdtDestinationPath, Path(u"dst"));
-    window->Type(TControl::EdtMaxAge, u"1");
-    window->Type(TControl::BEdtLogFile, Path(u"run.log"));
-    return window;
+    return WindowFor(MakeSourceTree(), Path(u"dst"), u"1", Path(u"run.log"));
   }
   std::string Log() const {
     std::ifstream in(std::filesystem::path(Path(u"run.log")), std::ios::binary);

@@ -32,11 +32,7 @@ TEST(RunOutcomeText, NamesHowTheRunEndedWithItsCounts) {
 class RunOutcomeTest : public UiTest {
  protected:
   std::unique_ptr<TestWindow> EndedRun(const std::function<void(TestWindow&)>& arrange, bool stop) {
-    auto window = StartedWindow();
-    window->Type(TControl::BEdtSourcePath, MakeSourceTree());
-    window->Type(TControl::BEdtDestinationPath, Path(u"dst"));
-    window->Type(TControl::EdtMaxAge, u"1");
-    window->Type(TControl::BEdtLogFile, Path(u"run.log"));
+    auto window = WindowFor(MakeSourceTree(), Path(u"dst"), u"1", Path(u"run.log"));
     arrange(*window);
     (*window)->StartBackup();
     if (stop) window->Handle(&TFrmMain::BtnStartClick);

@@ -160,6 +160,16 @@ std::optional<platform::TDateTime> UiTest::StoredDateTime(std::u16string_view na
   }
 }
 
+std::unique_ptr<TestWindow> UiTest::WindowFor(const std::u16string& source, const std::u16string& destination,
+                                              const std::u16string& maxAge, const std::u16string& log) {
+  auto window = StartedWindow();
+  window->Type(TControl::BEdtSourcePath, source);
+  window->Type(TControl::BEdtDestinationPath, destination);
+  window->Type(TControl::EdtMaxAge, maxAge);
+  window->Type(TControl::BEdtLogFile, log);
+  return window;
+}
+
 void UiTest::WaitForRunEnd(TestWindow& window) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (window->CopyThread != nullptr && std::chrono::steady_clock::now() < deadline)

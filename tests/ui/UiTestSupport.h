@@ -144,6 +144,9 @@ class UiTest : public testing::Test {
   std::unique_ptr<TestWindow> NewWindow(std::vector<std::u16string> arguments = {});
   // A window after its deferred set-up (settings, command line, refresh).
   std::unique_ptr<TestWindow> StartedWindow(std::vector<std::u16string> arguments = {});
+  // A started window with the four fields typed in, as a user fills them.
+  std::unique_ptr<TestWindow> WindowFor(const std::u16string& source, const std::u16string& destination,
+                                        const std::u16string& maxAge, const std::u16string& log);
 
   // A native path below the test's own temporary folder.
   std::u16string Path(const std::u16string& relative) const;
