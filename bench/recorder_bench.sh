@@ -41,6 +41,13 @@ mkdir -p "$work/bin"
 # Time a copy of the program, so that a rebuild meanwhile cannot swap it.
 cp "$program" "$work/bin/TarnivoxBackup"
 program="$work/bin/TarnivoxBackup"
+# Another build of the program, as the tools "alt" and "alt-bg": to compare
+# a change with what it replaces in one go.
+alt_program=""
+if [ -n "${REC_BENCH_ALT_PROGRAM:-}" ]; then
+  cp "$REC_BENCH_ALT_PROGRAM" "$work/bin/TarnivoxBackup-alt"
+  alt_program="$work/bin/TarnivoxBackup-alt"
+fi
 c++ -std=c++20 -O2 -I"$repo" "$repo/bench/recorder_sim.cpp" -o "$work/bin/recorder_sim"
 recorder_sim="$work/bin/recorder_sim"
 
@@ -66,12 +73,15 @@ backup() {  # tool source destination
     # place of the idle class, set from outside: to compare the two.
     ours-be7) env -u DISPLAY -u WAYLAND_DISPLAY ionice -c2 -n7 nice -n19 "$program" "$2" "$3" \
       "/Maxage:$((days_of_tree - 1))" "/Log:$work/run.log" ;;
+    alt) env -u DISPLAY -u WAYLAND_DISPLAY "$alt_program" "$2" "$3" "/Maxage:$((days_of_tree - 1))" "/Log:$work/run.log" ;;
+    alt-bg) env -u DISPLAY -u WAYLAND_DISPLAY "$alt_program" "$2" "$3" "/Maxage:$((days_of_tree - 1))" \
+      "/Log:$work/run.log" /Background ;;
     cp) cp -a "$2/." "$3" ;;
     rsync) rsync -a "$2/" "$3/" ;;
   esac
 }
 export -f backup
-export program work days_of_tree
+export program alt_program work days_of_tree
 
 busy_pid=""
 recorder_pid=""
@@ -147,17 +157,18 @@ run_one() {
   finish_recorder
   local seconds to_log="" versus=""
   seconds=$(cat "$work/time.out")
-  if [[ $tool == ours* ]]; then
+  if [[ $tool == ours* || $tool == alt* ]]; then
     grep -q '^Files Copied:' "$work/run.log" || die "$tool wrote no summary"
     to_log=$(awk -v a="$(stat -c %.9Y "$work/run.log")" -v b="$started" 'BEGIN { printf "%.2f", a - b }')
-    [ "$tool" = ours ] && normal_time[$load.$tree.$run]=$to_log
-    [[ $tool == ours-* ]] && versus=$(ratio "$to_log" "${normal_time[$load.$tree.$run]:-0}")
+    [[ $tool == ours || $tool == alt ]] && normal_time[$tool.$load.$tree.$run]=$to_log
+    [[ $tool == *-* ]] && versus=$(ratio "$to_log" "${normal_time[${tool%%-*}.$load.$tree.$run]:-0}")
   fi
   check_same "$source" "$destination" "$tool ($load, $tree, $run)"
   local label=$tool
   [ "$tool" = ours ] && label="ours"
   [ "$tool" = ours-bg ] && label="ours /Background"
   [ "$tool" = ours-be7 ] && label="ours be7 nice19"
+  [ "$tool" = alt-bg ] && label="alt /Background"
   line "$load" "$tree" "$label" "$run" "$seconds" "$on_disk" "$to_log" "$versus" "$max_ms" "$p999_ms" "$over_100ms" "$blocks"
 }
 
@@ -193,7 +204,7 @@ for load in $loads; do
     esac
     for tool in $tools; do
       run_one "$load" "$tree" "$tool" first "$work/$tree" "$work/copy"
-      [[ $tool == ours* && $tree == small ]] && run_one "$load" "$tree" "$tool" no-change "$work/$tree" "$work/copy"
+      [[ ($tool == ours* || $tool == alt*) && $tree == small ]] && run_one "$load" "$tree" "$tool" no-change "$work/$tree" "$work/copy"
     done
     rm -rf "$work/copy" "$work/$tree"/Rec[0-9]*
   done

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "platform/ProcessPriority.h"
 #include "platform/SystemError.h"
 
 namespace engine {
@@ -55,6 +56,32 @@ constexpr auto kWindowTime = std::chrono::milliseconds(20);
 constexpr int kThreadsPayPercent = 85;
 // The most windows spent on a choice before the other is tried again.
 constexpr int kLongestKeep = 64;
+
+// Copies of large recordings are made at most two at a time. Four at once
+// (one per thread) were four streams of writes on one disk with four times
+// the data waiting in memory to be written, and a recorder writing to that
+// disk waited behind all of it: with the recorder benchmark's large tree, two
+// at a time lost 0 and 2 of its blocks where four lost 28 and 13, in the same
+// time. A background copy writes only half the time (it rests as long as
+// each piece took), so twice as many of them load the disk as much.
+constexpr std::int64_t kLargeCopyBytes = std::int64_t{8} << 20;
+constexpr std::ptrdiff_t kLargeCopiesAtOnce = 2;
+
+// A place taken from a semaphore (none when given none) for as long as it lives.
+class TTurn {
+ public:
+  explicit TTurn(std::counting_semaphore<>* places) : places_(places) {
+    if (places_ != nullptr) places_->acquire();
+  }
+  ~TTurn() {
+    if (places_ != nullptr) places_->release();
+  }
+  TTurn(const TTurn&) = delete;
+  TTurn& operator=(const TTurn&) = delete;
+
+ private:
+  std::counting_semaphore<>* places_;
+};
 
 }  // namespace
 
@@ -119,7 +146,8 @@ TLookAhead::TLookAhead(const platform::TFolder& sourceFolder, const platform::TF
       cancelRequested_(cancelRequested),
       pace_(pace),
       lastTaken_(std::chrono::steady_clock::now()),
-      slots_(kDepth) {
+      slots_(kDepth),
+      largeCopies_(platform::InBackgroundMode() ? 2 * kLargeCopiesAtOnce : kLargeCopiesAtOnce) {
   if (pace_.Threads()) {
     const std::lock_guard lock(mutex_);
     StartThreads();
@@ -259,7 +287,7 @@ void TLookAhead::TimedLookAt(TSlot& slot) {
   pace_.NoteLook(std::chrono::steady_clock::now() - start);
 }
 
-void TLookAhead::LookAt(TLookAheadEntry& entry) const {
+void TLookAhead::LookAt(TLookAheadEntry& entry) {
   entry.Copy = platform::TPreparedCopy();
   entry.PrepareError = 0;
   entry.Comparison = 0;
@@ -270,6 +298,7 @@ void TLookAhead::LookAt(TLookAheadEntry& entry) const {
   // A destination just found missing is not looked at again: the copy then
   // only refuses one that turned up meanwhile, instead of replacing a file
   // no comparison has seen.
+  const TTurn turn(entry.Looks.Source.Size >= kLargeCopyBytes ? &largeCopies_ : nullptr);
   if (!platform::PrepareCopy(sourceFolder_, entry.Name, destinationFolder_, entry.Name,
                              entry.Comparison == -1, entry.Copy))
     entry.PrepareError = platform::GetLastError();

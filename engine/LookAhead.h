@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <exception>
 #include <mutex>
+#include <semaphore>
 #include <string>
 #include <thread>
 #include <vector>
@@ -132,7 +133,7 @@ class TLookAhead {
   // Whether an idle thread should take the waiting entries now (under the
   // lock).
   bool WorkWaits() const;
-  void LookAt(TLookAheadEntry& entry) const;
+  void LookAt(TLookAheadEntry& entry);
 
   const platform::TFolder& sourceFolder_;
   const platform::TFolder& destinationFolder_;
@@ -150,6 +151,8 @@ class TLookAhead {
   std::uint64_t next_ = 0;  // the first entry no thread has taken
   std::uint64_t end_ = 0;
   int idle_ = 0;
+  // One taken for each large file being copied.
+  std::counting_semaphore<> largeCopies_;
   bool stopping_ = false;
   std::size_t stopped_ = 0;  // threads that have stopped looking
   std::size_t cleared_ = 0;  // slots emptied as the threads end
