@@ -61,10 +61,13 @@ ours() {  # source destination
   env -u DISPLAY -u WAYLAND_DISPLAY "$program" "$1" "$2" "/Maxage:$((days_of_tree - 1))" "/Log:$work/run.log"
 }
 cp_first() { cp -a "$1/." "$2"; }
+# cp's copies made durable, as ours are when a run ends: its first copy, then
+# a sync of the destination's file system.
+cp_durable() { cp -a "$1/." "$2" && sync -f "$2"; }
 cp_update() { cp -a --update "$1/." "$2"; }
 rsync_first() { rsync -a "$1/" "$2/"; }
 rsync_update() { rsync -a --update "$1/" "$2/"; }
-export -f ours cp_first cp_update rsync_first rsync_update
+export -f ours cp_first cp_durable cp_update rsync_first rsync_update
 export program work
 
 cold=0
@@ -135,13 +138,17 @@ run_scenario() {
   local run tool first_ours first_ours_engine
   for run in first no-change; do
     local ours_time="" ours_engine=""
-    for tool in ours cp rsync; do
+    local tools="ours cp cp-sync rsync"
+    [ "$run" = no-change ] && tools="ours cp rsync"
+    for tool in $tools; do
       local destination="$parent/$tool"
       local command
       if [ "$run" = first ]; then
         rm -rf "$destination"
         mkdir -p "$destination"
-        case $tool in ours) command=ours ;; cp) command=cp_first ;; rsync) command=rsync_first ;; esac
+        case $tool in
+          ours) command=ours ;; cp) command=cp_first ;; cp-sync) command=cp_durable ;; rsync) command=rsync_first ;;
+        esac
       else
         case $tool in ours) command=ours ;; cp) command=cp_update ;; rsync) command=rsync_update ;; esac
       fi
@@ -155,12 +162,13 @@ run_scenario() {
       else
         local label=$tool
         [ "$run" = no-change ] && label="$tool --update"
+        [ "$tool" = cp-sync ] && label="cp, sync -f"
         line "" "" "$label" "$elapsed" "" "$cpu" "$rss" "$(ratio "$ours_time" "$elapsed")" \
           "$(ratio "$ours_engine" "$elapsed")"
       fi
     done
   done
-  for tool in ours cp rsync; do rm -rf "${parent:?}/$tool"; done
+  for tool in ours cp cp-sync rsync; do rm -rf "${parent:?}/$tool"; done
 }
 
 floor_seconds
