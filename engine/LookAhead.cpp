@@ -221,7 +221,14 @@ TLookAheadEntry& TLookAhead::Front() {
       work_.notify_all();
     }
   }
-  done_.wait(lock, [&] { return slot.Done; });
+  if (!slot.Done) {
+    // Woken once the looks under way right behind the front are done too, up
+    // to a few: on a share each look waits for the server, and waking the
+    // walk for every one of them cost more processor time than the look.
+    walkWaitsFor_ = std::max(front_ + 1, std::min(front_ + kWakeBatch, next_));
+    done_.wait(lock, [&] { return DoneBefore(walkWaitsFor_); });
+    walkWaitsFor_ = 0;
+  }
   lock.unlock();
 
   const auto now = std::chrono::steady_clock::now();
@@ -242,6 +249,13 @@ void TLookAhead::Pop() {
   if (wake) work_.notify_one();
 }
 
+bool TLookAhead::DoneBefore(std::uint64_t end) const {
+  for (std::uint64_t position = front_; position < end; ++position) {
+    if (!slots_[position % slots_.size()].Done) return false;
+  }
+  return true;
+}
+
 void TLookAhead::Serve() {
   std::unique_lock lock(mutex_);
   while (!stopping_) {
@@ -259,7 +273,7 @@ void TLookAhead::Serve() {
     TimedLookAt(slot);
     lock.lock();
     slot.Done = true;
-    if (position == front_) done_.notify_one();
+    if (walkWaitsFor_ > position && DoneBefore(walkWaitsFor_)) done_.notify_one();
   }
 
   // What the slots still hold goes with the threads, on all of them at once

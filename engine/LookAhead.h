@@ -133,6 +133,9 @@ class TLookAhead {
   // Whether an idle thread should take the waiting entries now (under the
   // lock).
   bool WorkWaits() const;
+  // Whether every entry from the front up to `end` (not included) has been
+  // looked at (under the lock).
+  bool DoneBefore(std::uint64_t end) const;
   void LookAt(TLookAheadEntry& entry);
 
   const platform::TFolder& sourceFolder_;
@@ -150,6 +153,9 @@ class TLookAhead {
   std::uint64_t front_ = 0;
   std::uint64_t next_ = 0;  // the first entry no thread has taken
   std::uint64_t end_ = 0;
+  // While the walk waits: the entries before this must be done first (0: the
+  // walk does not wait).
+  std::uint64_t walkWaitsFor_ = 0;
   int idle_ = 0;
   // One taken for each large file being copied.
   std::counting_semaphore<> largeCopies_;
