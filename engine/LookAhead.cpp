@@ -309,10 +309,10 @@ void TLookAhead::LookAt(TLookAheadEntry& entry) {
   entry.Looks = LookAtFiles(sourceFolder_, destinationFolder_, entry.Name, destinationMayExist_);
   entry.Comparison = CompareLooks(entry.Looks);
   if ((entry.Comparison != -1 && entry.Comparison != -2) || !prepareCopies_) return;
+  const TTurn turn(entry.Looks.Source.Size >= kLargeCopyBytes ? &largeCopies_ : nullptr);
   // A destination just found missing is not looked at again: the copy then
   // only refuses one that turned up meanwhile, instead of replacing a file
   // no comparison has seen.
-  const TTurn turn(entry.Looks.Source.Size >= kLargeCopyBytes ? &largeCopies_ : nullptr);
   if (!platform::PrepareCopy(sourceFolder_, entry.Name, destinationFolder_, entry.Name,
                              entry.Comparison == -1, entry.Copy))
     entry.PrepareError = platform::GetLastError();
