@@ -108,7 +108,7 @@ bool TCopyFilesThread::CopyFolder(const std::u16string& folderPath, const std::u
           WriteLog(u"* Cannot create " + LogName(destinationFolder), false, false);
           return false;
         }
-        ahead.emplace(source, destination, !made, !Preview, CancelRequested, *lookAheadPace_);
+        ahead.emplace(source, destination, !made, !Preview, CancelRequested, *lookAheadPace_, *lookAheadCrew_);
       }
       ahead->Push(*name, isXml, dayFolderPath + *name, destinationFolder + *name);
     }
@@ -177,7 +177,8 @@ bool TCopyFilesThread::CopyFolder(const std::u16string& folderPath, const std::u
   // may have been deleted since.
   if (!destination) destination = platform::TFolder(destinationFolder);
   platform::RemoveCopyLeftovers(destination, walkStarted_);
-  CopyFolderTimes(dayFolderPath, anyTookPart ? destinationFolder : std::u16string());
+  const platform::TFolder none;
+  CopyFolderTimes(dayFolderPath, anyTookPart ? destination : none);
   return true;
 }
 

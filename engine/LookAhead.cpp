@@ -138,38 +138,80 @@ void TLookAheadPace::Switch(bool threads) {
 
 TLookAhead::TLookAhead(const platform::TFolder& sourceFolder, const platform::TFolder& destinationFolder,
                        bool destinationMayExist, bool prepareCopies, const std::atomic<bool>& cancelRequested,
-                       TLookAheadPace& pace)
+                       TLookAheadPace& pace, TLookAheadCrew& crew)
     : sourceFolder_(sourceFolder),
       destinationFolder_(destinationFolder),
       destinationMayExist_(destinationMayExist),
       prepareCopies_(prepareCopies),
       cancelRequested_(cancelRequested),
       pace_(pace),
+      crew_(crew),
       lastTaken_(std::chrono::steady_clock::now()),
       slots_(kDepth),
       largeCopies_(platform::InBackgroundMode() ? 2 * kLargeCopiesAtOnce : kLargeCopiesAtOnce) {
-  if (pace_.Threads()) {
-    const std::lock_guard lock(mutex_);
-    StartThreads();
-  }
+  if (pace_.Threads()) CallCrew();
 }
 
 TLookAhead::~TLookAhead() {
-  {
-    const std::lock_guard lock(mutex_);
-    stopping_ = true;
-  }
+  const std::size_t servers = crewCalled_ ? crew_.Leave(*this) : 0;
+  std::unique_lock lock(mutex_);
+  stopping_ = true;
+  servers_ = servers;
   work_.notify_all();
-  for (std::thread& thread : threads_) thread.join();
+  done_.wait(lock, [&] { return left_ == servers_; });
   // Without threads the slots' copies go here: whatever the walk left.
-  if (threads_.empty()) {
+  if (servers == 0) {
     for (TSlot& slot : slots_) slot.Entry.Copy = platform::TPreparedCopy();
   }
 }
 
-void TLookAhead::StartThreads() {
-  threads_.reserve(kThreads);
-  for (int i = 0; i < kThreads; ++i) threads_.emplace_back([this] { Serve(); });
+void TLookAhead::CallCrew() {
+  crewCalled_ = true;
+  crew_.Join(*this);
+}
+
+TLookAheadCrew::~TLookAheadCrew() {
+  {
+    const std::lock_guard lock(mutex_);
+    ending_ = true;
+  }
+  joined_.notify_all();
+  for (std::thread& thread : threads_) thread.join();
+}
+
+void TLookAheadCrew::Join(TLookAhead& lookAhead) {
+  {
+    const std::lock_guard lock(mutex_);
+    current_ = &lookAhead;
+    ++round_;
+    servers_ = 0;
+    if (threads_.empty()) {
+      threads_.reserve(kThreads);
+      for (int i = 0; i < kThreads; ++i) threads_.emplace_back([this] { Work(); });
+    }
+  }
+  joined_.notify_all();
+}
+
+std::size_t TLookAheadCrew::Leave(TLookAhead& lookAhead) {
+  const std::lock_guard lock(mutex_);
+  if (current_ == &lookAhead) current_ = nullptr;
+  return servers_;
+}
+
+void TLookAheadCrew::Work() {
+  std::uint64_t served = 0;  // the round this thread took up last
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    joined_.wait(lock, [&] { return ending_ || (current_ != nullptr && round_ != served); });
+    if (ending_) return;
+    served = round_;
+    ++servers_;
+    TLookAhead& lookAhead = *current_;
+    lock.unlock();
+    lookAhead.Serve();
+    lock.lock();
+  }
 }
 
 bool TLookAhead::Full() const {
@@ -215,8 +257,10 @@ TLookAheadEntry& TLookAhead::Front() {
       TimedLookAt(slot);
       lock.lock();
       slot.Done = true;
-    } else if (threads_.empty()) {
-      StartThreads();
+    } else if (!crewCalled_) {
+      lock.unlock();
+      CallCrew();
+      lock.lock();
     } else if (idle_ > 0) {
       work_.notify_all();
     }
@@ -282,13 +326,16 @@ void TLookAhead::Serve() {
   // destination each.
   ++stopped_;
   work_.notify_all();
-  work_.wait(lock, [&] { return stopped_ == threads_.size(); });
+  work_.wait(lock, [&] { return stopped_ == servers_; });
   while (cleared_ < slots_.size()) {
     TSlot& slot = slots_[cleared_++];
     lock.unlock();
     slot.Entry.Copy = platform::TPreparedCopy();
     lock.lock();
   }
+  // The look-ahead is destroyed once the last has left: nothing of it is
+  // touched after this.
+  if (++left_ == servers_) done_.notify_all();
 }
 
 void TLookAhead::TimedLookAt(TSlot& slot) {

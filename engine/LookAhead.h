@@ -96,6 +96,36 @@ class TLookAheadPace {
   int backoff_[2] = {kFirstKeep, kFirstKeep};  // keep_ after a try of the other lost
 };
 
+class TLookAhead;
+
+// The threads that serve the look-aheads of a run, one day folder's at a
+// time. They start when the first look-ahead wants them and stay for the
+// run: starting four threads for every day folder cost more than the looks
+// of a small folder on a share saved.
+class TLookAheadCrew {
+ public:
+  TLookAheadCrew() = default;
+  ~TLookAheadCrew();
+  TLookAheadCrew(const TLookAheadCrew&) = delete;
+  TLookAheadCrew& operator=(const TLookAheadCrew&) = delete;
+
+  // The crew serves this look-ahead from now on (the walk's thread).
+  void Join(TLookAhead& lookAhead);
+  // No thread takes up the look-ahead any more; gives how many did.
+  std::size_t Leave(TLookAhead& lookAhead);
+
+ private:
+  void Work();
+
+  std::mutex mutex_;
+  std::condition_variable joined_;
+  TLookAhead* current_ = nullptr;
+  std::uint64_t round_ = 0;    // counts the look-aheads joined
+  std::size_t servers_ = 0;    // threads that took up the current one
+  bool ending_ = false;
+  std::vector<std::thread> threads_;
+};
+
 class TLookAhead {
  public:
   // The day folder and its destination folder, which every entry shares.
@@ -105,7 +135,7 @@ class TLookAhead {
   // prepareCopies: false for a preview, which only looks.
   TLookAhead(const platform::TFolder& sourceFolder, const platform::TFolder& destinationFolder,
              bool destinationMayExist, bool prepareCopies, const std::atomic<bool>& cancelRequested,
-             TLookAheadPace& pace);
+             TLookAheadPace& pace, TLookAheadCrew& crew);
   ~TLookAhead();
   TLookAhead(const TLookAhead&) = delete;
   TLookAhead& operator=(const TLookAhead&) = delete;
@@ -125,9 +155,12 @@ class TLookAhead {
     std::exception_ptr Failure;  // what escaped the look, thrown to the walk
   };
 
+  friend class TLookAheadCrew;
+
+  // A crew thread's work here, until the look-ahead is destroyed.
   void Serve();
-  // Under the lock, on the walk's thread.
-  void StartThreads();
+  // On the walk's thread, not under the lock.
+  void CallCrew();
   // Looks at the entry and notes how long that took.
   void TimedLookAt(TSlot& slot);
   // Whether an idle thread should take the waiting entries now (under the
@@ -144,6 +177,8 @@ class TLookAhead {
   const bool prepareCopies_;
   const std::atomic<bool>& cancelRequested_;
   TLookAheadPace& pace_;
+  TLookAheadCrew& crew_;
+  bool crewCalled_ = false;  // by the walk
   std::chrono::steady_clock::time_point lastTaken_;  // by the walk
   std::vector<TSlot> slots_;  // a ring, in listing order from front_
   mutable std::mutex mutex_;
@@ -160,9 +195,10 @@ class TLookAhead {
   // One taken for each large file being copied.
   std::counting_semaphore<> largeCopies_;
   bool stopping_ = false;
-  std::size_t stopped_ = 0;  // threads that have stopped looking
+  std::size_t servers_ = 0;  // crew threads that serve here, once stopping_
+  std::size_t stopped_ = 0;  // crew threads that have stopped looking
   std::size_t cleared_ = 0;  // slots emptied as the threads end
-  std::vector<std::thread> threads_;
+  std::size_t left_ = 0;     // crew threads that have left
 };
 
 }  // namespace engine

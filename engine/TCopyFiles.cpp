@@ -31,6 +31,7 @@ TCopyFilesThread::TCopyFilesThread(bool createSuspended, const TBackupRange& ran
       host_(std::move(host)),
       limits_(limits),
       lookAheadPace_(std::make_unique<TLookAheadPace>()),
+      lookAheadCrew_(std::make_unique<TLookAheadCrew>()),
       flushBehind_(std::make_unique<TFlushBehind>()) {
   FreeOnTerminate = true;
   DestFolders.SetSorted(true);
@@ -111,6 +112,7 @@ void TCopyFilesThread::Execute() {
   if (Preview) WriteLog(u"Preview: nothing is copied, made or changed in the destination", true, false);
   for (const std::u16string& line : catchUpLines) WriteLog(line, true, false);
   CheckDayFolders(SourcePath);
+  lookAheadCrew_.reset();  // no thread idles on after the walk
   // The summary says the run is over: its copies are on the disk by then.
   flushBehind_->Wait();
   if (Preview) {

@@ -24,6 +24,7 @@
 #include "platform/AppendFile.h"
 #include "platform/DateTime.h"
 #include "platform/FolderLock.h"
+#include "platform/FolderTimes.h"
 #include "platform/StringList.h"
 #include "platform/Thread.h"
 
@@ -31,6 +32,7 @@ namespace engine {
 
 class TCopyFilesThread;
 class TFlushBehind;
+class TLookAheadCrew;
 class TLookAheadPace;
 
 // The range of a run, as the window computes it just before creating the job.
@@ -135,6 +137,11 @@ class TCopyFilesThread : public platform::TThread {
   bool CopyFolder(const std::u16string& folderPath, const std::u16string& dayName);
   int CompareFiles(const std::u16string& sourceFile, const std::u16string& destinationFile);
   void CopyFolderTimes(const std::u16string& sourceFolder, const std::u16string& destinationFolder);
+  // The same for the destination folder the walk opened (none when it is not
+  // opened).
+  void CopyFolderTimes(const std::u16string& sourceFolder, const platform::TFolder& destination);
+  bool ReadFolderTimes(const std::u16string& sourceFolder, platform::TFolderTimes& times);
+  void SetFolderTimes(const platform::TFolderHandle& destination, const platform::TFolderTimes& times);
 
   // Reporting (Progress.cpp).
   // Worker: makes StatusText the newest status and goes on at once.
@@ -202,6 +209,8 @@ class TCopyFilesThread : public platform::TThread {
   // How long the looks at files take, which decides where look-ahead
   // threads pay (LookAhead.h).
   std::unique_ptr<TLookAheadPace> lookAheadPace_;
+  // The threads that make those looks, for the whole walk.
+  std::unique_ptr<TLookAheadCrew> lookAheadCrew_;
   // Day folders' copies on their way to the disk (FlushBehind.h).
   std::unique_ptr<TFlushBehind> flushBehind_;
   // When the walk began, by the file system's clock: what killed copies left

@@ -132,6 +132,7 @@ class TFolder {
   struct State;  // per system
 
  private:
+  friend class TFolderHandle;
   friend bool FlushFileSystem(const TFolder&);
   friend void RemoveCopyLeftovers(const TFolder&, const TFileTime&);
   friend bool GetFileInfo(const TFolder&, std::u16string_view, TFileInfo&);

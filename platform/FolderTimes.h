@@ -11,6 +11,8 @@
 
 namespace platform {
 
+class TFolder;
+
 struct TFolderTimes {
   TFileTime Creation{};
   TFileTime LastAccess{};
@@ -23,6 +25,10 @@ class TFolderHandle {
 
   TFolderHandle() = default;
   TFolderHandle(std::u16string_view folder, Access access);  // sets the last error on failure
+  // The folder opened before, itself: not looked up again by its path, which
+  // on a share costs a round trip for every level and may lead elsewhere by
+  // now. None when it is not opened.
+  TFolderHandle(const TFolder& folder, Access access);
   ~TFolderHandle();
   TFolderHandle(TFolderHandle&& other) noexcept;
   TFolderHandle& operator=(TFolderHandle&& other) noexcept;

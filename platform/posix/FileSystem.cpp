@@ -24,6 +24,7 @@
 #include "platform/Text.h"
 #include "platform/common/CopyRules.h"
 #include "platform/posix/FdIo.h"
+#include "platform/posix/FolderState.h"
 #include "platform/posix/TrustedOpen.h"
 #include "platform/posix/UniqueFd.h"
 
@@ -306,14 +307,6 @@ struct TPreparedCopy::State {
     // Still locked by us, so this is no other copier's file.
     if (pending && named) ::unlinkat(folder->Get(), temporary.c_str(), 0);
   }
-};
-
-struct TFolder::State {
-  std::string path;                    // native, as given
-  std::shared_ptr<const TUniqueFd> fd;  // O_PATH; never null
-  bool made = false;                   // by Force, just now
-  // ClosesWithoutLateErrors of the folder, asked once: 1 or 0, -1 not yet.
-  mutable std::atomic<int> namesBeforeClose{-1};
 };
 
 namespace {

@@ -10,6 +10,7 @@
 
 #include "platform/SystemError.h"
 #include "platform/Text.h"
+#include "platform/posix/FolderState.h"
 #include "platform/posix/TrustedOpen.h"
 
 namespace platform {
@@ -20,6 +21,18 @@ TFolderHandle::TFolderHandle(std::u16string_view folder, Access /*access*/) {
   // Under the link rule: a destination day folder swapped for another
   // account's link must not have the link's target stamped.
   handle_ = posix::OpenTrusted(ToNative(folder), O_RDONLY | O_DIRECTORY).Release();
+}
+
+// The folder's own O_PATH descriptor serves both: statx and utimensat take
+// it with an empty name.
+TFolderHandle::TFolderHandle(const TFolder& folder, Access /*access*/) {
+  if (!folder) return;
+  const int fd = ::fcntl(folder.state_->fd->Get(), F_DUPFD_CLOEXEC, 0);
+  if (fd < 0) {
+    SetLastError(errno);
+    return;
+  }
+  handle_ = fd;
 }
 
 void TFolderHandle::Close() {
@@ -46,11 +59,19 @@ bool TFolderHandle::GetTimes(TFolderTimes& times) const {
 // The creation time cannot be set on POSIX: the folder keeps its own.
 bool TFolderHandle::SetTimes(const TFolderTimes& times) const {
   const struct timespec values[2] = {times.LastAccess, times.LastWrite};
-  if (futimens(static_cast<int>(handle_), values) != 0) {
-    SetLastError(errno);
-    return false;
+  const int fd = static_cast<int>(handle_);
+  if (::futimens(fd, values) == 0) return true;
+  // A descriptor that names the folder only (O_PATH) sets them through its
+  // empty name; a kernel that refuses that gets the folder opened for it.
+  if (errno == EBADF) {
+    if (::utimensat(fd, "", values, AT_EMPTY_PATH) == 0) return true;
+    if (errno == EINVAL) {
+      const posix::TUniqueFd opened(::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+      if (opened && ::futimens(opened.Get(), values) == 0) return true;
+    }
   }
-  return true;
+  SetLastError(errno);
+  return false;
 }
 
 }  // namespace platform

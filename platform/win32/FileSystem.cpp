@@ -11,6 +11,7 @@
 #include "platform/SystemError.h"
 #include "platform/Text.h"
 #include "platform/common/CopyRules.h"
+#include "platform/win32/FolderState.h"
 #include "platform/win32/UniqueHandle.h"
 #include "platform/win32/Win32Path.h"
 
@@ -136,12 +137,6 @@ struct TPreparedCopy::State {
 
 // Windows gives no cheaper way to many names in one folder than their full
 // paths, so a folder is its path, and whether it is there.
-struct TFolder::State {
-  std::u16string path;
-  bool isFolder = false;
-  bool made = false;  // by Force, just now
-};
-
 bool DirectoryExists(std::u16string_view path) {
   WIN32_FILE_ATTRIBUTE_DATA data{};
   if (!Attributes(path, data)) return false;

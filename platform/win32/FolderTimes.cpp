@@ -4,6 +4,7 @@
 
 #include <utility>
 
+#include "platform/win32/FolderState.h"
 #include "platform/win32/UniqueHandle.h"
 #include "platform/win32/Win32Path.h"
 
@@ -33,6 +34,11 @@ TFolderHandle::TFolderHandle(std::u16string_view folder, Access access) {
   }
   handle_ = reinterpret_cast<std::intptr_t>(handle);
 }
+
+// Windows keeps no folder open between the calls of a walk: the folder is
+// opened again by its path, as the walk opened it.
+TFolderHandle::TFolderHandle(const TFolder& folder, Access access)
+    : TFolderHandle(folder ? std::u16string_view(folder.state_->path) : std::u16string_view(), access) {}
 
 void TFolderHandle::Close() {
   const win32::TUniqueHandle closing(AsHandle(std::exchange(handle_, kNoHandle)));

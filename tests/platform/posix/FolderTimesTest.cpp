@@ -1,9 +1,11 @@
 #include "platform/FolderTimes.h"
 
+#include <cstdio>
 #include <cerrno>
 
 #include <gtest/gtest.h>
 
+#include "platform/FileSystem.h"
 #include "platform/SystemError.h"
 #include "tests/platform/TempFolder.h"
 
@@ -36,6 +38,36 @@ TEST(FolderTimes, TimesCarryOverWithNanoseconds) {
   EXPECT_EQ(Nanoseconds(written.LastAccess), Nanoseconds(read.LastAccess));
   EXPECT_EQ(Nanoseconds(written.LastWrite), Nanoseconds(read.LastWrite));
   EXPECT_EQ(Nanoseconds(written.Creation), Nanoseconds(own.Creation)) << "the birth time cannot be set";
+}
+
+// The walk's opened destination folder takes the times itself, through the
+// descriptor that names it only, even once its path leads elsewhere; a folder
+// not opened gives no handle.
+TEST(FolderTimes, AnOpenedFolderTakesThemItself) {
+  TempFolder tmp;
+  tmp.MakeFolder("day");
+  const TFolder opened(tmp.Wide("day"));
+  ASSERT_TRUE(opened);
+  ASSERT_EQ(std::rename(tmp.Path("day").c_str(), tmp.Path("moved").c_str()), 0);
+  tmp.MakeFolder("day");
+
+  TFolderTimes times;
+  times.LastAccess = {1700000000, 111111111};
+  times.LastWrite = {1710000000, 987654321};
+  {
+    const TFolderHandle handle(opened, TFolderHandle::Access::WriteTimes);
+    ASSERT_TRUE(handle);
+    ASSERT_TRUE(handle.SetTimes(times));
+  }
+  TFolderTimes moved;
+  TFolderTimes atPath;
+  ASSERT_TRUE(TFolderHandle(tmp.Wide("moved"), TFolderHandle::Access::ReadTimes).GetTimes(moved));
+  ASSERT_TRUE(TFolderHandle(tmp.Wide("day"), TFolderHandle::Access::ReadTimes).GetTimes(atPath));
+  EXPECT_EQ(Nanoseconds(moved.LastWrite), 1710000000987654321LL);
+  EXPECT_EQ(Nanoseconds(moved.LastAccess), 1700000000111111111LL);
+  EXPECT_NE(Nanoseconds(atPath.LastWrite), 1710000000987654321LL);
+
+  EXPECT_FALSE(TFolderHandle(TFolder(), TFolderHandle::Access::WriteTimes));
 }
 
 // The Win32 side fails here too, but leaves no error code to tell why.
