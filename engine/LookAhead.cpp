@@ -148,9 +148,7 @@ TLookAhead::TLookAhead(const platform::TFolder& sourceFolder, const platform::TF
       crew_(crew),
       lastTaken_(std::chrono::steady_clock::now()),
       slots_(kDepth),
-      largeCopies_(platform::InBackgroundMode() ? 2 * kLargeCopiesAtOnce : kLargeCopiesAtOnce) {
-  if (pace_.Threads()) CallCrew();
-}
+      largeCopies_(platform::InBackgroundMode() ? 2 * kLargeCopiesAtOnce : kLargeCopiesAtOnce) {}
 
 TLookAhead::~TLookAhead() {
   const std::size_t servers = crewCalled_ ? crew_.Leave(*this) : 0;
@@ -258,6 +256,8 @@ TLookAheadEntry& TLookAhead::Front() {
       lock.lock();
       slot.Done = true;
     } else if (!crewCalled_) {
+      // Called only once the walk has listed entries ahead for it, so that
+      // no thread wakes to find none waiting.
       lock.unlock();
       CallCrew();
       lock.lock();
