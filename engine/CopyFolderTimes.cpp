@@ -19,7 +19,8 @@ void TCopyFilesThread::CopyFolderTimes(const std::u16string& sourceFolder,
   SetFolderTimes(out, times);
 }
 
-void TCopyFilesThread::CopyFolderTimes(const std::u16string& sourceFolder, const platform::TFolder& destination) {
+void TCopyFilesThread::CopyFolderTimes(const std::u16string& sourceFolder,
+                                       const platform::TFolder& destination) {
   platform::TFolderTimes times;
   if (!ReadFolderTimes(sourceFolder, times)) return;
   const platform::TFolderHandle out(destination, platform::TFolderHandle::Access::WriteTimes);
@@ -30,7 +31,8 @@ bool TCopyFilesThread::ReadFolderTimes(const std::u16string& sourceFolder, platf
   const std::u16string source = platform::ExcludeTrailingPathDelimiter(sourceFolder);
   const platform::TFolderHandle in(source, platform::TFolderHandle::Access::ReadTimes);
   if (!in) {
-    WriteLog(LogName(source) + u" *Invalid Handle (Get time) " + platform::SysErrorMessage(platform::GetLastError()),
+    WriteLog(LogName(source) + u" *Invalid Handle (Get time) " +
+                 platform::SysErrorMessage(platform::GetLastError()),
              false, false);
     return false;
   }
@@ -41,7 +43,8 @@ bool TCopyFilesThread::ReadFolderTimes(const std::u16string& sourceFolder, platf
   return true;
 }
 
-void TCopyFilesThread::SetFolderTimes(const platform::TFolderHandle& destination, const platform::TFolderTimes& times) {
+void TCopyFilesThread::SetFolderTimes(const platform::TFolderHandle& destination,
+                                      const platform::TFolderTimes& times) {
   if (destination && !destination.SetTimes(times)) {
     WriteLog(u"Set time error " + platform::SysErrorMessage(platform::GetLastError()), false, false);
   }

@@ -108,7 +108,8 @@ bool TCopyFilesThread::CopyFolder(const std::u16string& folderPath, const std::u
           WriteLog(u"* Cannot create " + LogName(destinationFolder), false, false);
           return false;
         }
-        ahead.emplace(source, destination, !made, !Preview, CancelRequested, *lookAheadPace_, *lookAheadCrew_);
+        ahead.emplace(source, destination, !made, !Preview, CancelRequested, *lookAheadPace_,
+                      *lookAheadCrew_);
       }
       ahead->Push(*name, isXml, dayFolderPath + *name, destinationFolder + *name);
     }

@@ -120,8 +120,8 @@ class TLookAheadCrew {
   std::mutex mutex_;
   std::condition_variable joined_;
   TLookAhead* current_ = nullptr;
-  std::uint64_t round_ = 0;    // counts the look-aheads joined
-  std::size_t servers_ = 0;    // threads that took up the current one
+  std::uint64_t round_ = 0;  // counts the look-aheads joined
+  std::size_t servers_ = 0;  // threads that took up the current one
   bool ending_ = false;
   std::vector<std::thread> threads_;
 };

@@ -12,9 +12,9 @@
 namespace platform {
 
 struct TFolder::State {
-  std::string path;                           // native, as given
+  std::string path;                            // native, as given
   std::shared_ptr<const posix::TUniqueFd> fd;  // O_PATH; never null
-  bool made = false;                          // by Force, just now
+  bool made = false;                           // by Force, just now
   // ClosesWithoutLateErrors of the folder, asked once: 1 or 0, -1 not yet.
   mutable std::atomic<int> namesBeforeClose{-1};
 };

@@ -1,7 +1,7 @@
 #include "platform/FolderTimes.h"
 
-#include <cstdio>
 #include <cerrno>
+#include <cstdio>
 
 #include <gtest/gtest.h>
 
