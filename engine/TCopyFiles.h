@@ -138,10 +138,8 @@ class TCopyFilesThread : public platform::TThread {
   int CompareFiles(const std::u16string& sourceFile, const std::u16string& destinationFile);
   void CopyFolderTimes(const std::u16string& sourceFolder, const std::u16string& destinationFolder);
   // The same for the destination folder the walk opened (none when it is not
-  // opened).
+  // opened); the path form opens it first.
   void CopyFolderTimes(const std::u16string& sourceFolder, const platform::TFolder& destination);
-  bool ReadFolderTimes(const std::u16string& sourceFolder, platform::TFolderTimes& times);
-  void SetFolderTimes(const platform::TFolderHandle& destination, const platform::TFolderTimes& times);
 
   // Reporting (Progress.cpp).
   // Worker: makes StatusText the newest status and goes on at once.

@@ -60,15 +60,12 @@ bool TFolderHandle::GetTimes(TFolderTimes& times) const {
 bool TFolderHandle::SetTimes(const TFolderTimes& times) const {
   const struct timespec values[2] = {times.LastAccess, times.LastWrite};
   const int fd = static_cast<int>(handle_);
-  if (::futimens(fd, values) == 0) return true;
-  // A descriptor that names the folder only (O_PATH) sets them through its
-  // empty name; a kernel that refuses that gets the folder opened for it.
-  if (errno == EBADF) {
-    if (::utimensat(fd, "", values, AT_EMPTY_PATH) == 0) return true;
-    if (errno == EINVAL) {
-      const posix::TUniqueFd opened(::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-      if (opened && ::futimens(opened.Get(), values) == 0) return true;
-    }
+  // Through the empty name, which also serves a descriptor that names the
+  // folder only (O_PATH); a kernel that refuses that gets the folder opened.
+  if (::utimensat(fd, "", values, AT_EMPTY_PATH) == 0) return true;
+  if (errno == EINVAL) {
+    const posix::TUniqueFd opened(::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (opened && ::futimens(opened.Get(), values) == 0) return true;
   }
   SetLastError(errno);
   return false;

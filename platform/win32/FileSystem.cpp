@@ -135,8 +135,6 @@ struct TPreparedCopy::State {
   }
 };
 
-// Windows gives no cheaper way to many names in one folder than their full
-// paths, so a folder is its path, and whether it is there.
 bool DirectoryExists(std::u16string_view path) {
   WIN32_FILE_ATTRIBUTE_DATA data{};
   if (!Attributes(path, data)) return false;

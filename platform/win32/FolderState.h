@@ -8,6 +8,8 @@
 
 namespace platform {
 
+// Windows gives no cheaper way to many names in one folder than their full
+// paths, so a folder is its path, and whether it is there.
 struct TFolder::State {
   std::u16string path;
   bool isFolder = false;
