@@ -2,10 +2,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <linux/magic.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -25,6 +23,7 @@
 #include "platform/common/CopyRules.h"
 #include "platform/posix/FdIo.h"
 #include "platform/posix/FolderState.h"
+#include "platform/posix/LookAtName.h"
 #include "platform/posix/TrustedOpen.h"
 #include "platform/posix/UniqueFd.h"
 
@@ -52,17 +51,17 @@ bool IsOwnPrivateFile(const struct stat& info) {
 
 // Whether the name in the folder still leads to the opened file: a finished
 // copier renames its temporary away, so a lock only counts while it does.
-bool NameLeadsTo(int folder, const std::string& name, int fd, struct stat& opened) {
+bool NameLeadsTo(int folder, const std::string& name, int fd, struct stat& opened, bool lookupIsFresh) {
   struct stat named {};
-  return ::fstat(fd, &opened) == 0 && ::fstatat(folder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-         SameFile(opened, named);
+  return posix::LookAtOpened(fd, opened, lookupIsFresh) &&
+         posix::LookAtName(folder, name.c_str(), named, lookupIsFresh) && SameFile(opened, named);
 }
 
 // Opens and locks the temporary file, emptied. A live copier of the same file
 // holds the lock: its file is left alone (EBUSY). A file left by a killed
 // copier is taken over when it is our own private file, and removed when it
 // is anything else.
-bool OpenTemporary(int folder, const std::string& name, TUniqueFd& fd) {
+bool OpenTemporary(int folder, const std::string& name, TUniqueFd& fd, bool lookupIsFresh) {
   constexpr int kFlags = O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;  // a fifo swapped in cannot hang us
   for (int attempt = 0; attempt < 4; ++attempt) {
     fd.Reset(::openat(folder, name.c_str(), kFlags | O_CREAT | O_EXCL, 0600));
@@ -95,7 +94,7 @@ bool OpenTemporary(int folder, const std::string& name, TUniqueFd& fd) {
     // Checked after locking, for a fresh file too: it may have been renamed
     // into place by another copier that locked it first, or replaced.
     struct stat opened {};
-    if (!NameLeadsTo(folder, name, fd.Get(), opened) || !IsOwnPrivateFile(opened)) {
+    if (!NameLeadsTo(folder, name, fd.Get(), opened, lookupIsFresh) || !IsOwnPrivateFile(opened)) {
       fd.Reset();
       continue;
     }
@@ -243,27 +242,13 @@ bool PutInPlace(int folder, const std::string& temporary, const std::string& nam
   return ::renameat(folder, temporary.c_str(), folder, name.c_str()) == 0 || Fail(errno);
 }
 
-// File systems on which close reports no late write error, so that a file may
-// be named before it is closed. The answer holds for a whole folder.
-bool ClosesWithoutLateErrors(int fd) {
-  struct statfs info {};
-  if (::fstatfs(fd, &info) != 0) return false;
-  switch (info.f_type) {
-    case EXT4_SUPER_MAGIC:  // also ext2 and ext3
-    case XFS_SUPER_MAGIC:
-    case BTRFS_SUPER_MAGIC:
-    case TMPFS_MAGIC: return true;
-    default: return false;
-  }
-}
-
 // What an existing destination allows a replacing copy: nothing when it is a
 // folder, a link this account may not follow, or read-only (the rename would
 // replace a read-only file regardless of its mode, and for root even a write
 // would; callers rely on the refusal).
-bool MayReplace(int folder, const std::string& name) {
+bool MayReplace(int folder, const std::string& name, bool lookupIsFresh) {
   struct stat info {};
-  if (::fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT || Fail(errno);
+  if (!posix::LookAtName(folder, name.c_str(), info, lookupIsFresh)) return errno == ENOENT || Fail(errno);
   if (S_ISLNK(info.st_mode)) {
     if (!posix::IsTrustedLinkOwner(info.st_uid)) return Fail(kErrorLinkNotFollowed);
     const TUniqueFd target = posix::OpenTrustedAt(folder, name, O_PATH);
@@ -284,9 +269,11 @@ struct TPreparedCopy::State {
   // prepared there.
   std::shared_ptr<const TUniqueFd> folder;
   // What is known of the folder: whether a file may be named before it is
-  // closed there, and whether a killed copier can have left its temporary
-  // files in it (not in a folder this run made).
+  // closed there, whether a look-up of a name brings its attributes with it,
+  // and whether a killed copier can have left its temporary files in it (not
+  // in a folder this run made).
   bool namesBeforeClose = false;
+  bool lookupIsFresh = false;
   bool mayHoldLeftovers = true;
   std::string name;       // the destination's
   std::string temporary;  // the hidden temporary file's, beside it
@@ -380,7 +367,7 @@ TOutcome LinkUnnamed(TPreparedCopy::State& copy) {
 bool OpenFreeTemporary(TPreparedCopy::State& copy, TUniqueFd& out) {
   for (int variant = 0;; ++variant) {
     copy.temporary = common::CopyTemporaryName(copy.name, variant);
-    if (OpenTemporary(copy.folder->Get(), copy.temporary, out)) return true;
+    if (OpenTemporary(copy.folder->Get(), copy.temporary, out, copy.lookupIsFresh)) return true;
     if (GetLastError() != EISDIR || variant == common::kCopyTemporaryVariants) return false;
   }
 }
@@ -418,7 +405,7 @@ bool WriteTemporary(TPreparedCopy::State& copy) {
 // prepared.
 bool NameTemporary(const TPreparedCopy::State& copy) {
   const int folder = copy.folder->Get();
-  return (!copy.replace || MayReplace(folder, copy.name)) &&
+  return (!copy.replace || MayReplace(folder, copy.name, copy.lookupIsFresh)) &&
          PutInPlace(folder, copy.temporary, copy.name, copy.replace);
 }
 
@@ -542,7 +529,8 @@ bool PrepareInFolder(TPreparedCopy::State& copy, bool failIfExists) {
   // beforehand: the link or rename that names it refuses an existing one by
   // itself, and atomically. A replacing copy is refused before any data are
   // written when it can be.
-  if (!failIfExists) return MayReplace(copy.folder->Get(), copy.name) && WriteTemporary(copy);
+  if (!failIfExists)
+    return MayReplace(copy.folder->Get(), copy.name, copy.lookupIsFresh) && WriteTemporary(copy);
   switch (WriteUnnamed(copy)) {
     case TOutcome::kDone: return true;
     case TOutcome::kFailed: return false;
@@ -557,13 +545,17 @@ const TFolder::State* OpenedFolder(const std::unique_ptr<TFolder::State>& folder
   return folder && *folder->fd ? folder.get() : nullptr;
 }
 
-bool NamesBeforeClose(const TFolder::State& folder) {
-  int known = folder.namesBeforeClose.load(std::memory_order_relaxed);
-  if (known < 0) {
-    known = ClosesWithoutLateErrors(folder.fd->Get()) ? 1 : 0;
-    folder.namesBeforeClose.store(known, std::memory_order_relaxed);
+posix::TLookRules FolderRules(const TFolder::State& folder) {
+  using State = TFolder::State;
+  unsigned known = folder.rules.load(std::memory_order_relaxed);
+  if (known == 0) {
+    const posix::TLookRules rules = posix::LookRulesOf(folder.fd->Get());
+    known = State::kRulesKnown | (rules.NamesBeforeClose ? State::kNamesBeforeClose : 0) |
+            (rules.LookupIsFresh ? State::kLookupIsFresh : 0);
+    folder.rules.store(known, std::memory_order_relaxed);
   }
-  return known == 1;
+  return {.NamesBeforeClose = (known & State::kNamesBeforeClose) != 0,
+          .LookupIsFresh = (known & State::kLookupIsFresh) != 0};
 }
 
 bool IsPlainName(const std::string& name) {
@@ -590,7 +582,11 @@ bool PrepareCopy(std::u16string_view source, std::u16string_view destination, bo
   copy->folder = std::make_shared<const TUniqueFd>(posix::OpenParentTrusted(to, copy->name));
   if (!*copy->folder) return false;
   // Only a new file may take the unnamed route, which needs this answer.
-  copy->namesBeforeClose = failIfExists && ClosesWithoutLateErrors(copy->folder->Get());
+  if (failIfExists) {
+    const posix::TLookRules rules = posix::LookRulesOf(copy->folder->Get());
+    copy->namesBeforeClose = rules.NamesBeforeClose;
+    copy->lookupIsFresh = rules.LookupIsFresh;
+  }
   if (!PrepareInFolder(*copy, failIfExists)) return false;
   prepared.state_ = std::move(copy);
   return true;
@@ -652,7 +648,8 @@ bool GetFileInfo(const TFolder& folder, std::u16string_view name, TFileInfo& inf
     return GetFileInfo(FromNative(JoinedPath(folder.state_, native)), info);
   // One look at the name itself; only a link costs the walk that judges it.
   struct stat st {};
-  if (::fstatat(opened->fd->Get(), native.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return Fail(errno);
+  if (!posix::LookAtName(opened->fd->Get(), native.c_str(), st, FolderRules(*opened).LookupIsFresh))
+    return Fail(errno);
   if (S_ISLNK(st.st_mode)) {
     const TUniqueFd target = posix::OpenTrustedAt(opened->fd->Get(), native, O_PATH);
     if (!target) return false;
@@ -679,7 +676,9 @@ bool PrepareCopy(const TFolder& sourceFolder, std::u16string_view sourceName,
   auto copy = std::make_unique<TPreparedCopy::State>();
   if (!TakeSource(posix::OpenTrustedAt(source->fd->Get(), from, kSourceFlags), *copy)) return false;
   copy->folder = destination->fd;
-  copy->namesBeforeClose = NamesBeforeClose(*destination);
+  const posix::TLookRules rules = FolderRules(*destination);
+  copy->namesBeforeClose = rules.NamesBeforeClose;
+  copy->lookupIsFresh = rules.LookupIsFresh;
   copy->mayHoldLeftovers = !destination->made;
   copy->name = to;
   if (!PrepareInFolder(*copy, failIfExists)) return false;
@@ -705,7 +704,7 @@ void RemoveLeftover(int folder, const std::string& name, const TFileTime& writte
   // taken it away (OpenTemporary); what it holds is not a leftover.
   if (!file || ::flock(file.Get(), LOCK_EX | LOCK_NB) != 0) return;
   struct stat opened {};
-  if (NameLeadsTo(folder, name, file.Get(), opened) && IsOwnPrivateFile(opened) &&
+  if (NameLeadsTo(folder, name, file.Get(), opened, false) && IsOwnPrivateFile(opened) &&
       WrittenBefore(opened, writtenBefore)) {
     ::unlinkat(folder, name.c_str(), 0);
   }

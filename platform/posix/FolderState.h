@@ -15,8 +15,10 @@ struct TFolder::State {
   std::string path;                            // native, as given
   std::shared_ptr<const posix::TUniqueFd> fd;  // O_PATH; never null
   bool made = false;                           // by Force, just now
-  // ClosesWithoutLateErrors of the folder, asked once: 1 or 0, -1 not yet.
-  mutable std::atomic<int> namesBeforeClose{-1};
+  // posix::LookRulesOf the folder, asked once (a round trip on a share):
+  // kRulesKnown and the rules' bits, 0 not yet.
+  static constexpr unsigned kRulesKnown = 1, kNamesBeforeClose = 2, kLookupIsFresh = 4;
+  mutable std::atomic<unsigned> rules{0};
 };
 
 }  // namespace platform

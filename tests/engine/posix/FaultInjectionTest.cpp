@@ -148,6 +148,36 @@ namespace {
 
 // A catch-up run in which one copy fails has not backed its days up
 // completely: the destination's mark stays where it was.
+// A share that lets the kernel keep nothing has its looks answered from the
+// look-up of each name: what changed behind the mount since the last run
+// must be what the comparison sees, not what the kernel saw before.
+TEST_F(FaultFixture, CopiesChangedOnTheShareAreJudgedByWhatTheyAreNow) {
+  ASSERT_NO_FATAL_FAILURE(Mount(Side::kDestination, {}));
+  const fs::path day = fs::path("Chan1") / "20241230";
+  const platform::TFileTime recorded = LocalTime(2024, 12, 30, 9, 30, 0);
+  for (const char* name : {"093000.wav", "101500.wav", "111500.wav"})
+    MakeFile(SourceTree() / day / name, 1000, recorded);
+  ASSERT_EQ(Run(DefaultJob()).FilesCopied, 3);
+  ASSERT_EQ(Run(DefaultJob()).FilesSkipped, 3);  // every name now looked at through the mount
+
+  // Behind the mount: one copy made older, one removed, one replaced by a
+  // newer file of another size.
+  SetTimes(DestTree() / day / "093000.wav", recorded, LocalTime(2024, 12, 30, 9, 0, 0));
+  fs::remove(DestTree() / day / "101500.wav");
+  MakeFile(DestTree() / day / "111500.wav", 10, LocalTime(2024, 12, 30, 12, 0, 0));
+
+  const RunResult result = Run(DefaultJob());
+  EXPECT_EQ(result.FilesCopied, 2);
+  EXPECT_EQ(result.FilesSkipped, 1);
+  EXPECT_EQ(result.FileErrors, 0);
+  const std::vector<std::string> body = result.Body();
+  EXPECT_NE(std::find(body.begin(), body.end(), "hh:nn:ss NEWER   093000.wav"), body.end());
+  EXPECT_NE(std::find(body.begin(), body.end(), "hh:nn:ss NEW     101500.wav"), body.end());
+  EXPECT_NE(std::find(body.begin(), body.end(), "hh:nn:ss Skipped 111500.wav"), body.end());
+  EXPECT_EQ(fs::file_size(DestTree() / day / "111500.wav"), 10U);
+  EXPECT_TRUE(mount_->Unmount()) << mount_->Error();
+}
+
 TEST_F(FaultFixture, CatchUpRunWithAFailedCopyKeepsTheMark) {
   ASSERT_NO_FATAL_FAILURE(Mount(Side::kDestination, {"fail write Chan1/20241230/*093000.wav* ENOSPC"}));
   MakeFile(SourceTree() / "Chan1" / "20241230" / "093000.wav", 1000, LocalTime(2024, 12, 30, 9, 30, 0));
