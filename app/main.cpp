@@ -1,9 +1,11 @@
 // The program entry: the application, the main window and the help window,
 // and the event loop until the main window has closed. The exit status is
-// always 0.
+// always 0, unless /ExitCode asks for a verdict.
 
 #include <QApplication>
 
+#include <clocale>
+#include <cstdlib>
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -14,6 +16,7 @@
 #include "platform/Thread.h"
 #include "ui/Dialogs.h"
 #include "ui/FmMain.h"
+#include "ui/HeadlessWindow.h"
 #include "ui/qt/FmHelp.h"
 #include "ui/qt/MainWindow.h"
 #include "ui/qt/ScreenPresenter.h"
@@ -97,9 +100,48 @@ void HoldQtNotes(QtMsgType type, const QMessageLogContext& context, const QStrin
   heldNotes.push_back({type, context.file, context.line, context.function, context.category, message});
 }
 
+bool IsSet(const char* variable) {
+  const char* value = std::getenv(variable);
+  return value != nullptr && *value != '\0';
+}
+
+// Where no display is named and no toolkit platform chosen, the window could
+// only be drawn into memory: the run goes without the toolkit. An argument
+// that begins with "-" may be one of the toolkit's own options, which only
+// the toolkit takes out of the command line, so it keeps the toolkit.
+bool RunsWithoutToolkit(int argc, char** argv) {
+  if (IsSet("QT_QPA_PLATFORM") || IsSet("DISPLAY") || IsSet("WAYLAND_DISPLAY")) return false;
+  for (int i = 1; i < argc; ++i)
+    if (argv[i][0] == '-') return false;
+  return true;
+}
+
+int RunWithoutToolkit(int argc, char** argv) {
+  // The toolkit takes the user's locale at its start; so does this run, so
+  // that the system's texts in the log read the same with a display or
+  // without.
+  std::setlocale(LC_ALL, "");
+  ui::SetHeadless(true);
+  int status = 0;
+  try {
+    ui::THeadlessWindow window;
+    ui::FrmMain = &window.Frm();
+    ui::FrmMain->SetArguments(Arguments(argc, argv));
+    window.Run();
+    platform::TThread::WaitForFreedThreads(10000);
+    status = ui::FrmMain->ExitCode();
+    ui::FrmMain = nullptr;
+  } catch (...) {
+    ui::ShowCurrentException();
+  }
+  return status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (RunsWithoutToolkit(argc, argv)) return RunWithoutToolkit(argc, argv);
+
   qputenv("QT_QPA_PLATFORM", ui::qt::PlatformsToTry());
   qtDefaultHandler = qInstallMessageHandler(HoldQtNotes);
 
