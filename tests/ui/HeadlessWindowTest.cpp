@@ -30,7 +30,9 @@ TEST_F(HeadlessWindowTest, UnattendedRunIsServedToItsEndAndTheLoopReturns) {
   EXPECT_TRUE(window.Frm().Closed());
   EXPECT_EQ(window.Frm().CopyThread, nullptr);
   EXPECT_EQ(window.Frm().ExitCode(), 0);
-  EXPECT_TRUE(Exists((std::filesystem::path(destination) / "Chan2/20240315/093000.wav").u16string()));
+  EXPECT_TRUE(Exists((std::filesystem::path(destination) /
+                      std::filesystem::path("Chan2/20240315/093000.wav").make_preferred())
+                         .u16string()));
   EXPECT_TRUE(Exists(log));
   EXPECT_EQ(StoredString(u"Source Path"), source);
 }
