@@ -212,15 +212,11 @@ void TLookAheadCrew::Work() {
   }
 }
 
-bool TLookAhead::Full() const {
-  const std::lock_guard lock(mutex_);
-  return end_ - front_ == slots_.size();
-}
+// Without the lock: only the walk's thread, which asks, moves the front and
+// the end.
+bool TLookAhead::Full() const { return end_ - front_ == slots_.size(); }
 
-bool TLookAhead::Empty() const {
-  const std::lock_guard lock(mutex_);
-  return end_ == front_;
-}
+bool TLookAhead::Empty() const { return end_ == front_; }
 
 void TLookAhead::Push(std::u16string name, bool isXml, std::u16string sourceFile,
                       std::u16string destinationFile) {
@@ -242,7 +238,8 @@ void TLookAhead::Push(std::u16string name, bool isXml, std::u16string sourceFile
 }
 
 bool TLookAhead::WorkWaits() const {
-  return idle_ > 0 && pace_.Threads() && next_ < end_ && (end_ - next_ >= kWakeBatch || next_ - front_ < kSoonNeeded);
+  return idle_ > 0 && pace_.Threads() && next_ < end_ &&
+         (end_ - next_ >= kWakeBatch || next_ - front_ < kSoonNeeded);
 }
 
 TLookAheadEntry& TLookAhead::Front() {
@@ -317,7 +314,14 @@ void TLookAhead::Serve() {
     TimedLookAt(slot);
     lock.lock();
     slot.Done = true;
-    if (walkWaitsFor_ > position && DoneBefore(walkWaitsFor_)) done_.notify_one();
+    if (walkWaitsFor_ > position && DoneBefore(walkWaitsFor_)) {
+      // Woken under the lock, the walk would only wait for it again: on a
+      // share that was a second sleep for most of the walk's wake-ups. The
+      // look-ahead outlives this thread's stay in it.
+      lock.unlock();
+      done_.notify_one();
+      lock.lock();
+    }
   }
 
   // What the slots still hold goes with the threads, on all of them at once

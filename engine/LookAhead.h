@@ -184,7 +184,8 @@ class TLookAhead {
   mutable std::mutex mutex_;
   std::condition_variable work_;  // the threads wait for entries
   std::condition_variable done_;  // the walk waits for the front
-  // Positions counted since the start; slot = position % depth.
+  // Positions counted since the start; slot = position % depth. The front
+  // and the end are moved by the walk alone, under the lock.
   std::uint64_t front_ = 0;
   std::uint64_t next_ = 0;  // the first entry no thread has taken
   std::uint64_t end_ = 0;

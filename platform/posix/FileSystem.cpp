@@ -545,17 +545,9 @@ const TFolder::State* OpenedFolder(const std::unique_ptr<TFolder::State>& folder
   return folder && *folder->fd ? folder.get() : nullptr;
 }
 
-posix::TLookRules FolderRules(const TFolder::State& folder) {
-  using State = TFolder::State;
-  unsigned known = folder.rules.load(std::memory_order_relaxed);
-  if (known == 0) {
-    const posix::TLookRules rules = posix::LookRulesOf(folder.fd->Get());
-    known = State::kRulesKnown | (rules.NamesBeforeClose ? State::kNamesBeforeClose : 0) |
-            (rules.LookupIsFresh ? State::kLookupIsFresh : 0);
-    folder.rules.store(known, std::memory_order_relaxed);
-  }
-  return {.NamesBeforeClose = (known & State::kNamesBeforeClose) != 0,
-          .LookupIsFresh = (known & State::kLookupIsFresh) != 0};
+const posix::TLookRules& FolderRules(const TFolder::State& folder) {
+  std::call_once(folder.rulesAsked, [&] { folder.rules = posix::LookRulesOf(folder.fd->Get()); });
+  return folder.rules;
 }
 
 bool IsPlainName(const std::string& name) {

@@ -2,11 +2,12 @@
 // What an opened folder (TFolder) holds on POSIX, for the platform's files
 // that act on it.
 
-#include <atomic>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "platform/FileSystem.h"
+#include "platform/posix/LookAtName.h"
 #include "platform/posix/UniqueFd.h"
 
 namespace platform {
@@ -15,10 +16,11 @@ struct TFolder::State {
   std::string path;                            // native, as given
   std::shared_ptr<const posix::TUniqueFd> fd;  // O_PATH; never null
   bool made = false;                           // by Force, just now
-  // posix::LookRulesOf the folder, asked once (a round trip on a share):
-  // kRulesKnown and the rules' bits, 0 not yet.
-  static constexpr unsigned kRulesKnown = 1, kNamesBeforeClose = 2, kLookupIsFresh = 4;
-  mutable std::atomic<unsigned> rules{0};
+  // posix::LookRulesOf the folder, asked once (a round trip on a share) by
+  // whichever thread looks first; the others wait for its answer rather
+  // than each asking the share again.
+  mutable std::once_flag rulesAsked;
+  mutable posix::TLookRules rules;
 };
 
 }  // namespace platform
