@@ -268,12 +268,10 @@ struct TPreparedCopy::State {
   // Shared with the TFolder it was prepared in, and with the other copies
   // prepared there.
   std::shared_ptr<const TUniqueFd> folder;
-  // What is known of the folder: whether a file may be named before it is
-  // closed there, whether a look-up of a name brings its attributes with it,
-  // and whether a killed copier can have left its temporary files in it (not
-  // in a folder this run made).
-  bool namesBeforeClose = false;
-  bool lookupIsFresh = false;
+  // What is known of the folder: what its file system lets a copy and a
+  // look take, and whether a killed copier can have left its temporary files
+  // in it (not in a folder this run made).
+  posix::TLookRules rules;
   bool mayHoldLeftovers = true;
   std::string name;       // the destination's
   std::string temporary;  // the hidden temporary file's, beside it
@@ -309,7 +307,7 @@ enum class TOutcome { kDone, kFailed, kUnavailable };
 // kUnavailable where the route does not apply (the source is then read again
 // for the named route, which gives the final answer).
 TOutcome WriteUnnamed(TPreparedCopy::State& copy) {
-  if (!copy.namesBeforeClose) return TOutcome::kUnavailable;
+  if (!copy.rules.NamesBeforeClose) return TOutcome::kUnavailable;
   const int folder = copy.folder->Get();
   // The unnamed file first: a network file system makes none, and refuses at
   // once, where a look at the temporary name would cost it a round trip.
@@ -367,7 +365,7 @@ TOutcome LinkUnnamed(TPreparedCopy::State& copy) {
 bool OpenFreeTemporary(TPreparedCopy::State& copy, TUniqueFd& out) {
   for (int variant = 0;; ++variant) {
     copy.temporary = common::CopyTemporaryName(copy.name, variant);
-    if (OpenTemporary(copy.folder->Get(), copy.temporary, out, copy.lookupIsFresh)) return true;
+    if (OpenTemporary(copy.folder->Get(), copy.temporary, out, copy.rules.LookupIsFresh)) return true;
     if (GetLastError() != EISDIR || variant == common::kCopyTemporaryVariants) return false;
   }
 }
@@ -405,7 +403,7 @@ bool WriteTemporary(TPreparedCopy::State& copy) {
 // prepared.
 bool NameTemporary(const TPreparedCopy::State& copy) {
   const int folder = copy.folder->Get();
-  return (!copy.replace || MayReplace(folder, copy.name, copy.lookupIsFresh)) &&
+  return (!copy.replace || MayReplace(folder, copy.name, copy.rules.LookupIsFresh)) &&
          PutInPlace(folder, copy.temporary, copy.name, copy.replace);
 }
 
@@ -530,7 +528,7 @@ bool PrepareInFolder(TPreparedCopy::State& copy, bool failIfExists) {
   // itself, and atomically. A replacing copy is refused before any data are
   // written when it can be.
   if (!failIfExists)
-    return MayReplace(copy.folder->Get(), copy.name, copy.lookupIsFresh) && WriteTemporary(copy);
+    return MayReplace(copy.folder->Get(), copy.name, copy.rules.LookupIsFresh) && WriteTemporary(copy);
   switch (WriteUnnamed(copy)) {
     case TOutcome::kDone: return true;
     case TOutcome::kFailed: return false;
@@ -574,11 +572,7 @@ bool PrepareCopy(std::u16string_view source, std::u16string_view destination, bo
   copy->folder = std::make_shared<const TUniqueFd>(posix::OpenParentTrusted(to, copy->name));
   if (!*copy->folder) return false;
   // Only a new file may take the unnamed route, which needs this answer.
-  if (failIfExists) {
-    const posix::TLookRules rules = posix::LookRulesOf(copy->folder->Get());
-    copy->namesBeforeClose = rules.NamesBeforeClose;
-    copy->lookupIsFresh = rules.LookupIsFresh;
-  }
+  if (failIfExists) copy->rules = posix::LookRulesOf(copy->folder->Get());
   if (!PrepareInFolder(*copy, failIfExists)) return false;
   prepared.state_ = std::move(copy);
   return true;
@@ -668,9 +662,7 @@ bool PrepareCopy(const TFolder& sourceFolder, std::u16string_view sourceName,
   auto copy = std::make_unique<TPreparedCopy::State>();
   if (!TakeSource(posix::OpenTrustedAt(source->fd->Get(), from, kSourceFlags), *copy)) return false;
   copy->folder = destination->fd;
-  const posix::TLookRules rules = FolderRules(*destination);
-  copy->namesBeforeClose = rules.NamesBeforeClose;
-  copy->lookupIsFresh = rules.LookupIsFresh;
+  copy->rules = FolderRules(*destination);
   copy->mayHoldLeftovers = !destination->made;
   copy->name = to;
   if (!PrepareInFolder(*copy, failIfExists)) return false;
