@@ -60,11 +60,14 @@ bool NameLeadsTo(int folder, const std::string& name, int fd, struct stat& opene
 // Opens and locks the temporary file, emptied. A live copier of the same file
 // holds the lock: its file is left alone (EBUSY). A file left by a killed
 // copier is taken over when it is our own private file, and removed when it
-// is anything else.
-bool OpenTemporary(int folder, const std::string& name, TUniqueFd& fd, bool lookupIsFresh) {
+// is anything else. `alone`: no other copier works in the folder, so a file
+// made afresh there is ours as it stands, and is neither locked nor looked at
+// again (on a network share the look costs two round trips per copy).
+bool OpenTemporary(int folder, const std::string& name, TUniqueFd& fd, bool lookupIsFresh, bool alone) {
   constexpr int kFlags = O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;  // a fifo swapped in cannot hang us
   for (int attempt = 0; attempt < 4; ++attempt) {
     fd.Reset(::openat(folder, name.c_str(), kFlags | O_CREAT | O_EXCL, 0600));
+    if (fd && alone) return true;
     if (!fd) {
       if (errno != EEXIST) return Fail(errno);
       struct stat existing {};
@@ -269,16 +272,18 @@ struct TPreparedCopy::State {
   // prepared there.
   std::shared_ptr<const TUniqueFd> folder;
   // What is known of the folder: what its file system lets a copy and a
-  // look take, and whether a killed copier can have left its temporary files
-  // in it (not in a folder this run made).
+  // look take, and whether it was made by this run. Such a folder holds no
+  // temporary file a killed copier left, and no other copier of this
+  // account works in it: another run waits for this run's folder lock.
   posix::TLookRules rules;
-  bool mayHoldLeftovers = true;
+  bool madeByRun = false;
   std::string name;       // the destination's
   std::string temporary;  // the hidden temporary file's, beside it
   bool replace = false;   // an existing destination may be replaced
   // Named: the data wait under the temporary name, and `file`, which keeps
   // the lock on it, must stay open until the rename has taken the file away
-  // from that name (or another copier could take it over and empty it).
+  // from that name (or another copier could take it over and empty it); in a
+  // folder the run made there is no lock to keep, and no `file`.
   // Otherwise `file` is the unnamed file, and the source stays open, to be
   // read again should the unnamed file turn out not to be linkable.
   bool named = false;
@@ -289,7 +294,7 @@ struct TPreparedCopy::State {
   bool pending = true;  // not named yet
 
   ~State() {
-    // Still locked by us, so this is no other copier's file.
+    // Still locked by us, or in a folder the run made: no other copier's file.
     if (pending && named) ::unlinkat(folder->Get(), temporary.c_str(), 0);
   }
 };
@@ -319,7 +324,7 @@ TOutcome WriteUnnamed(TPreparedCopy::State& copy) {
   // we hold, and a folder made by this run holds no leftovers: there the
   // look, a search of a large folder for every copy, is saved.
   struct stat existing {};
-  if (copy.mayHoldLeftovers &&
+  if (!copy.madeByRun &&
       (::fstatat(folder, copy.temporary.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT)) {
     return TOutcome::kUnavailable;
   }
@@ -365,7 +370,8 @@ TOutcome LinkUnnamed(TPreparedCopy::State& copy) {
 bool OpenFreeTemporary(TPreparedCopy::State& copy, TUniqueFd& out) {
   for (int variant = 0;; ++variant) {
     copy.temporary = common::CopyTemporaryName(copy.name, variant);
-    if (OpenTemporary(copy.folder->Get(), copy.temporary, out, copy.rules.LookupIsFresh)) return true;
+    if (OpenTemporary(copy.folder->Get(), copy.temporary, out, copy.rules.LookupIsFresh, copy.madeByRun))
+      return true;
     if (GetLastError() != EISDIR || variant == common::kCopyTemporaryVariants) return false;
   }
 }
@@ -381,15 +387,18 @@ bool WriteTemporary(TPreparedCopy::State& copy) {
   }
   bool done = WriteCopy(copy.source.Get(), out.Get(), copy.sourceInfo, copy.lookedAt);
   // The close reports late write errors, so it comes before the copy counts
-  // as complete; a second handle keeps the lock meanwhile.
+  // as complete; a second handle keeps the lock meanwhile (closing that one
+  // is one more round trip on a share, saved where no lock is kept).
   TUniqueFd lockHolder;
-  if (done) {
+  if (done && copy.madeByRun) {
+    done = out.Close() || Fail(errno);
+  } else if (done) {
     lockHolder.Reset(::dup(out.Get()));
     done = (lockHolder || Fail(errno)) && (out.Close() || Fail(errno));
   }
   if (!done) {
     const int error = GetLastError();
-    ::unlinkat(folder, copy.temporary.c_str(), 0);  // still locked by us, so no other copier's file
+    ::unlinkat(folder, copy.temporary.c_str(), 0);  // as in ~State: no other copier's file
     return Fail(error);
   }
   copy.file = std::move(lockHolder);
@@ -663,7 +672,7 @@ bool PrepareCopy(const TFolder& sourceFolder, std::u16string_view sourceName,
   if (!TakeSource(posix::OpenTrustedAt(source->fd->Get(), from, kSourceFlags), *copy)) return false;
   copy->folder = destination->fd;
   copy->rules = FolderRules(*destination);
-  copy->mayHoldLeftovers = !destination->made;
+  copy->madeByRun = destination->made;
   copy->name = to;
   if (!PrepareInFolder(*copy, failIfExists)) return false;
   prepared.state_ = std::move(copy);
