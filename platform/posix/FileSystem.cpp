@@ -625,6 +625,10 @@ TFolder TFolder::Force(std::u16string_view path, bool& made) {
   folder.state_->path = ToNative(path);
   folder.state_->fd = std::make_shared<const TUniqueFd>(ForceLevels(folder.state_->path, made));
   folder.state_->made = made;
+  // Asked now, by the walk, since every look and copy there needs the
+  // answer: asked by the first look instead, on a share the look-ahead's
+  // other threads all slept until it came.
+  if (*folder.state_->fd) FolderRules(*folder.state_);
   return folder;
 }
 
