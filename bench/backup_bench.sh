@@ -199,6 +199,9 @@ for scenario in $scenarios; do
     slow)
       make_tree "$work/slow-source" "$channels" "$days" $((slow_files / (channels * days))) 1024 4096
       days_of_tree=$days
+      # Warm, as a share's source is local: after the cold scenario the
+      # first run alone would read it from the disk.
+      find "$work/slow-source" -type f -exec cat {} + >/dev/null
       mkdir -p "$work/slow-backing" "$work/slow"
       "$faultfs" "$work/slow-backing" "$work/slow" -f -o default_permissions --rule="delay $slow_delay" \
         2>"$work/faultfs.err" &

@@ -98,6 +98,10 @@ INSTANTIATE_TEST_SUITE_P(
         // What a network file system reports only when the file is closed.
         FaultCase{"DestinationLateWriteError", Side::kDestination,
                   "fail flush Chan1/20241230/*093000.wav* EIO", true, "Input/output error"},
+        // In a day folder the run makes, where the temporary file is closed
+        // without a second handle.
+        FaultCase{"DestinationLateWriteErrorForNewFile", Side::kDestination,
+                  "fail flush Chan1/20241230/*093000.wav* EIO", false, "Input/output error"},
         FaultCase{"DestinationRenameRefused", Side::kDestination,
                   "fail rename Chan1/20241230/*093000.wav* EACCES", true, "Permission denied"},
         FaultCase{"DestinationTimesRefused", Side::kDestination,
