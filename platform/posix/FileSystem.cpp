@@ -376,7 +376,8 @@ bool OpenFreeTemporary(TPreparedCopy::State& copy, TUniqueFd& out) {
   }
 }
 
-// The data, complete and closed, in the locked hidden temporary file.
+// The data, complete and closed, in the hidden temporary file, locked unless
+// the run made its folder.
 bool WriteTemporary(TPreparedCopy::State& copy) {
   const int folder = copy.folder->Get();
   TUniqueFd out;
