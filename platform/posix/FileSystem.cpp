@@ -391,12 +391,11 @@ bool WriteTemporary(TPreparedCopy::State& copy) {
   // as complete; a second handle keeps the lock meanwhile (closing that one
   // is one more round trip on a share, saved where no lock is kept).
   TUniqueFd lockHolder;
-  if (done && copy.madeByRun) {
-    done = out.Close() || Fail(errno);
-  } else if (done) {
+  if (done && !copy.madeByRun) {
     lockHolder.Reset(::dup(out.Get()));
-    done = (lockHolder || Fail(errno)) && (out.Close() || Fail(errno));
+    done = lockHolder || Fail(errno);
   }
+  if (done) done = out.Close() || Fail(errno);
   if (!done) {
     const int error = GetLastError();
     ::unlinkat(folder, copy.temporary.c_str(), 0);  // as in ~State: no other copier's file
