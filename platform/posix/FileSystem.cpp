@@ -204,16 +204,20 @@ bool CopyData(int in, int out, off_t size) {
   return CopyByReadWrite(in, out, size > 0 ? size - copied : -1);
 }
 
+// Set-user and set-group bits are not carried: the copy belongs to whoever
+// runs the backup, and would otherwise run with that user's rights.
+mode_t CopyMode(const struct stat& sourceInfo) { return sourceInfo.st_mode & 0777; }
+
 // The data, mode bits and times of the source, into `out`. Durability comes
 // from one flush of the destination's file system per day folder
 // (FlushFileSystem), not from a sync per file, which would cost the run most
-// of its speed. Set-user and set-group bits are not carried: the copy belongs
-// to whoever runs the backup, and would otherwise run with that user's rights.
-bool WriteCopy(int in, int out, const struct stat& sourceInfo, const std::timespec& lookedAt) {
+// of its speed. `modeSet`: `out` was made with the copy's mode bits already.
+bool WriteCopy(int in, int out, const struct stat& sourceInfo, const std::timespec& lookedAt,
+               bool modeSet = false) {
   const struct timespec times[2] = {sourceInfo.st_atim,
                                     common::CopyLastWriteTime(sourceInfo.st_mtim, lookedAt)};
   return CopyData(in, out, sourceInfo.st_size) &&
-         (::fchmod(out, sourceInfo.st_mode & 0777) == 0 || Fail(errno)) &&
+         (modeSet || ::fchmod(out, CopyMode(sourceInfo)) == 0 || Fail(errno)) &&
          (::futimens(out, times) == 0 || Fail(errno));
 }
 
@@ -315,8 +319,12 @@ TOutcome WriteUnnamed(TPreparedCopy::State& copy) {
   if (!copy.rules.NamesBeforeClose) return TOutcome::kUnavailable;
   const int folder = copy.folder->Get();
   // The unnamed file first: a network file system makes none, and refuses at
-  // once, where a look at the temporary name would cost it a round trip.
-  TUniqueFd out(::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+  // once, where a look at the temporary name would cost it a round trip. It
+  // is made with the copy's mode, since nobody can reach it before it has its
+  // name: that saves a change of mode, a journal write for every copy, unless
+  // the umask or the folder's default ACL took bits away.
+  const mode_t mode = CopyMode(copy.sourceInfo);
+  TUniqueFd out(::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode));
   if (!out) return TOutcome::kUnavailable;
   // A temporary file of the named route belongs to a copier of the same file:
   // a live one, whose lock must be respected, or a killed one, whose leftover
@@ -328,7 +336,9 @@ TOutcome WriteUnnamed(TPreparedCopy::State& copy) {
       (::fstatat(folder, copy.temporary.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT)) {
     return TOutcome::kUnavailable;
   }
-  if (!WriteCopy(copy.source.Get(), out.Get(), copy.sourceInfo, copy.lookedAt))
+  struct stat made {};
+  const bool modeSet = ::fstat(out.Get(), &made) == 0 && (made.st_mode & 07777) == mode;
+  if (!WriteCopy(copy.source.Get(), out.Get(), copy.sourceInfo, copy.lookedAt, modeSet))
     return TOutcome::kFailed;  // no name given: nothing to remove
   copy.file = std::move(out);
   return TOutcome::kDone;
