@@ -24,7 +24,7 @@ work=$(realpath -m "${BENCH_DIR:-$repo/build/bench}")
 source bench/bench_lib.sh
 
 scripts/setup.sh
-install_missing rsync time perl
+install_missing rsync time perl linux-perf
 if [ -z "${TARNIVOX_PROGRAM:-}" ]; then
   say "Building TarnivoxBackup (preset: release)"
   cmake --preset release >/dev/null
@@ -77,16 +77,25 @@ mounted=""
 unmount() { [ -n "$mounted" ] && { fusermount3 -u "$mounted" 2>/dev/null || umount -l "$mounted"; }; mounted=""; }
 trap 'stop_busy; unmount' EXIT
 
+# CPU time is counted by perf over every process started under it, where
+# perf may count: GNU time counts only the processes that are waited for,
+# and rsync's third process is not (over the slow destination it missed a
+# fifth of rsync's no-change run).
+cpu_counter=()
+if perf stat -x, -e task-clock -o /dev/null true 2>/dev/null; then
+  cpu_counter=(perf stat -x, -e task-clock -o "$work/cpu.out")
+fi
+
 # measure <command> <source> <destination>: sets elapsed, cpu, rss (MiB).
 # Dirty pages of the previous step are written out first, so that no step
 # pays for another's writes; a cold run also starts with an empty page cache.
 measure() {
   sync
   ((cold)) && echo 3 >/proc/sys/vm/drop_caches
-  rm -f "$work/run.log"
+  rm -f "$work/run.log" "$work/cpu.out"
   started=$(date +%s.%N)
-  /usr/bin/time -f '%e %U %S %M' -o "$work/time.out" bash -c '"$@"' bench "$@" >/dev/null 2>"$work/stderr.out" ||
-    die "failed: $* ($(tail -3 "$work/stderr.out"))"
+  "${cpu_counter[@]}" /usr/bin/time -f '%e %U %S %M' -o "$work/time.out" bash -c '"$@"' bench "$@" \
+    >/dev/null 2>"$work/stderr.out" || die "failed: $* ($(tail -3 "$work/stderr.out"))"
   read -r elapsed user system rss_kib <"$work/time.out"
   # Ours: from the start to the log's summary, the last thing the backup
   # writes; the wait and the close after it are the floor's.
@@ -94,6 +103,7 @@ measure() {
   [ -f "$work/run.log" ] && to_summary=$(awk -v a="$(stat -c %.9Y "$work/run.log")" -v b="$started" \
     'BEGIN { printf "%.2f", a - b }')
   cpu=$(awk -v u="$user" -v s="$system" 'BEGIN { printf "%.2f", u + s }')
+  [ -s "$work/cpu.out" ] && cpu=$(awk -F, '$3 == "task-clock" { printf "%.2f", $1 / 1000 }' "$work/cpu.out")
   rss=$((rss_kib / 1024))
 }
 
