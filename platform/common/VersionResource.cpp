@@ -135,9 +135,12 @@ const std::array<std::uint8_t, 2 * (kRootKey.size() + 1)>& RootKeyBytes() {
 }  // namespace
 
 // Scans the file in chunks for the root key and returns the first candidate
-// that parses as a whole block.
+// that parses as a whole block. The chunks are small enough that the window
+// stays in one heap block, reused: a chunk of a megabyte was a fresh mapping
+// of the allocator's, zeroed and faulted in page by page for each read, and
+// made up a fifth of the processor time an unattended run takes to start.
 std::optional<TBytes> common::FindVersionBlock(const TReadChunk& read) {
-  constexpr std::size_t kChunk = std::size_t{1} << 20;
+  constexpr std::size_t kChunk = std::size_t{64} << 10;
   const auto& key = RootKeyBytes();
   const std::boyer_moore_horspool_searcher searcher(key.begin(), key.end());
   TBytes window;

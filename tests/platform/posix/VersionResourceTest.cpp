@@ -106,11 +106,14 @@ TEST(VersionResourceTest, FindsTheBlockAmongOtherBytesAndQueriesItsParts) {
 TEST(VersionResourceTest, FindsABlockThatStraddlesTheReadChunks) {
   TempFolder temp;
   const Bytes block = platform::BuildVersionBlock(SampleFields());
-  // The reader goes through the file a megabyte at a time. Here the first
-  // megabyte ends one byte before the end of the key, so the block's header
-  // and all but one byte of its key must be carried over to the next read.
-  temp.Write("program", std::string((1 << 20) - 37, 'x') + AsText(block));
-  EXPECT_EQ(platform::GetFileVersionInfoSize(temp.Wide("program")), block.size());
+  // The reader goes through the file 64 KiB at a time. Here the first chunk
+  // ends one byte before the end of the key, so the block's header and all
+  // but one byte of its key must be carried over to the next read; and a
+  // block far into the file is found after many reads.
+  for (const std::size_t before : {(std::size_t{64} << 10) - 37, (std::size_t{1} << 20) - 37}) {
+    temp.Write("program", std::string(before, 'x') + AsText(block));
+    EXPECT_EQ(platform::GetFileVersionInfoSize(temp.Wide("program")), block.size()) << before;
+  }
 }
 
 TEST(VersionResourceTest, NoBlockMeansSizeZeroAndNoCopy) {
