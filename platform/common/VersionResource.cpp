@@ -170,7 +170,7 @@ std::optional<TBytes> common::FindVersionBlock(const TReadChunk& read) {
         }
         if (window.size() - start >= length && IsWellFormedBlock(TSpan(window).subspan(start, length))) {
           return TBytes(window.begin() + static_cast<std::ptrdiff_t>(start),
-                       window.begin() + static_cast<std::ptrdiff_t>(start + length));
+                        window.begin() + static_cast<std::ptrdiff_t>(start + length));
         }
       }
       searchFrom = keyAt + 1;
