@@ -1,6 +1,5 @@
 #include "platform/ProcessPriority.h"
 
-#include <linux/ioprio.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -13,16 +12,19 @@
 #include <string>
 #include <system_error>
 
+#include "platform/posix/IoPriority.h"
+
 namespace platform {
 
 namespace {
 
 constexpr int kLowestNice = 19;
-constexpr int kIdle = IOPRIO_PRIO_VALUE(IOPRIO_CLASS_IDLE, 0);
-constexpr int kLowestBestEffort = IOPRIO_PRIO_VALUE(IOPRIO_CLASS_BE, IOPRIO_NR_LEVELS - 1);
+constexpr int kIdle = posix::IoPriority(posix::kIoPriorityClassIdle, 0);
+constexpr int kLowestBestEffort =
+    posix::IoPriority(posix::kIoPriorityClassBestEffort, posix::kIoPriorityLevels - 1);
 
 int SetIoPriority(pid_t thread, int value) {
-  return static_cast<int>(::syscall(SYS_ioprio_set, IOPRIO_WHO_PROCESS, thread, value));
+  return static_cast<int>(::syscall(SYS_ioprio_set, posix::kIoPriorityWhoProcess, thread, value));
 }
 
 // The threads the process has now. Linux keeps nice and the I/O priority
@@ -54,7 +56,8 @@ TBackgroundMode EnterBackgroundMode() {
   // a bound against starving it); a kernel that refuses it for this account
   // still takes the lowest best-effort level.
   int ioPriority = kIdle;
-  if (SetIoPriority(0, kIdle) != 0 && SetIoPriority(0, kLowestBestEffort) == 0) ioPriority = kLowestBestEffort;
+  if (SetIoPriority(0, kIdle) != 0 && SetIoPriority(0, kLowestBestEffort) == 0)
+    ioPriority = kLowestBestEffort;
   mode.Disk = true;
   mode.Processor = true;
   // A thread may start another while the list is being walked: walking

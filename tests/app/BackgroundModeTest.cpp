@@ -4,7 +4,6 @@
 // the run's later threads take from them; without it, every thread keeps
 // the priorities it was started with.
 
-#include <linux/ioprio.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -25,6 +24,7 @@
 #include "RecorderTree.h"
 #include "platform/FolderLock.h"
 #include "platform/Text.h"
+#include "platform/posix/IoPriority.h"
 
 namespace fs = std::filesystem;
 
@@ -39,14 +39,15 @@ struct Priorities {
 };
 
 void PrintTo(const Priorities& p, std::ostream* out) {
-  *out << "nice " << p.nice << ", I/O class " << IOPRIO_PRIO_CLASS(p.io) << " level " << IOPRIO_PRIO_DATA(p.io);
+  *out << "nice " << p.nice << ", I/O class " << platform::posix::IoPriorityClass(p.io) << " level "
+       << platform::posix::IoPriorityData(p.io);
 }
 
 Priorities OfThread(pid_t thread) {
   errno = 0;
   Priorities p;
   p.nice = ::getpriority(PRIO_PROCESS, static_cast<id_t>(thread));
-  p.io = ::syscall(SYS_ioprio_get, IOPRIO_WHO_PROCESS, thread);
+  p.io = ::syscall(SYS_ioprio_get, platform::posix::kIoPriorityWhoProcess, thread);
   return p;
 }
 
@@ -72,10 +73,12 @@ class BackgroundMode : public ProgramFixture, public testing::WithParamInterface
 
 TEST_P(BackgroundMode, SetsThePrioritiesOfEveryThreadOnlyWithTheSwitch) {
   const SwitchCase& row = GetParam();
-  WriteFileWithTime(source_ / "Chan1" / DayText(0) / "010000.wav", SampleBytes(1, 500), TimeBeforeNow(600, 0));
+  WriteFileWithTime(source_ / "Chan1" / DayText(0) / "010000.wav", SampleBytes(1, 500),
+                    TimeBeforeNow(600, 0));
   fs::create_directories(destination_);
   platform::TFolderLock held;
-  ASSERT_EQ(held.TryLock(platform::FromNative(destination_.string())), platform::TFolderLock::Result::kLocked);
+  ASSERT_EQ(held.TryLock(platform::FromNative(destination_.string())),
+            platform::TFolderLock::Result::kLocked);
 
   std::vector<std::string> args{source_.string(), destination_.string(), "/Maxage:1"};
   args.insert(args.end(), row.switches.begin(), row.switches.end());
@@ -92,8 +95,9 @@ TEST_P(BackgroundMode, SetsThePrioritiesOfEveryThreadOnlyWithTheSwitch) {
     const Priorities seen = OfThread(thread);
     if (row.lowered) {
       EXPECT_EQ(seen.nice, 19) << "thread " << thread;
-      EXPECT_TRUE(seen.io == IOPRIO_PRIO_VALUE(IOPRIO_CLASS_IDLE, 0) ||
-                  seen.io == IOPRIO_PRIO_VALUE(IOPRIO_CLASS_BE, IOPRIO_NR_LEVELS - 1))
+      EXPECT_TRUE(seen.io == platform::posix::IoPriority(platform::posix::kIoPriorityClassIdle, 0) ||
+                  seen.io == platform::posix::IoPriority(platform::posix::kIoPriorityClassBestEffort,
+                                                         platform::posix::kIoPriorityLevels - 1))
           << "thread " << thread << ": " << testing::PrintToString(seen);
     } else {
       EXPECT_EQ(seen, own) << "thread " << thread;
@@ -103,7 +107,8 @@ TEST_P(BackgroundMode, SetsThePrioritiesOfEveryThreadOnlyWithTheSwitch) {
   held.Unlock();
   const ChildResult result = child.Wait(kDeadline);
   ASSERT_TRUE(result.finished) << result.Describe();
-  EXPECT_TRUE(fs::exists(destination_ / "Chan1" / DayText(0) / "010000.wav")) << "the run went on once unlocked";
+  EXPECT_TRUE(fs::exists(destination_ / "Chan1" / DayText(0) / "010000.wav"))
+      << "the run went on once unlocked";
 }
 
 const SwitchCase kSwitchCases[] = {
@@ -127,8 +132,9 @@ TEST_F(BackgroundCopy, ALargeRecordingIsCopiedWhole) {
   const std::string recording = SampleBytes(7, (5u << 20) + 17);
   const fs::path name = fs::path("Chan1") / DayText(0) / "010000.wav";
   WriteFileWithTime(source_ / name, recording, TimeBeforeNow(600, 0));
-  const ChildResult run = RunChild(TarnivoxProgram(), {source_.string(), destination_.string(), "/Maxage:1", "/Background"},
-                                   env_, root_ / "capture", kDeadline);
+  const ChildResult run =
+      RunChild(TarnivoxProgram(), {source_.string(), destination_.string(), "/Maxage:1", "/Background"}, env_,
+               root_ / "capture", kDeadline);
   ASSERT_TRUE(run.exited && run.exitStatus == 0) << run.Describe();
   std::ifstream copy(destination_ / name, std::ios::binary);
   const std::string copied{std::istreambuf_iterator<char>(copy), {}};

@@ -5,7 +5,6 @@
 
 #include "platform/ProcessPriority.h"
 
-#include <linux/ioprio.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -16,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/posix/IoPriority.h"
 #include "tests/platform/TempFolder.h"
 
 namespace {
@@ -28,12 +28,18 @@ bool Lowered(pid_t thread) {
   errno = 0;
   const int nice = ::getpriority(PRIO_PROCESS, static_cast<id_t>(thread));
   if (errno != 0 || nice != 19) return false;
-  const long io = ::syscall(SYS_ioprio_get, IOPRIO_WHO_PROCESS, thread);
-  return io == IOPRIO_PRIO_VALUE(IOPRIO_CLASS_IDLE, 0) ||
-         io == IOPRIO_PRIO_VALUE(IOPRIO_CLASS_BE, IOPRIO_NR_LEVELS - 1);
+  const long io = ::syscall(SYS_ioprio_get, platform::posix::kIoPriorityWhoProcess, thread);
+  return io == platform::posix::IoPriority(platform::posix::kIoPriorityClassIdle, 0) ||
+         io == platform::posix::IoPriority(platform::posix::kIoPriorityClassBestEffort,
+                                           platform::posix::kIoPriorityLevels - 1);
 }
 
-enum : int { kNotReported = 1, kCallerNotLowered = 2, kEarlierThreadNotLowered = 4, kLaterThreadNotLowered = 8 };
+enum : int {
+  kNotReported = 1,
+  kCallerNotLowered = 2,
+  kEarlierThreadNotLowered = 4,
+  kLaterThreadNotLowered = 8
+};
 
 TEST(BackgroundMode, LowersTheCallerAThreadStartedBeforeAndOneStartedAfter) {
   const int failures = RunInChild([] {
