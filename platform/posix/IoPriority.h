@@ -16,4 +16,10 @@ constexpr int IoPriority(int ioClass, int level) { return ioClass << kIoPriority
 constexpr long IoPriorityClass(long value) { return value >> kIoPriorityClassShift; }
 constexpr long IoPriorityData(long value) { return value & ((1L << kIoPriorityClassShift) - 1); }
 
+// What background mode asks for, and what it takes where the kernel refuses
+// the idle class to the account.
+inline constexpr int kIoPriorityIdle = IoPriority(kIoPriorityClassIdle, 0);
+inline constexpr int kIoPriorityLowestBestEffort =
+    IoPriority(kIoPriorityClassBestEffort, kIoPriorityLevels - 1);
+
 }  // namespace platform::posix

@@ -19,9 +19,6 @@ namespace platform {
 namespace {
 
 constexpr int kLowestNice = 19;
-constexpr int kIdle = posix::IoPriority(posix::kIoPriorityClassIdle, 0);
-constexpr int kLowestBestEffort =
-    posix::IoPriority(posix::kIoPriorityClassBestEffort, posix::kIoPriorityLevels - 1);
 
 int SetIoPriority(pid_t thread, int value) {
   return static_cast<int>(::syscall(SYS_ioprio_set, posix::kIoPriorityWhoProcess, thread, value));
@@ -55,9 +52,10 @@ TBackgroundMode EnterBackgroundMode() {
   // The idle class is served only when the disk has nothing else to do (with
   // a bound against starving it); a kernel that refuses it for this account
   // still takes the lowest best-effort level.
-  int ioPriority = kIdle;
-  if (SetIoPriority(0, kIdle) != 0 && SetIoPriority(0, kLowestBestEffort) == 0)
-    ioPriority = kLowestBestEffort;
+  int ioPriority = posix::kIoPriorityIdle;
+  if (SetIoPriority(0, posix::kIoPriorityIdle) != 0 &&
+      SetIoPriority(0, posix::kIoPriorityLowestBestEffort) == 0)
+    ioPriority = posix::kIoPriorityLowestBestEffort;
   mode.Disk = true;
   mode.Processor = true;
   // A thread may start another while the list is being walked: walking

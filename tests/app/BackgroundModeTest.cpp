@@ -95,9 +95,8 @@ TEST_P(BackgroundMode, SetsThePrioritiesOfEveryThreadOnlyWithTheSwitch) {
     const Priorities seen = OfThread(thread);
     if (row.lowered) {
       EXPECT_EQ(seen.nice, 19) << "thread " << thread;
-      EXPECT_TRUE(seen.io == platform::posix::IoPriority(platform::posix::kIoPriorityClassIdle, 0) ||
-                  seen.io == platform::posix::IoPriority(platform::posix::kIoPriorityClassBestEffort,
-                                                         platform::posix::kIoPriorityLevels - 1))
+      EXPECT_TRUE(seen.io == platform::posix::kIoPriorityIdle ||
+                  seen.io == platform::posix::kIoPriorityLowestBestEffort)
           << "thread " << thread << ": " << testing::PrintToString(seen);
     } else {
       EXPECT_EQ(seen, own) << "thread " << thread;

@@ -29,9 +29,7 @@ bool Lowered(pid_t thread) {
   const int nice = ::getpriority(PRIO_PROCESS, static_cast<id_t>(thread));
   if (errno != 0 || nice != 19) return false;
   const long io = ::syscall(SYS_ioprio_get, platform::posix::kIoPriorityWhoProcess, thread);
-  return io == platform::posix::IoPriority(platform::posix::kIoPriorityClassIdle, 0) ||
-         io == platform::posix::IoPriority(platform::posix::kIoPriorityClassBestEffort,
-                                           platform::posix::kIoPriorityLevels - 1);
+  return io == platform::posix::kIoPriorityIdle || io == platform::posix::kIoPriorityLowestBestEffort;
 }
 
 enum : int {
