@@ -32,7 +32,7 @@ inline TNanoseconds Lateness(TNanoseconds ready, TNanoseconds finished) {
 struct TLatenessSummary {
   std::size_t Blocks = 0;
   TNanoseconds Max{};
-  TNanoseconds P999{};      // the 99.9th percentile (nearest rank)
+  TNanoseconds P999{};         // the 99.9th percentile (nearest rank)
   std::size_t OverBuffer = 0;  // blocks later than the buffer survives
 };
 

@@ -167,7 +167,8 @@ class Part {
 void Print(const std::vector<bench::TNanoseconds>& lateness) {
   const bench::TLatenessSummary s = bench::Summarize(lateness, kBuffer);
   const auto ms = [](bench::TNanoseconds t) { return std::chrono::duration<double, std::milli>(t).count(); };
-  std::printf("blocks=%zu max_ms=%.1f p999_ms=%.1f over_100ms=%zu\n", s.Blocks, ms(s.Max), ms(s.P999), s.OverBuffer);
+  std::printf("blocks=%zu max_ms=%.1f p999_ms=%.1f over_100ms=%zu\n", s.Blocks, ms(s.Max), ms(s.P999),
+              s.OverBuffer);
   std::fflush(stdout);
 }
 
@@ -185,9 +186,12 @@ int main(int argc, char** argv) {
   for (int i = 2; i + 1 < argc; i += 2) {
     const std::string option = argv[i];
     const long value = std::strtol(argv[i + 1], nullptr, 10);
-    if (option == "--channels") channels = static_cast<int>(value);
-    else if (option == "--seconds") seconds = value;
-    else if (option == "--part-seconds") partSeconds = value;
+    if (option == "--channels")
+      channels = static_cast<int>(value);
+    else if (option == "--seconds")
+      seconds = value;
+    else if (option == "--part-seconds")
+      partSeconds = value;
     else {
       std::fprintf(stderr, "recorder_sim: unknown option %s\n", option.c_str());
       return 2;
@@ -208,7 +212,8 @@ int main(int argc, char** argv) {
 
   // Audio that is not all zeros, as a file system may treat zeros apart.
   std::vector<unsigned char> block(kBlockBytes);
-  for (std::size_t i = 0; i < block.size(); ++i) block[i] = static_cast<unsigned char>((i * 2654435761U) >> 13);
+  for (std::size_t i = 0; i < block.size(); ++i)
+    block[i] = static_cast<unsigned char>((i * 2654435761U) >> 13);
 
   const long blocksPerPart = partSeconds * 50;
   const long lastBlock = seconds > 0 ? seconds * 50 : -1;

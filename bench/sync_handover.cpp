@@ -126,8 +126,9 @@ void Print(const char* name, const std::vector<TCost>& costs) {
   }
   // The best round shows the cost itself; the median also shows how much
   // other load on the machine got in the way.
-  std::printf("%-28s %8.2f %8.2f %8.2f %8.2f\n", name, Median(wall), *std::min_element(wall.begin(), wall.end()),
-              Median(cpu), *std::min_element(cpu.begin(), cpu.end()));
+  std::printf("%-28s %8.2f %8.2f %8.2f %8.2f\n", name, Median(wall),
+              *std::min_element(wall.begin(), wall.end()), Median(cpu),
+              *std::min_element(cpu.begin(), cpu.end()));
 }
 
 }  // namespace

@@ -55,7 +55,8 @@ constexpr std::pair<char, std::string_view> kEscapes[] = {{'%', "%25"}, {'\r', "
 std::string EscapeKey(std::string_view key) {
   std::string escaped;
   for (const char c : key) {
-    const auto* escape = std::find_if(std::begin(kEscapes), std::end(kEscapes), [c](const auto& e) { return e.first == c; });
+    const auto* escape =
+        std::find_if(std::begin(kEscapes), std::end(kEscapes), [c](const auto& e) { return e.first == c; });
     if (escape != std::end(kEscapes))
       escaped += escape->second;
     else
@@ -72,8 +73,8 @@ std::optional<std::string> UnescapeKey(std::string_view text) {
       continue;
     }
     const std::string_view code = text.substr(i, 3);
-    const auto* escape =
-        std::find_if(std::begin(kEscapes), std::end(kEscapes), [code](const auto& e) { return e.second == code; });
+    const auto* escape = std::find_if(std::begin(kEscapes), std::end(kEscapes),
+                                      [code](const auto& e) { return e.second == code; });
     if (escape == std::end(kEscapes)) return std::nullopt;
     key += escape->first;
     i += 2;
@@ -151,21 +152,19 @@ std::vector<std::u16string> TCopyFilesThread::StartCatchUp() {
   ReadCatchUpMark();
   const std::u16string mark = LogName(CatchUpMarkPath());
   switch (catchUp_.State) {
-    case TCatchUp::kMissing:
-      return {u"Catch-up: no complete backup recorded here yet"};
+    case TCatchUp::kMissing: return {u"Catch-up: no complete backup recorded here yet"};
     case TCatchUp::kUnreadable:
       return {u"Catch-up: cannot read " + mark + u" (" + catchUp_.Problem + u"); no catch-up in this run"};
     case TCatchUp::kForeign:
       return {u"Catch-up: " + mark + u" is not this program's mark; it is left alone, no catch-up"};
-    case TCatchUp::kDamaged:
-      return {u"Catch-up: " + mark + u" is damaged; no catch-up in this run"};
-    case TCatchUp::kRead:
-      break;
+    case TCatchUp::kDamaged: return {u"Catch-up: " + mark + u" is damaged; no catch-up in this run"};
+    case TCatchUp::kRead: break;
   }
   if (!catchUp_.Known) return {u"Catch-up: no complete backup of this source recorded here yet"};
 
   const std::u16string last = DayText(catchUp_.LastComplete);
-  const std::u16string nothing = u"Catch-up: the last complete backup here ends " + last + u", nothing to catch up";
+  const std::u16string nothing =
+      u"Catch-up: the last complete backup here ends " + last + u", nothing to catch up";
   const platform::TDateTime wanted = catchUp_.LastComplete + 1;
   const platform::TDateTime reach = runDay_ - kReachDays;
   const platform::TDateTime start = std::max(wanted, reach);
@@ -186,8 +185,9 @@ std::vector<std::u16string> TCopyFilesThread::StartCatchUp() {
 
 std::u16string TCopyFilesThread::FinishCatchUp() {
   if (catchUp_.State == TCatchUp::kForeign || Preview) return u"";
-  const std::u16string kept =
-      catchUp_.Known ? u"Catch-up: the mark stays at " + DayText(catchUp_.LastComplete) : u"Catch-up: no mark written";
+  const std::u16string kept = catchUp_.Known
+                                  ? u"Catch-up: the mark stays at " + DayText(catchUp_.LastComplete)
+                                  : u"Catch-up: no mark written";
   if (CancelRequested.load()) return kept + u", as the backup was cancelled";
   if (FileErrors > 0 || DirErrors > 0) return kept + u", as the backup had errors";
 
@@ -206,7 +206,8 @@ std::u16string TCopyFilesThread::FinishCatchUp() {
   auto others = catchUp_.Others;
   others.emplace_back(platform::ToNative(DayText(lastDay)), platform::ToNative(SourcePath));
   for (const auto& [day, source] : others) content += day + ' ' + EscapeKey(source) + '\n';
-  if (!platform::ForceDirectories(DestinationPath) || !platform::ReplaceSmallFile(CatchUpMarkPath(), content)) {
+  if (!platform::ForceDirectories(DestinationPath) ||
+      !platform::ReplaceSmallFile(CatchUpMarkPath(), content)) {
     return u"Catch-up: cannot write " + LogName(CatchUpMarkPath()) + u" (" +
            platform::SysErrorMessage(platform::GetLastError()) + u")";
   }

@@ -91,8 +91,8 @@ class TLookAheadPace {
   TDuration windowTime_{};
   bool settling_ = false;  // the first window after a switch is not counted
   TDuration cost_[2]{};
-  bool trying_ = false;  // the current choice is on trial against the other
-  int keep_ = 0;         // windows before the other choice is tried
+  bool trying_ = false;                        // the current choice is on trial against the other
+  int keep_ = 0;                               // windows before the other choice is tried
   int backoff_[2] = {kFirstKeep, kFirstKeep};  // keep_ after a try of the other lost
 };
 
@@ -178,9 +178,9 @@ class TLookAhead {
   const std::atomic<bool>& cancelRequested_;
   TLookAheadPace& pace_;
   TLookAheadCrew& crew_;
-  bool crewCalled_ = false;  // by the walk
+  bool crewCalled_ = false;                          // by the walk
   std::chrono::steady_clock::time_point lastTaken_;  // by the walk
-  std::vector<TSlot> slots_;  // a ring, in listing order from front_
+  std::vector<TSlot> slots_;                         // a ring, in listing order from front_
   mutable std::mutex mutex_;
   std::condition_variable work_;  // the threads wait for entries
   std::condition_variable done_;  // the walk waits for the front

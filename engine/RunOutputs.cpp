@@ -43,9 +43,9 @@ void TCopyFilesThread::WriteRunOutputs(double durationSeconds) {
   facts.Started = StartedAt;
   facts.Ended = CompletedAt;
   facts.DurationSeconds = durationSeconds;
-  facts.EndedUnixSeconds = std::chrono::duration_cast<std::chrono::seconds>(
-                               std::chrono::system_clock::now().time_since_epoch())
-                               .count();
+  facts.EndedUnixSeconds =
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+          .count();
   facts.NotRunReason = NotRunReason;
   facts.Folders = DestFolders.Count();
   facts.Totals = Counts();
@@ -73,7 +73,8 @@ void TCopyFilesThread::WriteRunOutputs(double durationSeconds) {
   }
 }
 
-bool TCopyFilesThread::WriteRunOutput(const std::u16string& path, const std::string& content, std::u16string_view what) {
+bool TCopyFilesThread::WriteRunOutput(const std::u16string& path, const std::string& content,
+                                      std::u16string_view what) {
   if (platform::ReplaceSmallFile(path, content)) {
     WriteLog(std::u16string(what) + u": written to " + LogName(path), true, false);
     return true;

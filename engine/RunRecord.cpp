@@ -8,7 +8,7 @@
 namespace engine {
 
 TRunCounts TRunCounts::operator-(const TRunCounts& before) const {
-  return {SourceFiles - before.SourceFiles, SourceBytes - before.SourceBytes, Copied - before.Copied,
+  return {SourceFiles - before.SourceFiles,  SourceBytes - before.SourceBytes, Copied - before.Copied,
           BytesCopied - before.BytesCopied,  Skipped - before.Skipped,         Failed - before.Failed,
           FolderErrors - before.FolderErrors};
 }
@@ -18,7 +18,9 @@ std::size_t TRunRecord::AddChannel(std::u16string name) {
   return channels_.size() - 1;
 }
 
-void TRunRecord::AddDay(std::size_t channel, const TDayRecord& day) { channels_[channel].Days.push_back(day); }
+void TRunRecord::AddDay(std::size_t channel, const TDayRecord& day) {
+  channels_[channel].Days.push_back(day);
+}
 
 void TRunRecord::AddMissing(std::size_t channel, platform::TDateTime day) {
   // Kept as runs of days: a range of years over a channel that began last
@@ -48,7 +50,8 @@ void TRunRecord::Finish() {
 std::int32_t TRunRecord::DaysMissing() const {
   std::int32_t count = 0;
   for (const TChannelRecord& channel : channels_)
-    for (const TMissingDays& missing : channel.Missing) count += static_cast<std::int32_t>(missing.Last - missing.First) + 1;
+    for (const TMissingDays& missing : channel.Missing)
+      count += static_cast<std::int32_t>(missing.Last - missing.First) + 1;
   return count;
 }
 

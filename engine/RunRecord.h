@@ -40,7 +40,7 @@ struct TMissingDays {
 };
 
 struct TChannelRecord {
-  std::u16string Name;  // the source's sub-folder
+  std::u16string Name;           // the source's sub-folder
   std::vector<TDayRecord> Days;  // the day folders found, in day order
   std::vector<TMissingDays> Missing;
   // Of its whole days' recordings; 0 while too few days tell what is usual.

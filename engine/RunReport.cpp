@@ -25,15 +25,16 @@ std::string Day(platform::TDateTime day) { return Utf8(DayText(day)); }
 
 // ISO 8601 without a zone: local time, as the log's stamps.
 std::string LocalStamp(platform::TDateTime value) {
-  return Utf8(platform::FormatDateTime(u"yyyy-mm-dd", value) + u"T" + platform::FormatDateTime(u"hh:nn:ss", value));
+  return Utf8(platform::FormatDateTime(u"yyyy-mm-dd", value) + u"T" +
+              platform::FormatDateTime(u"hh:nn:ss", value));
 }
 
 double Milliseconds(double seconds) { return std::round(seconds * 1000.0) / 1000.0; }
 
 TJson CountsJson(const TRunCounts& counts) {
-  return {{"sourceFiles", counts.SourceFiles}, {"sourceBytes", counts.SourceBytes},
-          {"filesCopied", counts.Copied},      {"bytesCopied", counts.BytesCopied},
-          {"filesSkipped", counts.Skipped},    {"fileErrors", counts.Failed},
+  return {{"sourceFiles", counts.SourceFiles},  {"sourceBytes", counts.SourceBytes},
+          {"filesCopied", counts.Copied},       {"bytesCopied", counts.BytesCopied},
+          {"filesSkipped", counts.Skipped},     {"fileErrors", counts.Failed},
           {"folderErrors", counts.FolderErrors}};
 }
 
@@ -138,14 +139,10 @@ std::string Seconds(double seconds) {
 
 std::u16string_view OutcomeText(TRunOutcome outcome) {
   switch (outcome) {
-    case TRunOutcome::kCompleted:
-      return u"completed";
-    case TRunOutcome::kCompletedWithErrors:
-      return u"completed with errors";
-    case TRunOutcome::kCancelled:
-      return u"cancelled";
-    case TRunOutcome::kNotRun:
-      return u"not run";
+    case TRunOutcome::kCompleted: return u"completed";
+    case TRunOutcome::kCompletedWithErrors: return u"completed with errors";
+    case TRunOutcome::kCancelled: return u"cancelled";
+    case TRunOutcome::kNotRun: return u"not run";
   }
   return u"";
 }
@@ -189,7 +186,8 @@ std::string MetricsText(const TRunFacts& facts, std::optional<std::string_view> 
   TMetricsWriter out("source=\"" + LabelValue(facts.Source) + "\",destination=\"" +
                      LabelValue(facts.Destination) + '"');
   const std::string ended = Number(facts.EndedUnixSeconds);
-  out.Gauge("tarnivox_backup_last_run_timestamp_seconds", "When the last backup run ended (Unix time).", ended);
+  out.Gauge("tarnivox_backup_last_run_timestamp_seconds", "When the last backup run ended (Unix time).",
+            ended);
   std::optional<std::string> lastComplete;
   if (facts.Outcome == TRunOutcome::kCompleted)
     lastComplete = ended;
@@ -202,15 +200,17 @@ std::string MetricsText(const TRunFacts& facts, std::optional<std::string_view> 
   out.Gauge("tarnivox_backup_files_copied", "Files the last run copied.", Number(totals.Copied));
   out.Gauge("tarnivox_backup_files_skipped", "Files the last run found up to date.", Number(totals.Skipped));
   out.Gauge("tarnivox_backup_file_errors", "Files the last run failed to copy.", Number(totals.Failed));
-  out.Gauge("tarnivox_backup_folder_errors", "Folders the last run failed to make.", Number(totals.FolderErrors));
+  out.Gauge("tarnivox_backup_folder_errors", "Folders the last run failed to make.",
+            Number(totals.FolderErrors));
   out.Gauge("tarnivox_backup_bytes_copied", "Bytes the last run copied.", Number(totals.BytesCopied));
   const std::int32_t missing = facts.Record != nullptr ? facts.Record->DaysMissing() : 0;
   const std::int32_t small = facts.Record != nullptr ? facts.Record->DaysSmall() : 0;
-  out.Gauge("tarnivox_backup_missing_day_folders", "Days of the last run's range with no day folder, over all channels.",
-            Number(missing));
+  out.Gauge("tarnivox_backup_missing_day_folders",
+            "Days of the last run's range with no day folder, over all channels.", Number(missing));
   out.Gauge("tarnivox_backup_small_day_folders",
             "Day folders of the last run far smaller than their channel's median day.", Number(small));
-  out.Gauge("tarnivox_backup_duration_seconds", "How long the last run took.", Seconds(facts.DurationSeconds));
+  out.Gauge("tarnivox_backup_duration_seconds", "How long the last run took.",
+            Seconds(facts.DurationSeconds));
 
   constexpr std::array<std::pair<TRunOutcome, std::string_view>, 4> kOutcomes = {{
       {TRunOutcome::kCompleted, "completed"},

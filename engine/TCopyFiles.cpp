@@ -84,10 +84,8 @@ void TCopyFilesThread::Execute() {
   // waits for.
   platform::TFolderLock destinationLock;
   switch (LockDestination(destinationLock)) {
-    case TLockOutcome::kGoOn:
-      break;
-    case TLockOutcome::kStopped:
-      return;
+    case TLockOutcome::kGoOn: break;
+    case TLockOutcome::kStopped: return;
     case TLockOutcome::kGaveUp:
       NotRun(u"Gave up waiting for another backup into " + LogName(DestinationPath) + u" after " +
              platform::IntToStr(limits_.LockWaitMinutes) + u" minutes");

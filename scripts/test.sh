@@ -7,6 +7,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
+echo "=== formatting ==="
+scripts/format-check.sh
 for preset in default sanitize thread release; do
   echo "=== $preset build ==="
   cmake --preset "$preset" >/dev/null

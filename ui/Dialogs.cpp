@@ -53,7 +53,8 @@ class TStreamPresenter final : public TPresenter {
     ToStandardError(text);
     if (!unattended) return;
     platform::WriteSystemLog(
-        kind == TMessageKind::Error ? platform::TSystemLogLevel::kError : platform::TSystemLogLevel::kWarning, text);
+        kind == TMessageKind::Error ? platform::TSystemLogLevel::kError : platform::TSystemLogLevel::kWarning,
+        text);
     ToRunLog(text);
   }
 
@@ -96,8 +97,8 @@ void ToStandardOutput(const std::u16string& text) { PrintLine(stdout, text); }
 
 void NoteUnattended(const std::u16string& text, bool failure) {
   ToStandardError(text);
-  platform::WriteSystemLog(failure ? platform::TSystemLogLevel::kError : platform::TSystemLogLevel::kInformation,
-                           text);
+  platform::WriteSystemLog(
+      failure ? platform::TSystemLogLevel::kError : platform::TSystemLogLevel::kInformation, text);
 }
 
 std::u16string ApplicationTitle() { return std::u16string(form::kTitle); }
@@ -157,7 +158,9 @@ void ShowCurrentException() {
 }
 
 std::u16string BrowseForFolder(const TFolderRequest& request) { return Current().BrowseForFolder(request); }
-std::u16string BrowseForSaveFile(const SaveFileRequest& request) { return Current().BrowseForSaveFile(request); }
+std::u16string BrowseForSaveFile(const SaveFileRequest& request) {
+  return Current().BrowseForSaveFile(request);
+}
 void ShowHelp() { Current().ShowHelp(); }
 void DebugOutput(const std::u16string& text) { Current().DebugOutput(text); }
 void Beep() { Current().Beep(); }

@@ -47,8 +47,8 @@ enum class TControl : int {
   ShowDateTimeoption1 = 200,  // shows the date/time panel
   Exit1,
   HelpAbout1,
-  CatchUp1,   // ticked: the window's runs catch up on missed days
-  Preview1,   // one run that only shows what a backup would copy
+  CatchUp1,  // ticked: the window's runs catch up on missed days
+  Preview1,  // one run that only shows what a backup would copy
 };
 
 inline constexpr int kFirstControl = static_cast<int>(TControl::LblSource);

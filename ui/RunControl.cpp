@@ -155,15 +155,9 @@ void TFrmMain::NoteVerdict(const TCopyFilesThread& job) {
       u" file errors, " + platform::IntToStr(job.DirErrors) + u" folder errors";
   if (job.OutputErrors > 0) counts += u", the report or metrics not written";
   switch (outcome) {
-    case TRunOutcome::kCancelled:
-      SetVerdict(3, u"stopped: " + counts);
-      break;
-    case TRunOutcome::kCompletedWithErrors:
-      SetVerdict(1, u"completed with errors: " + counts);
-      break;
-    default:
-      SetVerdict(0, u"completed: " + counts);
-      break;
+    case TRunOutcome::kCancelled: SetVerdict(3, u"stopped: " + counts); break;
+    case TRunOutcome::kCompletedWithErrors: SetVerdict(1, u"completed with errors: " + counts); break;
+    default: SetVerdict(0, u"completed: " + counts); break;
   }
 }
 

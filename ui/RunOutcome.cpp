@@ -6,8 +6,13 @@
 namespace ui {
 
 TRunEnding OutcomeOf(const engine::TCopyFilesThread& job) {
-  return {job.Preview,      job.CancelRequested.load(),     job.NotRunReason,        job.FilesCopied,
-          job.FilesSkipped, job.FileErrors + job.DirErrors + job.OutputErrors, !job.LogFileName.empty()};
+  return {job.Preview,
+          job.CancelRequested.load(),
+          job.NotRunReason,
+          job.FilesCopied,
+          job.FilesSkipped,
+          job.FileErrors + job.DirErrors + job.OutputErrors,
+          !job.LogFileName.empty()};
 }
 
 std::u16string OutcomeText(const TRunEnding& outcome) {

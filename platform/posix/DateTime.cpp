@@ -12,8 +12,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/common/SystemCalls.h"
 #include "platform/UniqueResource.h"
+#include "platform/common/SystemCalls.h"
 
 namespace platform {
 namespace {

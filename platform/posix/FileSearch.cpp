@@ -9,8 +9,8 @@
 
 #include "platform/SystemError.h"
 #include "platform/Text.h"
-#include "platform/common/SearchMask.h"
 #include "platform/UniqueResource.h"
+#include "platform/common/SearchMask.h"
 #include "platform/posix/TrustedOpen.h"
 
 // Patterns: "<folder>/*" lists the folder; "<folder>/<prefix>*" lists the

@@ -40,10 +40,12 @@ posix::TUniqueFd OpenPrivateFolder(const std::string& parent, const std::string&
   struct stat info {};
   if (!above || ::fstat(above.Get(), &info) != 0) return {};
   const uid_t self = ::geteuid();
-  if ((info.st_uid != 0 && info.st_uid != self) || ((info.st_mode & 022) != 0 && (info.st_mode & S_ISVTX) == 0))
+  if ((info.st_uid != 0 && info.st_uid != self) ||
+      ((info.st_mode & 022) != 0 && (info.st_mode & S_ISVTX) == 0))
     return {};
   if (::mkdirat(above.Get(), name.c_str(), 0700) != 0 && errno != EEXIST) return {};
-  posix::TUniqueFd folder(::openat(above.Get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  posix::TUniqueFd folder(
+      ::openat(above.Get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   if (!folder || ::fstat(folder.Get(), &info) != 0) return {};
   if (info.st_uid != self || (info.st_mode & 077) != 0) return {};
   return folder;
@@ -79,8 +81,8 @@ std::string LockFileName(const struct stat& level) {
 bool NamesFile(int lockFolder, const std::string& name, int file) {
   struct stat named {};
   struct stat opened {};
-  return ::fstatat(lockFolder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && ::fstat(file, &opened) == 0 &&
-         named.st_dev == opened.st_dev && named.st_ino == opened.st_ino;
+  return ::fstatat(lockFolder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+         ::fstat(file, &opened) == 0 && named.st_dev == opened.st_dev && named.st_ino == opened.st_ino;
 }
 
 // Locks the level's lock file without waiting. A run that gives a lock file
@@ -103,7 +105,8 @@ TFolderLock::Result LockLevel(int lockFolder, const std::string& name, int mode,
   constexpr auto kBusyPause = std::chrono::microseconds(200);
   int busyLooks = 0;
   for (int attempt = 0; attempt < kBusyLooks + 100; ++attempt) {
-    posix::TUniqueFd file(::openat(lockFolder, name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+    posix::TUniqueFd file(
+        ::openat(lockFolder, name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
     struct stat opened {};
     if (!file || ::fstat(file.Get(), &opened) != 0) {
       SetLastError(errno);
@@ -197,7 +200,8 @@ TFolderLock::Result TFolderLock::TryLock(std::u16string_view folder) {
   for (std::size_t i = first; i < levels.size(); ++i) {
     std::string name = LockFileName(levels[i]);
     posix::TUniqueFd taken;
-    const Result result = LockLevel(held->folder.Get(), name, i + 1 == levels.size() ? LOCK_EX : LOCK_SH, taken);
+    const Result result =
+        LockLevel(held->folder.Get(), name, i + 1 == levels.size() ? LOCK_EX : LOCK_SH, taken);
     if (result != Result::kLocked) return result;
     held->levels.emplace_back(std::move(name), std::move(taken));
   }

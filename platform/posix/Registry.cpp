@@ -28,8 +28,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/common/RegistryData.h"
 #include "platform/SystemError.h"
+#include "platform/common/RegistryData.h"
 #include "platform/posix/FdIo.h"
 #include "platform/posix/TrustedOpen.h"
 #include "platform/posix/UniqueFd.h"

@@ -28,7 +28,8 @@ bool Fail(int error) {
 std::string TemporaryName(const std::string& name) {
   unsigned long long random = 0;
   if (::getrandom(&random, sizeof random, 0) != sizeof random)
-    random = static_cast<unsigned long long>(::getpid()) << 20 ^ static_cast<unsigned long long>(::time(nullptr));
+    random =
+        static_cast<unsigned long long>(::getpid()) << 20 ^ static_cast<unsigned long long>(::time(nullptr));
   char suffix[24];
   std::snprintf(suffix, sizeof suffix, ".%016llx", random);
   return "." + name + suffix;

@@ -13,12 +13,9 @@ namespace {
 
 int Priority(TSystemLogLevel level) {
   switch (level) {
-    case TSystemLogLevel::kInformation:
-      return LOG_INFO;
-    case TSystemLogLevel::kWarning:
-      return LOG_WARNING;
-    case TSystemLogLevel::kError:
-      break;
+    case TSystemLogLevel::kInformation: return LOG_INFO;
+    case TSystemLogLevel::kWarning: return LOG_WARNING;
+    case TSystemLogLevel::kError: break;
   }
   return LOG_ERR;
 }

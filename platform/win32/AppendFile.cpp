@@ -30,8 +30,8 @@ TAppendFile::TAppendFile(std::u16string_view path) {
   const std::u16string extended = win32::ExtendedPath(path);
   if (extended.empty() || !win32::MayFollow(extended)) return;
   win32::TUniqueHandle file(::CreateFileW(Wide(extended), FILE_APPEND_DATA,
-                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                         OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                          OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file) return;
   if (::GetFileType(file.Get()) != FILE_TYPE_DISK) {
     ::SetLastError(static_cast<DWORD>(kErrorNotRegularFile));

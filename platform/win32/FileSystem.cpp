@@ -79,7 +79,7 @@ bool CopyData(HANDLE in, HANDLE out, std::uint64_t size) {
 TUniqueHandle OpenTemporary(const std::u16string& path) {
   for (int attempt = 0; attempt < 4; ++attempt) {
     TUniqueHandle out(::CreateFileW(Wide(path), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
-                                   FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+                                    FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
     if (out || ::GetLastError() != ERROR_FILE_EXISTS) return out;
     const DWORD existing = ::GetFileAttributesW(Wide(path));
     if (existing != INVALID_FILE_ATTRIBUTES && (existing & FILE_ATTRIBUTE_DIRECTORY) != 0) {
@@ -204,8 +204,8 @@ bool FlushFileSystem(std::u16string_view folder) {
   while (!device.empty() && device.back() == u'\\') device.pop_back();
   if (device.size() != 2 || device[1] != u':') return Fail(ERROR_NOT_SUPPORTED);  // not a drive letter
   const TUniqueHandle handle(::CreateFileW(Wide(u"\\\\.\\" + device), GENERIC_READ | GENERIC_WRITE,
-                                          FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
-                                          nullptr));
+                                           FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                                           nullptr));
   return handle && ::FlushFileBuffers(handle.Get()) != 0;
 }
 
@@ -221,7 +221,7 @@ bool PrepareCopy(std::u16string_view source, std::u16string_view destination, bo
   // Shared for writing and deleting: a recording still being written is
   // copied as it stands, without getting in its writer's way.
   const TUniqueHandle in(::CreateFileW(Wide(from), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
-                                      FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+                                       FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
   if (!in) return false;
   FILETIME nowFile{};
   ::GetSystemTimeAsFileTime(&nowFile);
@@ -346,7 +346,7 @@ namespace {
 // it writes, and the open then fails. Never through a reparse point.
 void RemoveLeftover(const std::u16string& path, const FILETIME& writtenBefore) {
   const TUniqueHandle file(::CreateFileW(Wide(path), DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES, 0,
-                                        nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+                                         nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
   BY_HANDLE_FILE_INFORMATION info{};
   if (!file || !::GetFileInformationByHandle(file.Get(), &info) ||
       (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0 ||

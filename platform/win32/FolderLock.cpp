@@ -59,7 +59,7 @@ bool IsFolder(const std::u16string& extended) {
 // folder meet; the path as given where the system cannot tell.
 std::u16string FinalPath(const std::u16string& extended) {
   const TUniqueHandle folder(::CreateFileW(Wide(extended), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
-                                          OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+                                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   if (!folder) return extended;
   std::u16string final(MAX_PATH, u'\0');
   for (;;) {
@@ -192,7 +192,8 @@ class TAccountOnly {
     // kMutexAccess; nobody else.
     static_assert(kMutexAccess == 0x00120001);
     const std::u16string sddl = u"D:P(A;;0x00120001;;;" + sid_ + u")";
-    if (::ConvertStringSecurityDescriptorToSecurityDescriptorW(Wide(sddl), SDDL_REVISION_1, &descriptor, nullptr))
+    if (::ConvertStringSecurityDescriptorToSecurityDescriptorW(Wide(sddl), SDDL_REVISION_1, &descriptor,
+                                                               nullptr))
       descriptor_ = descriptor;
     attributes_.lpSecurityDescriptor = descriptor_;
   }
@@ -211,10 +212,9 @@ class TAccountOnly {
     if (::GetSecurityInfo(mutex, SE_KERNEL_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr,
                           nullptr, &descriptor) != ERROR_SUCCESS)
       return false;
-    const bool trusted = owner != nullptr &&
-                         (::EqualSid(owner, UserSid()) || ::EqualSid(owner, OwnerSid()) ||
-                          ::IsWellKnownSid(owner, WinBuiltinAdministratorsSid) ||
-                          ::IsWellKnownSid(owner, WinLocalSystemSid));
+    const bool trusted = owner != nullptr && (::EqualSid(owner, UserSid()) || ::EqualSid(owner, OwnerSid()) ||
+                                              ::IsWellKnownSid(owner, WinBuiltinAdministratorsSid) ||
+                                              ::IsWellKnownSid(owner, WinLocalSystemSid));
     ::LocalFree(descriptor);
     return trusted;
   }
@@ -247,7 +247,8 @@ TUniqueHandle OpenSlot(const std::u16string& level, int slot, TAccountOnly& secu
   if (security.Get() == nullptr) return TUniqueHandle();
   const std::u16string name = MutexName(security.Sid(), level, slot);
   for (const std::u16string_view space : {u"Global\\", u"Local\\"}) {
-    TUniqueHandle mutex(::CreateMutexExW(security.Get(), Wide(std::u16string(space) + name), 0, kMutexAccess));
+    TUniqueHandle mutex(
+        ::CreateMutexExW(security.Get(), Wide(std::u16string(space) + name), 0, kMutexAccess));
     if (mutex && ::GetLastError() == ERROR_ALREADY_EXISTS && !security.MayOwn(mutex.Get())) {
       ::SetLastError(ERROR_ACCESS_DENIED);
       return TUniqueHandle();

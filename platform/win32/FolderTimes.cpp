@@ -21,8 +21,8 @@ TFolderHandle::TFolderHandle(std::u16string_view folder, Access access) {
   if (extended.empty() || !win32::MayFollow(extended)) return;
   const DWORD rights = access == Access::ReadTimes ? FILE_READ_ATTRIBUTES : FILE_WRITE_ATTRIBUTES;
   const HANDLE handle =
-      ::CreateFileW(Wide(extended), rights, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+      ::CreateFileW(Wide(extended), rights, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return;
   // A file opens this way too; only a folder is wanted.
   BY_HANDLE_FILE_INFORMATION info{};

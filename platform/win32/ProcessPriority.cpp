@@ -20,8 +20,7 @@ bool InBackgroundMode() { return entered.load(); }
 TBackgroundMode EnterBackgroundMode() {
   entered = true;
   const HANDLE self = ::GetCurrentProcess();
-  if (::SetPriorityClass(self, PROCESS_MODE_BACKGROUND_BEGIN) ||
-      ::GetLastError() == kErrorAlreadyBackground)
+  if (::SetPriorityClass(self, PROCESS_MODE_BACKGROUND_BEGIN) || ::GetLastError() == kErrorAlreadyBackground)
     return {.Processor = true, .Disk = true};
   // Wine knows no background mode: the idle class at least keeps the
   // processor for others.

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/common/RegistryData.h"
 #include "platform/UniqueResource.h"
+#include "platform/common/RegistryData.h"
 #include "platform/win32/Win32Path.h"
 
 namespace platform {

@@ -24,8 +24,8 @@ bool ReadSmallFile(std::u16string_view path, std::size_t limit, std::string& con
   const std::u16string extended = win32::ExtendedPath(path);
   if (extended.empty() || !win32::MayFollow(extended)) return false;
   const win32::TUniqueHandle file(::CreateFileW(Wide(extended), GENERIC_READ,
-                                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+                                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file) return false;
   if (::GetFileType(file.Get()) != FILE_TYPE_DISK) return Fail(static_cast<DWORD>(kErrorNotRegularFile));
   LARGE_INTEGER size{};
@@ -54,8 +54,8 @@ bool ReplaceSmallFile(std::u16string_view path, std::string_view content) {
   std::u16string temporary = target.substr(0, slash + 1) + u"." + target.substr(slash + 1);
   for (const char* c = suffix; *c != '\0'; ++c) temporary += static_cast<char16_t>(*c);
 
-  win32::TUniqueHandle file(::CreateFileW(Wide(temporary), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                         FILE_ATTRIBUTE_NORMAL, nullptr));
+  win32::TUniqueHandle file(
+      ::CreateFileW(Wide(temporary), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file) return false;
   bool written = true;
   DWORD error = 0;
@@ -69,8 +69,8 @@ bool ReplaceSmallFile(std::u16string_view path, std::string_view content) {
   if (!written) error = ::GetLastError();
   file.Reset();
   // A link at the target is replaced itself, not the file it leads to.
-  if (written && !::MoveFileExW(Wide(temporary), Wide(target),
-                                MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+  if (written &&
+      !::MoveFileExW(Wide(temporary), Wide(target), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     written = false;
     error = ::GetLastError();
   }

@@ -13,12 +13,9 @@ namespace {
 
 WORD EventType(TSystemLogLevel level) {
   switch (level) {
-    case TSystemLogLevel::kInformation:
-      return EVENTLOG_INFORMATION_TYPE;
-    case TSystemLogLevel::kWarning:
-      return EVENTLOG_WARNING_TYPE;
-    case TSystemLogLevel::kError:
-      break;
+    case TSystemLogLevel::kInformation: return EVENTLOG_INFORMATION_TYPE;
+    case TSystemLogLevel::kWarning: return EVENTLOG_WARNING_TYPE;
+    case TSystemLogLevel::kError: break;
   }
   return EVENTLOG_ERROR_TYPE;
 }

@@ -27,8 +27,10 @@ class ExitCode : public ProgramFixture {
 };
 
 TEST_F(ExitCode, StatusAndSummaryLineTellHowTheRunEnded) {
-  WriteFileWithTime(source_ / "Chan1" / DayText(0) / "010000.wav", SampleBytes(1, 500), LocalTime(0, 1, 0, 0, 0));
-  WriteFileWithTime(source_ / "Chan2" / DayText(0) / "010000.wav", SampleBytes(2, 500), LocalTime(0, 1, 0, 0, 0));
+  WriteFileWithTime(source_ / "Chan1" / DayText(0) / "010000.wav", SampleBytes(1, 500),
+                    LocalTime(0, 1, 0, 0, 0));
+  WriteFileWithTime(source_ / "Chan2" / DayText(0) / "010000.wav", SampleBytes(2, 500),
+                    LocalTime(0, 1, 0, 0, 0));
   struct Row {
     const char* outcome;
     fs::path source;
@@ -48,10 +50,12 @@ TEST_F(ExitCode, StatusAndSummaryLineTellHowTheRunEnded) {
        "Tarnivox Backup: not run: Source folder not found: " + (root_ / "unplugged").string() + "\n"},
       {"with errors, no switch", source_, true, false, 0, ""},
       {"report not written", source_, false, true, 1,
-       "Tarnivox Backup: completed with errors: 2 copied, 0 skipped, 0 file errors, 0 folder errors, the report or "
+       "Tarnivox Backup: completed with errors: 2 copied, 0 skipped, 0 file errors, 0 folder errors, the "
+       "report or "
        "metrics not written\n",
        (root_ / "no folder" / "report.json").string(),
-       "Report: cannot write " + (root_ / "no folder" / "report.json").string() + " (No such file or directory)\n"},
+       "Report: cannot write " + (root_ / "no folder" / "report.json").string() +
+           " (No such file or directory)\n"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.outcome);

@@ -36,7 +36,8 @@ class MetricsExporter : public ProgramFixture {
 
   void SetUp() override {
     for (const fs::path& tool : {kPromtool, kNodeExporter})
-      if (!fs::exists(tool)) GTEST_SKIP() << tool << " is not installed (Debian: prometheus, prometheus-node-exporter)";
+      if (!fs::exists(tool))
+        GTEST_SKIP() << tool << " is not installed (Debian: prometheus, prometheus-node-exporter)";
     ProgramFixture::SetUp();
   }
 };
@@ -68,7 +69,8 @@ std::string HttpGet(int port, const std::string& path) {
     const std::string request = "GET " + path + " HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n";
     if (::write(fd, request.data(), request.size()) == static_cast<ssize_t>(request.size())) {
       char buffer[65536];
-      for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) response.append(buffer, static_cast<std::size_t>(n));
+      for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;)
+        response.append(buffer, static_cast<std::size_t>(n));
     }
   }
   ::close(fd);
@@ -86,30 +88,35 @@ std::vector<std::string> Samples(const std::string& scrape, const std::string& n
 }
 
 TEST_F(MetricsExporter, ANodeExporterServesTheValuesOfTheRunJustMade) {
-  WriteFileWithTime(source_ / "Chan1" / DayText(0) / "010000.wav", SampleBytes(1, 500), LocalTime(0, 1, 0, 0, 0));
-  WriteFileWithTime(source_ / "Chan1" / DayText(0) / "020000.wav", SampleBytes(2, 700), LocalTime(0, 2, 0, 0, 0));
+  WriteFileWithTime(source_ / "Chan1" / DayText(0) / "010000.wav", SampleBytes(1, 500),
+                    LocalTime(0, 1, 0, 0, 0));
+  WriteFileWithTime(source_ / "Chan1" / DayText(0) / "020000.wav", SampleBytes(2, 700),
+                    LocalTime(0, 2, 0, 0, 0));
   const fs::path textfiles = root_ / "textfile";
   fs::create_directories(textfiles);
   const fs::path metrics = textfiles / "tarnivox_backup.prom";
 
-  const ChildResult run = RunChild(TarnivoxProgram(),
-                                   {source_.string(), destination_.string(), "/Maxage:3",
-                                    "/Log:" + (root_ / "run.log").string(), "/Metrics:" + metrics.string(), "/ExitCode"},
-                                   env_, root_ / "capture", kDeadline);
+  const ChildResult run =
+      RunChild(TarnivoxProgram(),
+               {source_.string(), destination_.string(), "/Maxage:3", "/Log:" + (root_ / "run.log").string(),
+                "/Metrics:" + metrics.string(), "/ExitCode"},
+               env_, root_ / "capture", kDeadline);
   ASSERT_TRUE(run.exited && run.exitStatus == 0) << run.Describe();
   ASSERT_TRUE(fs::is_regular_file(metrics));
 
-  const ChildResult check = RunChild("/bin/sh", {"-c", "\"$0\" check metrics < \"$1\"", kPromtool.string(), metrics.string()},
-                                     env_, root_ / "capture", kDeadline);
+  const ChildResult check =
+      RunChild("/bin/sh", {"-c", "\"$0\" check metrics < \"$1\"", kPromtool.string(), metrics.string()}, env_,
+               root_ / "capture", kDeadline);
   EXPECT_TRUE(check.exited && check.exitStatus == 0) << check.Describe() << check.out;
   EXPECT_EQ(check.out + check.err, "") << "nothing for the linter to say";
 
   const int port = FreeLoopbackPort();
   ASSERT_NE(port, 0);
-  RunningChild exporter(kNodeExporter,
-                        {"--web.listen-address=127.0.0.1:" + std::to_string(port), "--collector.disable-defaults",
-                         "--collector.textfile", "--collector.textfile.directory=" + textfiles.string()},
-                        env_, root_ / "capture");
+  RunningChild exporter(
+      kNodeExporter,
+      {"--web.listen-address=127.0.0.1:" + std::to_string(port), "--collector.disable-defaults",
+       "--collector.textfile", "--collector.textfile.directory=" + textfiles.string()},
+      env_, root_ / "capture");
   std::string scrape;
   const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (scrape.empty() && exporter.Running() && std::chrono::steady_clock::now() < giveUp) {
@@ -118,10 +125,12 @@ TEST_F(MetricsExporter, ANodeExporterServesTheValuesOfTheRunJustMade) {
   }
   ASSERT_FALSE(scrape.empty()) << "the node exporter did not answer: " << exporter.ErrorSoFar();
 
-  EXPECT_EQ(Samples(scrape, "node_textfile_scrape_error"), std::vector<std::string>{"node_textfile_scrape_error 0"});
+  EXPECT_EQ(Samples(scrape, "node_textfile_scrape_error"),
+            std::vector<std::string>{"node_textfile_scrape_error 0"});
   const auto valueOf = [&](const std::string& name) {
     const std::vector<std::string> lines = Samples(scrape, name);
-    return lines.size() == 1 ? lines[0].substr(lines[0].rfind(' ') + 1) : "(" + std::to_string(lines.size()) + " samples)";
+    return lines.size() == 1 ? lines[0].substr(lines[0].rfind(' ') + 1)
+                             : "(" + std::to_string(lines.size()) + " samples)";
   };
   EXPECT_EQ(valueOf("tarnivox_backup_files_copied"), "2") << scrape;
   EXPECT_EQ(valueOf("tarnivox_backup_bytes_copied"), "1200");

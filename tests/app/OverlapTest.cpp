@@ -316,7 +316,8 @@ TEST_F(OverlappingRuns, AnotherAccountsFlocksOnTheDestinationsFoldersKeepNoRunWa
     const bool held = ::flock(fd, LOCK_SH | LOCK_NB) != 0;
     ::close(fd);
     if (held) break;
-    ASSERT_TRUE(holder.Running() && holder.SinceStart() < std::chrono::seconds(20)) << "the holder did not start";
+    ASSERT_TRUE(holder.Running() && holder.SinceStart() < std::chrono::seconds(20))
+        << "the holder did not start";
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
 

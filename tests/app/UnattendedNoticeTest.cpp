@@ -36,7 +36,8 @@ class UnattendedNotice : public ProgramFixture {
 
   void SetUp() override {
     ProgramFixture::SetUp();
-    WriteFileWithTime(source_ / "Chan1" / DayText(0) / "010000.wav", SampleBytes(1, 500), LocalTime(0, 1, 0, 0, 0));
+    WriteFileWithTime(source_ / "Chan1" / DayText(0) / "010000.wav", SampleBytes(1, 500),
+                      LocalTime(0, 1, 0, 0, 0));
   }
 
   std::vector<std::string> Arguments(const fs::path& source, const fs::path& log) const {
@@ -76,7 +77,8 @@ TEST_F(UnattendedNotice, SourceThatCannotBeReadReplacesLastNightsLogWithTheReaso
       old << "Files Copied:  12\r\n";
     }
 
-    const ChildResult run = RunChild(TarnivoxProgram(), Arguments(row.source, log), env_, root_ / "capture", kDeadline);
+    const ChildResult run =
+        RunChild(TarnivoxProgram(), Arguments(row.source, log), env_, root_ / "capture", kDeadline);
 
     ASSERT_TRUE(run.finished && run.exited && run.exitStatus == 0) << run.Describe();
     const std::string reason = "Source folder not found: " + row.source.string();
@@ -89,10 +91,12 @@ TEST_F(UnattendedNotice, SourceThatCannotBeReadReplacesLastNightsLogWithTheReaso
 // With a display that a person could use: the box would wait for ever.
 TEST_F(UnattendedNotice, UncreatableLogFolderWithADisplayShowsNoBoxAndEnds) {
   int display = 90;
-  while (fs::exists("/tmp/.X11-unix/X" + std::to_string(display)) || fs::exists("/tmp/.X" + std::to_string(display) + "-lock"))
+  while (fs::exists("/tmp/.X11-unix/X" + std::to_string(display)) ||
+         fs::exists("/tmp/.X" + std::to_string(display) + "-lock"))
     ++display;
   if (!fs::exists("/usr/bin/Xvfb")) GTEST_SKIP() << "needs Xvfb (package xvfb) for a display";
-  RunningChild server("/usr/bin/Xvfb", {":" + std::to_string(display), "-screen", "0", "800x600x24", "-nolisten", "tcp"},
+  RunningChild server("/usr/bin/Xvfb",
+                      {":" + std::to_string(display), "-screen", "0", "800x600x24", "-nolisten", "tcp"},
                       {"PATH=/usr/bin:/bin"}, root_ / "capture");
   const fs::path socket = "/tmp/.X11-unix/X" + std::to_string(display);
   while (!fs::exists(socket) && server.Running() && server.SinceStart() < std::chrono::seconds(20))
@@ -103,7 +107,8 @@ TEST_F(UnattendedNotice, UncreatableLogFolderWithADisplayShowsNoBoxAndEnds) {
   env.push_back("DISPLAY=:" + std::to_string(display));
 
   const ChildResult run =
-      RunChild(TarnivoxProgram(), Arguments(source_, root_ / "blocker" / "logs" / "run.log"), env, root_ / "capture", kDeadline);
+      RunChild(TarnivoxProgram(), Arguments(source_, root_ / "blocker" / "logs" / "run.log"), env,
+               root_ / "capture", kDeadline);
 
   ASSERT_TRUE(run.finished && run.exited && run.exitStatus == 0) << run.Describe();
   EXPECT_THAT(run.err, HasSubstr("Tarnivox Backup: Cannot create log file path!\n"));
@@ -138,7 +143,8 @@ class LogSocket {
   std::vector<std::string> Received() {
     std::vector<std::string> received;
     char buffer[4096];
-    for (ssize_t size; (size = ::recv(fd_, buffer, sizeof buffer, 0)) >= 0;) received.emplace_back(buffer, size);
+    for (ssize_t size; (size = ::recv(fd_, buffer, sizeof buffer, 0)) >= 0;)
+      received.emplace_back(buffer, size);
     return received;
   }
 
@@ -149,9 +155,11 @@ class LogSocket {
 };
 
 TEST_F(UnattendedNotice, ReasonReachesTheSystemLogThroughSyslog) {
-  if (::geteuid() != 0) GTEST_SKIP() << "receiving what syslog(3) sends needs /dev/log, which only root can take";
+  if (::geteuid() != 0)
+    GTEST_SKIP() << "receiving what syslog(3) sends needs /dev/log, which only root can take";
   const bool daemonThere = fs::exists("/dev/log");
-  if (daemonThere && !fs::exists("/usr/bin/unshare")) GTEST_SKIP() << "a log daemon holds /dev/log and unshare is missing";
+  if (daemonThere && !fs::exists("/usr/bin/unshare"))
+    GTEST_SKIP() << "a log daemon holds /dev/log and unshare is missing";
   LogSocket socket(daemonThere ? root_ / "log" : fs::path("/dev/log"));
   ASSERT_TRUE(socket.Bound()) << std::strerror(errno);
   const fs::path missing = root_ / "unplugged";
@@ -159,8 +167,8 @@ TEST_F(UnattendedNotice, ReasonReachesTheSystemLogThroughSyslog) {
   fs::path program = TarnivoxProgram();
   if (daemonThere) {
     arguments.insert(arguments.begin(), {"--mount", "--propagation", "private", "/bin/sh", "-c",
-                                         "mount --bind \"$0\" /dev/log && exec \"$@\"", (root_ / "log").string(),
-                                         program.string()});
+                                         "mount --bind \"$0\" /dev/log && exec \"$@\"",
+                                         (root_ / "log").string(), program.string()});
     program = "/usr/bin/unshare";
   }
 
@@ -169,8 +177,9 @@ TEST_F(UnattendedNotice, ReasonReachesTheSystemLogThroughSyslog) {
   ASSERT_TRUE(run.finished && run.exited && run.exitStatus == 0) << run.Describe();
   const std::vector<std::string> received = socket.Received();
   // <11>: user messages (8), error (3); the tag and the process id follow the stamp.
-  EXPECT_THAT(received, ::testing::Contains(::testing::ContainsRegex(
-                            "^<11>.* TarnivoxBackup\\[[0-9]+\\]: Source folder not found: " + missing.string() + "$")))
+  EXPECT_THAT(received,
+              ::testing::Contains(::testing::ContainsRegex(
+                  "^<11>.* TarnivoxBackup\\[[0-9]+\\]: Source folder not found: " + missing.string() + "$")))
       << run.Describe();
 }
 

@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <fstream>
 #include <set>
+#include <string>
 #include <utility>
 #include <vector>
-#include <string>
 
 #include "BackupFixture.h"
 #include "engine/DayText.h"
@@ -23,7 +23,8 @@ class CatchUp : public BackupFixture {
   void RecordDays(int firstDay, int lastDay) {
     for (int day = firstDay; day <= lastDay; ++day) {
       const platform::TDateTime date = platform::EncodeDate(2024, 11, 1) + (day - 1);
-      MakeFile(Source() / "Chan1" / Narrow(DayText(date)) / "100000.wav", 100, LocalTime(2024, 11, 1, 10, 0, 0));
+      MakeFile(Source() / "Chan1" / Narrow(DayText(date)) / "100000.wav", 100,
+               LocalTime(2024, 11, 1, 10, 0, 0));
     }
   }
   // A catch-up run on the given day of November 2024 (32 = 2 December ...),
@@ -52,7 +53,9 @@ class CatchUp : public BackupFixture {
     return days;
   }
   std::string Mark(const fs::path& destination) const { return ReadFile(destination / kMarkName); }
-  std::string MarkOf(const std::string& day) const { return "Tarnivox Backup catch-up mark 1\n" + day + " " + Source().string() + "\n"; }
+  std::string MarkOf(const std::string& day) const {
+    return "Tarnivox Backup catch-up mark 1\n" + day + " " + Source().string() + "\n";
+  }
 };
 
 TEST_F(CatchUp, AGapOfTwentyDaysIsBackedUpWholeAndMovesTheMark) {
@@ -65,7 +68,8 @@ TEST_F(CatchUp, AGapOfTwentyDaysIsBackedUpWholeAndMovesTheMark) {
   // The destination was away for twenty days: the run's own range starts on
   // the 28th, the catch-up on the 10th.
   RunResult second = RunOn(30, Dest());
-  EXPECT_EQ(second.Body().front(), "hh:nn:ss Catch-up: the last complete backup here ends 20241109, starting at 20241110");
+  EXPECT_EQ(second.Body().front(),
+            "hh:nn:ss Catch-up: the last complete backup here ends 20241109, starting at 20241110");
   EXPECT_EQ(second.FilesCopied, 20);
   EXPECT_EQ(second.FilesSkipped, 1);  // the 10th, copied by the first run while it was under way
   EXPECT_EQ(DaysIn(Dest()), Days(8, 30));
@@ -74,7 +78,8 @@ TEST_F(CatchUp, AGapOfTwentyDaysIsBackedUpWholeAndMovesTheMark) {
 
   // The next night finds nothing to catch up.
   RunResult third = RunOn(31, Dest());
-  EXPECT_EQ(third.Body().front(), "hh:nn:ss Catch-up: the last complete backup here ends 20241129, nothing to catch up");
+  EXPECT_EQ(third.Body().front(),
+            "hh:nn:ss Catch-up: the last complete backup here ends 20241129, nothing to catch up");
   EXPECT_EQ(Mark(Dest()), MarkOf("20241130"));
 }
 
@@ -120,12 +125,14 @@ TEST_F(CatchUp, ARunWithErrorsOrAStopKeepsTheMark) {
     if (status.starts_with(u"Copying: ")) running.CancelRequested = true;
   };
   RunResult stopped = Run(job);
-  EXPECT_EQ(stopped.Body().back(), "hh:nn:ss Catch-up: the mark stays at 20241109, as the backup was cancelled");
+  EXPECT_EQ(stopped.Body().back(),
+            "hh:nn:ss Catch-up: the mark stays at 20241109, as the backup was cancelled");
   EXPECT_EQ(Mark(Dest()), MarkOf("20241109"));
 
   // The next complete run still catches up from the 10th.
   RunResult complete = RunOn(30, Dest());
-  EXPECT_EQ(complete.Body().front(), "hh:nn:ss Catch-up: the last complete backup here ends 20241109, starting at 20241110");
+  EXPECT_EQ(complete.Body().front(),
+            "hh:nn:ss Catch-up: the last complete backup here ends 20241109, starting at 20241110");
   EXPECT_EQ(DaysIn(Dest()), Days(8, 30));
 }
 
@@ -180,7 +187,8 @@ TEST_F(CatchUp, ReachesBackOneYearAtMostAndSaysWhatItLeaves) {
 
   RunResult result = Run(job);
 
-  EXPECT_EQ(result.Body()[0], "hh:nn:ss Catch-up: the last complete backup here ends 20231201, starting at 20231216");
+  EXPECT_EQ(result.Body()[0],
+            "hh:nn:ss Catch-up: the last complete backup here ends 20231201, starting at 20231216");
   EXPECT_EQ(result.Body()[1],
             "hh:nn:ss Catch-up: limited to 365 days back; the days 20231202 to 20231215 are not backed up");
   EXPECT_EQ(DaysIn(Dest()), std::set<std::string>{"20231216"});

@@ -52,19 +52,18 @@ TEST_P(LookAheadPace, ChoosesThreadsOnlyWhereTheyPay) {
   EXPECT_LE(share, c.atMost);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Worlds, LookAheadPace,
-    ::testing::Values(
-        // A warm local disk: looks never wait, so threads are never tried.
-        TPaceCase{"WarmDisk", {3us, 5us, 25us}, 0.0, 0.0},
-        // A share: every call waits, and four threads take a quarter of the time.
-        TPaceCase{"Share", {3ms, 3ms, 800us}, 0.9, 1.0},
-        // Looks wait, but on one another (or on the processor): threads only
-        // add hand-overs, and are tried ever less often.
-        TPaceCase{"WaitsThatDoNotOverlap", {200us, 30us, 40us}, 0.0, 0.1},
-        // Threads that save too little are not worth their processor time.
-        TPaceCase{"ThreadsSaveLittle", {200us, 100us, 90us}, 0.0, 0.1}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Worlds, LookAheadPace,
+                         ::testing::Values(
+                             // A warm local disk: looks never wait, so threads are never tried.
+                             TPaceCase{"WarmDisk", {3us, 5us, 25us}, 0.0, 0.0},
+                             // A share: every call waits, and four threads take a quarter of the time.
+                             TPaceCase{"Share", {3ms, 3ms, 800us}, 0.9, 1.0},
+                             // Looks wait, but on one another (or on the processor): threads only
+                             // add hand-overs, and are tried ever less often.
+                             TPaceCase{"WaitsThatDoNotOverlap", {200us, 30us, 40us}, 0.0, 0.1},
+                             // Threads that save too little are not worth their processor time.
+                             TPaceCase{"ThreadsSaveLittle", {200us, 100us, 90us}, 0.0, 0.1}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(LookAheadPaceChanges, FollowsTheDestinationWhenItChanges) {
   TLookAheadPace pace;

@@ -98,7 +98,8 @@ TEST_F(OverlappingRun, WaitPastItsLimitGivesUpWithALogSayingWhy) {
     EXPECT_THAT(result.Log, ::testing::HasSubstr("Files Copied:  0\r\n"));
     EXPECT_EQ(result.FilesCopied, 0);
     EXPECT_EQ(Narrow(result.NotRunReason), reason);
-    EXPECT_EQ(result.Notices, (std::vector<RunResult::Notice>{{Waiting(), false}, {result.NotRunReason, true}}));
+    EXPECT_EQ(result.Notices,
+              (std::vector<RunResult::Notice>{{Waiting(), false}, {result.NotRunReason, true}}));
     EXPECT_FALSE(fs::exists(Dest()));
   }
 }

@@ -27,13 +27,13 @@ class Preview : public BackupFixture {
 TEST_F(Preview, ChangesNothingAndCountsWhatTheNextBackupCopies) {
   const platform::TFileTime time = LocalTime(2024, 12, 30, 10, 0, 0);
   const platform::TFileTime older = LocalTime(2024, 12, 30, 9, 0, 0);
-  MakeFile(Source() / "Chan1" / "20241230" / "100000.wav", 300, time);    // new
-  MakeFile(Source() / "Chan1" / "20241230" / "110000.wav", 200, time);    // newer
+  MakeFile(Source() / "Chan1" / "20241230" / "100000.wav", 300, time);  // new
+  MakeFile(Source() / "Chan1" / "20241230" / "110000.wav", 200, time);  // newer
   MakeFile(Dest() / "Chan1" / "20241230" / "110000.wav", 50, older);
-  MakeFile(Source() / "Chan1" / "20241230" / "120000.wav", 100, time);    // up to date
+  MakeFile(Source() / "Chan1" / "20241230" / "120000.wav", 100, time);  // up to date
   MakeFile(Dest() / "Chan1" / "20241230" / "120000.wav", 100, time);
-  MakeFile(Source() / "Chan1" / "20241230" / "index.xml", 10, time);      // new, after a copy
-  MakeFile(Source() / "Chan2" / "20241231" / "080000.wav", 1000, time);   // its folder is missing
+  MakeFile(Source() / "Chan1" / "20241230" / "index.xml", 10, time);     // new, after a copy
+  MakeFile(Source() / "Chan2" / "20241231" / "080000.wav", 1000, time);  // its folder is missing
   const auto before = Tree(Dest());
 
   JobSetup job = DefaultJob();
@@ -52,7 +52,8 @@ TEST_F(Preview, ChangesNothingAndCountsWhatTheNextBackupCopies) {
                                    "hh:nn:ss Catch-up: no complete backup recorded here yet",
                                    "hh:nn:ss " + dst + kSep + "Chan1" + kSep,
                                    "hh:nn:ss " + dst + kSep + "Chan1" + kSep + "20241230" + kSep};
-  for (const std::string& name : ListingOrder(Source() / "Chan1" / "20241230")) body.push_back("hh:nn:ss " + day1.at(name));
+  for (const std::string& name : ListingOrder(Source() / "Chan1" / "20241230"))
+    body.push_back("hh:nn:ss " + day1.at(name));
   body.insert(body.end(), {"hh:nn:ss " + dst + kSep + "Chan2" + kSep,
                            "hh:nn:ss " + dst + kSep + "Chan2" + kSep + "20241231" + kSep,
                            "hh:nn:ss WOULD COPY NEW     080000.wav",

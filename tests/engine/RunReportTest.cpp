@@ -33,7 +33,8 @@ class RunReport : public BackupFixture {
     const std::string text = ReadFile(ReportPath());
     if (const char* samples = std::getenv("TARNIVOX_REPORT_SAMPLES")) {
       fs::create_directories(samples);
-      fs::copy_file(ReportPath(), fs::path(samples) / (sampleName + ".json"), fs::copy_options::overwrite_existing);
+      fs::copy_file(ReportPath(), fs::path(samples) / (sampleName + ".json"),
+                    fs::copy_options::overwrite_existing);
     }
     return TJson::parse(text);
   }
@@ -58,7 +59,8 @@ class RunReport : public BackupFixture {
 // only; Chan2 began on the range's last whole day.
 TEST_F(RunReport, EachChannelsDaysWithTheMissingAndTheSmallFlagged) {
   const platform::TFileTime time = LocalTime(2024, 12, 20, 10, 0, 0);
-  for (const char* day : {"20241224", "20241225", "20241226", "20241228", "20241229", "20241230", "20241231"}) {
+  for (const char* day :
+       {"20241224", "20241225", "20241226", "20241228", "20241229", "20241230", "20241231"}) {
     const std::size_t size = std::string(day) == "20241226" ? 100 : 4000;
     MakeFile(Source() / "Chan1" / day / "090000.wav", size, time);
     MakeFile(Source() / "Chan1" / day / "100000.wav", size, time);
@@ -85,8 +87,10 @@ TEST_F(RunReport, EachChannelsDaysWithTheMissingAndTheSmallFlagged) {
   EXPECT_EQ(report["totals"]["daysSmall"], 1);
 
   ASSERT_EQ(report["channels"].size(), 2u);
-  const TJson& chan1 = report["channels"][0]["name"] == "Chan1" ? report["channels"][0] : report["channels"][1];
-  const TJson& chan2 = report["channels"][0]["name"] == "Chan1" ? report["channels"][1] : report["channels"][0];
+  const TJson& chan1 =
+      report["channels"][0]["name"] == "Chan1" ? report["channels"][0] : report["channels"][1];
+  const TJson& chan2 =
+      report["channels"][0]["name"] == "Chan1" ? report["channels"][1] : report["channels"][0];
   EXPECT_EQ(chan1["medianBytes"], 8000);
   ASSERT_EQ(chan1["days"].size(), 7u);
   for (const TJson& day : chan1["days"]) {
@@ -153,7 +157,8 @@ TEST_F(RunReport, OutcomesOfRunsThatDidNotComplete) {
   EXPECT_EQ(previewReport["preview"], true);
   EXPECT_EQ(previewReport["totals"]["filesCopied"], 1) << "what the backup would copy";
   EXPECT_NE(preview.Log.find("Metrics: not written by a preview"), std::string::npos) << preview.Log;
-  EXPECT_EQ(Metric("tarnivox_backup_outcome", "outcome=\"not_run\""), "1") << "the metrics are the last backup's";
+  EXPECT_EQ(Metric("tarnivox_backup_outcome", "outcome=\"not_run\""), "1")
+      << "the metrics are the last backup's";
 }
 
 // Where the report or the metrics cannot go, the backup still runs; the

@@ -85,8 +85,9 @@ class UnattendedWithAScreen : public UiTest {
     UiTest::SetUp();
     ui::SetPresenter(nullptr);
     ui::SetScreenPresenter(&presenter);
-    platform::SetSystemLogWriter(
-        [this](platform::TSystemLogLevel level, std::u16string_view text) { systemLog.push_back({level, std::u16string(text)}); });
+    platform::SetSystemLogWriter([this](platform::TSystemLogLevel level, std::u16string_view text) {
+      systemLog.push_back({level, std::u16string(text)});
+    });
   }
   void TearDown() override {
     platform::SetSystemLogWriter({});
@@ -100,12 +101,14 @@ class UnattendedWithAScreen : public UiTest {
 TEST_F(UnattendedWithAScreen, UncreatableLogFolderShowsNoBoxButTellsStandardErrorAndTheSystemLogAndEnds) {
   WriteFile(u"blocker");
   testing::internal::CaptureStderr();
-  auto window = StartedWindow({MakeSourceTree(), Path(u"dst"), u"/Maxage:1", u"/Log:" + Path(u"blocker/logs/run.log")});
+  auto window =
+      StartedWindow({MakeSourceTree(), Path(u"dst"), u"/Maxage:1", u"/Log:" + Path(u"blocker/logs/run.log")});
   const std::string printed = testing::internal::GetCapturedStderr();
 
   EXPECT_TRUE(presenter.Messages.empty()) << presenter.Joined();
   EXPECT_EQ(printed, "Tarnivox Backup: Cannot create log file path!\n");
-  EXPECT_EQ(systemLog, (std::vector<Entry>{{platform::TSystemLogLevel::kWarning, u"Cannot create log file path!"}}));
+  EXPECT_EQ(systemLog,
+            (std::vector<Entry>{{platform::TSystemLogLevel::kWarning, u"Cannot create log file path!"}}));
   EXPECT_TRUE((*window)->Closed());
 }
 

@@ -178,8 +178,10 @@ TEST_F(RunControlTest, RunGoesOnWhileTheWindowServesNothingAndEndsWithItsLastSta
   const std::size_t lastNew = logBeforeServing.rfind("NEW     ");
   ASSERT_NE(lastNew, std::string::npos);
   const std::size_t nameStart = lastNew + 8;
-  const std::string lastName = logBeforeServing.substr(nameStart, logBeforeServing.find('\r', nameStart) - nameStart);
-  EXPECT_EQ(window->View.Status, u"Copying: " + Path(u"src/Chan1/20240315/" + platform::FromNative(lastName)));
+  const std::string lastName =
+      logBeforeServing.substr(nameStart, logBeforeServing.find('\r', nameStart) - nameStart);
+  EXPECT_EQ(window->View.Status,
+            u"Copying: " + Path(u"src/Chan1/20240315/" + platform::FromNative(lastName)));
 }
 
 TEST_F(RunControlTest, OrderCheckRefusesStartAndStopWhileThePanelShows) {

@@ -211,7 +211,8 @@ TEST_F(SettingsStoreTest, LockWaitMinutesIsReadForEachRunWithSixHoursByDefault) 
       {"absent -> 360", [](platform::TRegistry&) {}, 360},
       {"a number -> that many", [](platform::TRegistry& r) { r.WriteInteger(u"LockWaitMinutes", 45); }, 45},
       {"0 -> gives up at once", [](platform::TRegistry& r) { r.WriteInteger(u"LockWaitMinutes", 0); }, 0},
-      {"above 2^31 (negative) -> 360", [](platform::TRegistry& r) { r.WriteInteger(u"LockWaitMinutes", -1); }, 360},
+      {"above 2^31 (negative) -> 360", [](platform::TRegistry& r) { r.WriteInteger(u"LockWaitMinutes", -1); },
+       360},
       {"text -> 360", [](platform::TRegistry& r) { r.WriteString(u"LockWaitMinutes", u"45"); }, 360},
   };
   auto window = StartedWindow();

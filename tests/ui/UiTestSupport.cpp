@@ -172,7 +172,6 @@ std::unique_ptr<TestWindow> UiTest::WindowFor(const std::u16string& source, cons
 
 void UiTest::WaitForRunEnd(TestWindow& window) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (window->CopyThread != nullptr && std::chrono::steady_clock::now() < deadline)
-    window.View.Sleep(20);
+  while (window->CopyThread != nullptr && std::chrono::steady_clock::now() < deadline) window.View.Sleep(20);
   ASSERT_EQ(window->CopyThread, nullptr) << "the run did not end";
 }

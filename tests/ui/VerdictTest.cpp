@@ -21,9 +21,10 @@ TEST_F(VerdictTest, ExitStatusFollowsHowTheLastRunEnded) {
   };
   const Row rows[] = {
       {"completed", [](TestWindow&) {}, false, 0},
-      {"with a folder error",
-       [this](TestWindow&) { WriteFile(u"dst/Chan1/20240315", "in the way"); }, false, 1},
-      {"source missing", [this](TestWindow& w) { w.Type(TControl::BEdtSourcePath, Path(u"missing")); }, false, 2},
+      {"with a folder error", [this](TestWindow&) { WriteFile(u"dst/Chan1/20240315", "in the way"); }, false,
+       1},
+      {"source missing", [this](TestWindow& w) { w.Type(TControl::BEdtSourcePath, Path(u"missing")); }, false,
+       2},
       {"log folder cannot be made",
        [this](TestWindow& w) {
          WriteFile(u"blocker");

@@ -186,7 +186,8 @@ RECT RightButtonRect(HWND edit) {
 }
 
 void SetButtonTip(HWND edit, HWND tips, const std::u16string& text) {
-  ::SendMessageW(edit, kSetTip, reinterpret_cast<WPARAM>(tips), reinterpret_cast<LPARAM>(platform::Wide(text)));
+  ::SendMessageW(edit, kSetTip, reinterpret_cast<WPARAM>(tips),
+                 reinterpret_cast<LPARAM>(platform::Wide(text)));
 }
 
 void SetButtonImages(HWND edit, HIMAGELIST images) {

@@ -40,8 +40,7 @@ int WindowDpi(HWND window) {
 }
 
 SIZE OuterSize(SIZE client, DWORD style, DWORD exStyle, bool hasMenu, int dpi) {
-  static const auto adjustForDpi =
-      User32Function<TAdjustWindowRectExForDpi>("AdjustWindowRectExForDpi");
+  static const auto adjustForDpi = User32Function<TAdjustWindowRectExForDpi>("AdjustWindowRectExForDpi");
   RECT rect{0, 0, client.cx, client.cy};
   if (adjustForDpi != nullptr)
     adjustForDpi(&rect, style, hasMenu, exStyle, static_cast<UINT>(dpi));

@@ -46,8 +46,8 @@ void RegisterHelpClass(HINSTANCE instance) {
 TFrmHelp::TFrmHelp(HWND owner, const std::u16string& text) : owner_(owner) {
   const HINSTANCE instance = ::GetModuleHandleW(nullptr);
   RegisterHelpClass(instance);
-  window_.Reset(::CreateWindowExW(kExStyle, kWindowClass, platform::Wide(std::u16string(form::kTitle)), kStyle, 0, 0, 0, 0,
-                                  owner, nullptr, instance, nullptr));
+  window_.Reset(::CreateWindowExW(kExStyle, kWindowClass, platform::Wide(std::u16string(form::kTitle)),
+                                  kStyle, 0, 0, 0, 0, owner, nullptr, instance, nullptr));
   if (!window_) throw std::runtime_error("The help window cannot be created");
   ::SetWindowLongPtrW(window_.Get(), GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
   ::SetWindowLongPtrW(window_.Get(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&WindowProc));

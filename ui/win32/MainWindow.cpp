@@ -140,9 +140,9 @@ TMainWindow::TMainWindow(TWindowInput& input) : input_(input) {
   ::InitCommonControlsEx(&classes);
   RegisterClasses(instance);
   scale_ = TScale(WindowDpi(nullptr));
-  window_.Reset(::CreateWindowExW(WS_EX_CONTROLPARENT, kWindowClass, platform::Wide(std::u16string(form::kTitle)),
-                                  kWindowStyle, CW_USEDEFAULT, CW_USEDEFAULT, 0, 0, nullptr, nullptr,
-                                  instance, nullptr));
+  window_.Reset(::CreateWindowExW(WS_EX_CONTROLPARENT, kWindowClass,
+                                  platform::Wide(std::u16string(form::kTitle)), kWindowStyle, CW_USEDEFAULT,
+                                  CW_USEDEFAULT, 0, 0, nullptr, nullptr, instance, nullptr));
   if (!window_) throw std::runtime_error("The main window cannot be created");
   ::SetWindowLongPtrW(window_.Get(), GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
   ::SetWindowLongPtrW(window_.Get(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&WindowProc));
@@ -213,7 +213,8 @@ void TMainWindow::CreateMenu() {
         shortcuts.push_back(
             ACCEL{FVIRTKEY, static_cast<WORD>(VK_F1 + key - 1), static_cast<WORD>(item.Control)});
     }
-    ::AppendMenuW(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(popup), platform::Wide(std::u16string(menu.Caption)));
+    ::AppendMenuW(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(popup),
+                  platform::Wide(std::u16string(menu.Caption)));
   }
   ::SetMenu(window_.Get(), bar);
   if (!shortcuts.empty())
@@ -231,8 +232,8 @@ void TMainWindow::CreateControls() {
     HWND& control = controls_[static_cast<std::size_t>(static_cast<int>(design.Control) - kFirstControl)];
     const std::u16string text(design.Text);
     const auto make = [&](DWORD exStyle, const wchar_t* windowClass, DWORD style) {
-      control = ::CreateWindowExW(exStyle, windowClass, platform::Wide(text), WS_CHILD | WS_VISIBLE | style, 0, 0, 0, 0,
-                                  parent, IdMenu(design.Control), nullptr, nullptr);
+      control = ::CreateWindowExW(exStyle, windowClass, platform::Wide(text), WS_CHILD | WS_VISIBLE | style,
+                                  0, 0, 0, 0, parent, IdMenu(design.Control), nullptr, nullptr);
     };
     switch (design.Kind) {
       case form::TKind::Label:
@@ -437,7 +438,9 @@ bool TMainWindow::DateTimePanelVisible() const {
 
 void TMainWindow::SetFocus(TControl control) { ::SetFocus(Control(control)); }
 
-void TMainWindow::SetCaption(const std::u16string& caption) { ::SetWindowTextW(window_.Get(), platform::Wide(caption)); }
+void TMainWindow::SetCaption(const std::u16string& caption) {
+  ::SetWindowTextW(window_.Get(), platform::Wide(caption));
+}
 
 void TMainWindow::SetStatusText(const std::u16string& text) {
   ::SendMessageW(Control(TControl::StatusBar), SB_SETTEXTW, 0 | SBT_NOBORDERS,
@@ -547,7 +550,8 @@ LRESULT TMainWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     case kWmControlExit: input_.Left(static_cast<TControl>(wParam)); return 0;
     case kWmCloseUp: input_.ClosedUp(static_cast<TControl>(wParam)); return 0;
     case kWmPathDropped:
-      input_.Dropped(static_cast<TControl>(wParam), platform::FromWide(reinterpret_cast<const wchar_t*>(lParam)));
+      input_.Dropped(static_cast<TControl>(wParam),
+                     platform::FromWide(reinterpret_cast<const wchar_t*>(lParam)));
       return 0;
     case WM_COMMAND: Command(LOWORD(wParam), HIWORD(wParam), reinterpret_cast<HWND>(lParam)); return 0;
     case WM_NOTIFY: Notify(*reinterpret_cast<const NMHDR*>(lParam)); return 0;

@@ -24,8 +24,8 @@ std::u16string BrowseForFolder(HWND owner, const std::u16string& prompt, const s
   // SetFolder, not SetDefaultFolder: the browser opens at the starting
   // folder every time, not at the one it showed last.
   TComPtr<IShellItem> start;
-  if (!startFolder.empty() &&
-      SUCCEEDED(::SHCreateItemFromParsingName(platform::Wide(startFolder), nullptr, IID_IShellItem, start.PutVoid())))
+  if (!startFolder.empty() && SUCCEEDED(::SHCreateItemFromParsingName(platform::Wide(startFolder), nullptr,
+                                                                      IID_IShellItem, start.PutVoid())))
     dialog->SetFolder(start.Get());
   if (FAILED(dialog->Show(owner))) return {};  // cancelled among others
   TComPtr<IShellItem> chosen;

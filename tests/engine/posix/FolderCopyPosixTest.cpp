@@ -20,11 +20,12 @@ TEST_F(FolderCopyOnPosix, SystemEntryTakesPartAndFailsAsAFileError) {
 
   const RunResult result = Run(DefaultJob());
 
-  EXPECT_EQ(result.Body(),
-            (std::vector<std::string>{"hh:nn:ss " + FolderText(Dest() / "Chan1"),
-                                      "hh:nn:ss " + FolderText(Dest() / "Chan1" / "20241231"),
-                                      "hh:nn:ss * Error copying " + entry.string(),
-                                      "hh:nn:ss " + Narrow(platform::SysErrorMessage(platform::kErrorNotRegularFile))}));
+  EXPECT_EQ(
+      result.Body(),
+      (std::vector<std::string>{
+          "hh:nn:ss " + FolderText(Dest() / "Chan1"), "hh:nn:ss " + FolderText(Dest() / "Chan1" / "20241231"),
+          "hh:nn:ss * Error copying " + entry.string(),
+          "hh:nn:ss " + Narrow(platform::SysErrorMessage(platform::kErrorNotRegularFile))}));
   EXPECT_EQ(result.FileErrors, 1);
   EXPECT_NE(std::find(result.Statuses.begin(), result.Statuses.end(), u"Error: " + Wide(entry)),
             result.Statuses.end());

@@ -15,10 +15,10 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/platform/TempFolder.h"
 #include "platform/FileSystem.h"
 #include "platform/SystemError.h"
 #include "platform/Text.h"
+#include "tests/platform/TempFolder.h"
 
 using namespace platform;
 
@@ -252,7 +252,8 @@ TEST(CopyFile, AFolderAtTheTemporaryNameDoesNotBlockTheCopy) {
         EXPECT_EQ(GetLastError(), EISDIR);
       }
       EXPECT_EQ(Names(tmp.Path("dst")), expected);
-      for (const std::string& folder : row.fullFolders) EXPECT_EQ(tmp.Read("dst/" + folder + "/kept"), "someone's");
+      for (const std::string& folder : row.fullFolders)
+        EXPECT_EQ(tmp.Read("dst/" + folder + "/kept"), "someone's");
     }
   }
 }

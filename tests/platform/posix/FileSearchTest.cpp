@@ -8,9 +8,9 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/platform/TempFolder.h"
 #include "platform/SystemError.h"
 #include "platform/Text.h"
+#include "tests/platform/TempFolder.h"
 
 using namespace platform;
 

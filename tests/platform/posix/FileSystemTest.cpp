@@ -12,8 +12,8 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/platform/TempFolder.h"
 #include "platform/SystemError.h"
+#include "tests/platform/TempFolder.h"
 
 using namespace platform;
 

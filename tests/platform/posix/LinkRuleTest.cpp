@@ -11,11 +11,11 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/platform/TempFolder.h"
 #include "platform/AppendFile.h"
 #include "platform/FileSystem.h"
 #include "platform/FolderTimes.h"
 #include "platform/SystemError.h"
+#include "tests/platform/TempFolder.h"
 
 using namespace platform;
 

@@ -30,11 +30,13 @@ struct Opener {
 };
 
 const Opener kOpeners[] = {
-    {"the run log", [](const std::u16string& path) {
+    {"the run log",
+     [](const std::u16string& path) {
        const TAppendFile log(path);
        return std::pair{static_cast<bool>(log), GetLastError()};
      }},
-    {"the version reader", [](const std::u16string& path) {
+    {"the version reader",
+     [](const std::u16string& path) {
        const bool found = GetFileVersionInfoSize(path) != 0;
        return std::pair{found, GetLastError()};
      }},

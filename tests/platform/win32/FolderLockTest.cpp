@@ -28,13 +28,15 @@ std::vector<std::wstring> LockMutexNames() {
   using OpenDirectory = NTSTATUS(NTAPI*)(PHANDLE, ACCESS_MASK, POBJECT_ATTRIBUTES);
   using QueryDirectory = NTSTATUS(NTAPI*)(HANDLE, PVOID, ULONG, BOOLEAN, BOOLEAN, PULONG, PULONG);
   const HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
-  const auto open = reinterpret_cast<OpenDirectory>(reinterpret_cast<void*>(::GetProcAddress(ntdll, "NtOpenDirectoryObject")));
-  const auto query =
-      reinterpret_cast<QueryDirectory>(reinterpret_cast<void*>(::GetProcAddress(ntdll, "NtQueryDirectoryObject")));
+  const auto open = reinterpret_cast<OpenDirectory>(
+      reinterpret_cast<void*>(::GetProcAddress(ntdll, "NtOpenDirectoryObject")));
+  const auto query = reinterpret_cast<QueryDirectory>(
+      reinterpret_cast<void*>(::GetProcAddress(ntdll, "NtQueryDirectoryObject")));
   std::vector<std::wstring> names;
   if (open == nullptr || query == nullptr) return names;
   wchar_t path[] = L"\\BaseNamedObjects";
-  UNICODE_STRING name{static_cast<USHORT>(sizeof path - sizeof(wchar_t)), static_cast<USHORT>(sizeof path), path};
+  UNICODE_STRING name{static_cast<USHORT>(sizeof path - sizeof(wchar_t)), static_cast<USHORT>(sizeof path),
+                      path};
   OBJECT_ATTRIBUTES attributes{};
   InitializeObjectAttributes(&attributes, &name, 0, nullptr, nullptr);
   HANDLE directory = nullptr;
@@ -43,7 +45,8 @@ std::vector<std::wstring> LockMutexNames() {
   ULONG context = 0;
   for (BOOLEAN first = TRUE;; first = FALSE) {
     ULONG returned = 0;
-    if (query(directory, buffer.data(), static_cast<ULONG>(buffer.size()), TRUE, first, &context, &returned) < 0)
+    if (query(directory, buffer.data(), static_cast<ULONG>(buffer.size()), TRUE, first, &context, &returned) <
+        0)
       break;
     const auto* entry = reinterpret_cast<const ObjectDirectoryInformation*>(buffer.data());
     const std::wstring found(entry->Name.Buffer, entry->Name.Length / sizeof(wchar_t));
@@ -61,7 +64,9 @@ class FolderLockTest : public ::testing::Test {
     std::filesystem::create_directories(folder_);
   }
   void TearDown() override { std::filesystem::remove_all(folder_); }
-  std::u16string Path() const { return std::u16string(reinterpret_cast<const char16_t*>(folder_.wstring().c_str())); }
+  std::u16string Path() const {
+    return std::u16string(reinterpret_cast<const char16_t*>(folder_.wstring().c_str()));
+  }
 
   std::filesystem::path folder_;
 };
@@ -104,8 +109,8 @@ TEST_F(FolderLockTest, MutexesGrantTheirRightsToTheRunningAccountAlone) {
     ASSERT_NE(mutex, nullptr) << ::GetLastError();
     PACL dacl = nullptr;
     PSECURITY_DESCRIPTOR descriptor = nullptr;
-    ASSERT_EQ(::GetSecurityInfo(mutex, SE_KERNEL_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &dacl, nullptr,
-                                &descriptor),
+    ASSERT_EQ(::GetSecurityInfo(mutex, SE_KERNEL_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &dacl,
+                                nullptr, &descriptor),
               static_cast<DWORD>(ERROR_SUCCESS));
     ASSERT_NE(dacl, nullptr);
     ASSERT_EQ(dacl->AceCount, 1);

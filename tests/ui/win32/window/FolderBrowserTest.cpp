@@ -66,7 +66,8 @@ TEST(SaveFileDialogTest, ShowsTheTitleGivesNothingWhenCancelledAndALogNameWhenCh
     TSaveWatch::SeenTitle.clear();
     TSaveWatch::Answer = answer;
     ::SetTimer(nullptr, 0, 50, &TSaveWatch::Look);
-    const std::u16string chosen = BrowseForSaveFile(nullptr, u"Select Log File", platform::FromWide(folder) + u"run.log");
+    const std::u16string chosen =
+        BrowseForSaveFile(nullptr, u"Select Log File", platform::FromWide(folder) + u"run.log");
     EXPECT_EQ(Utf8(TSaveWatch::SeenTitle), "Select Log File");
     EXPECT_EQ(Utf8(chosen), answer.empty() ? "" : Utf8(answer) + ".log") << "the log extension added";
   }

@@ -60,7 +60,9 @@ class ViewTest : public UiTest {
   }
 
   // As the user types: the text arrives as the edit's own change.
-  void Type(TControl edit, const std::u16string& text) { ::SetWindowTextW(Control(edit), platform::Wide(text)); }
+  void Type(TControl edit, const std::u16string& text) {
+    ::SetWindowTextW(Control(edit), platform::Wide(text));
+  }
 
   void PressAlt(wchar_t key) {
     ::PostMessageW(::GetFocus() != nullptr ? ::GetFocus() : Handle(), WM_SYSCHAR, key, 1 << 29);

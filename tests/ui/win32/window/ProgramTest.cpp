@@ -119,7 +119,8 @@ TEST_F(ProgramTest, UnattendedRunWithAnUncreatableLogFolderEndsByItself) {
   const fs::path source = root_ / L"src";
   const fs::path destination = root_ / L"dst";
 
-  EXPECT_EQ(RunProgram(L"\"" + source.wstring() + L"\" \"" + destination.wstring() + L"\" /Maxage:1 /Log:Q:\\x\\run.log"),
+  EXPECT_EQ(RunProgram(L"\"" + source.wstring() + L"\" \"" + destination.wstring() +
+                       L"\" /Maxage:1 /Log:Q:\\x\\run.log"),
             0);
   EXPECT_FALSE(fs::exists(destination)) << "no run took place";
 }
@@ -131,8 +132,8 @@ TEST_F(ProgramTest, UnattendedRunWithoutItsSourceReplacesTheLogWithTheReason) {
   const fs::path log = root_ / L"run.log";
   std::ofstream(log, std::ios::binary) << "Files Copied:  12\r\n";
 
-  EXPECT_EQ(RunProgram(L"\"" + source.wstring() + L"\" \"" + (root_ / L"dst").wstring() + L"\" /Maxage:1 /Log:" +
-                       log.wstring()),
+  EXPECT_EQ(RunProgram(L"\"" + source.wstring() + L"\" \"" + (root_ / L"dst").wstring() +
+                       L"\" /Maxage:1 /Log:" + log.wstring()),
             0);
 
   const std::string text = ReadAll(log);
