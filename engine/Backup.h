@@ -50,6 +50,9 @@ struct TBackupRequest {
   // destination is created, copied, deleted or changed.
   bool Preview = false;
   TPacing Pacing = TPacing::kFull;
+  // The destination folder must exist: a backup disk that is not mounted
+  // leaves its mount point's empty folder, which must not be filled.
+  bool NoCreate = false;
   // Written at the run's end when named: the per-day report (JSON) and the
   // metrics for a monitoring system's text-file collector. Either one that
   // cannot be written is an error of the run.
@@ -106,6 +109,14 @@ class TQuietObserver final : public TBackupObserver {
 };
 
 TBackupResult RunBackup(const TBackupRequest& request, TBackupObserver& observer, std::stop_token stop);
+
+// A run that cannot start, for a reason its caller found (a value it was
+// given that cannot be used): its log replaces the previous one all the same
+// (the header, the reason, a summary of zeros), so that nobody reads last
+// night's success as tonight's, and the observer hears the reason as a
+// failure. The result says not run.
+TBackupResult RefuseBackup(const TBackupRequest& request, const std::u16string& reason,
+                           TBackupObserver& observer);
 
 // A name or path as a log line shows it: control characters, a line feed
 // above all, become "?", so that one entry is always one line and no name
