@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/TCopyFiles.h"
+#include "engine/Backup.h"
 #include "platform/AnsiCodePage.h"
 #include "platform/AppendFile.h"
 #include "platform/DateTime.h"
@@ -37,8 +37,7 @@ void ToStandardError(const std::u16string& text) { PrintLine(stderr, text); }
 // so that it stays one line.
 void ToRunLog(const std::u16string& text) {
   if (openRunLog.empty()) return;
-  const std::u16string line =
-      platform::FormatDateTime(u"hh:nn:ss ", platform::Now()) + engine::TCopyFilesThread::LogName(text);
+  const std::u16string line = platform::FormatDateTime(u"hh:nn:ss ", platform::Now()) + engine::LogName(text);
   platform::TAppendFile file(openRunLog);
   if (file) file.Write(platform::ToAnsiCodePage(line) + "\r\n");
 }

@@ -1,7 +1,7 @@
 #include <cmath>
 #include <utility>
 
-#include "engine/TCopyFiles.h"
+#include "engine/Backup.h"
 #include "platform/Exception.h"
 #include "platform/Registry.h"
 #include "platform/Text.h"
@@ -80,7 +80,7 @@ engine::TRunLimits TFrmMain::RunLimits() const {
   if (!registry.OpenKey(ui::SettingsKey(), false)) return limits;
   try {
     const std::int32_t minutes = registry.ReadInteger(u"LockWaitMinutes");
-    if (minutes >= 0) limits.LockWaitMinutes = minutes;
+    if (minutes >= 0) limits.LockWait = std::chrono::minutes(minutes);
   } catch (const platform::Exception&) {
   }
   registry.CloseKey();

@@ -218,7 +218,7 @@ TEST_F(SettingsStoreTest, LockWaitMinutesIsReadForEachRunWithSixHoursByDefault) 
   auto window = StartedWindow();
   for (const auto& row : rows) {
     row.Store(*Store());
-    EXPECT_EQ((*window)->RunLimits().LockWaitMinutes, row.Minutes) << row.Rule;
+    EXPECT_EQ((*window)->RunLimits().LockWait.count(), row.Minutes) << row.Rule;
   }
 }
 
