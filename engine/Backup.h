@@ -69,13 +69,14 @@ struct TBackupResult {
   // summary of zeros); empty when it ran, even when stopped.
   std::u16string NotRunReason;
   bool Preview = false;
-  bool Logged = false;           // a log was asked for, where the run names its errors
+  bool Logged = false;           // the run wrote its log, where it names its errors
+  bool LogFailed = false;        // a log was asked for but could not be written
   std::int32_t Directories = 0;  // the log's "Directories"
   std::int32_t FilesCopied = 0;  // by a preview: that would be copied
   std::int32_t FilesSkipped = 0;
   std::int32_t FileErrors = 0;
   std::int32_t DirErrors = 0;
-  std::int32_t OutputErrors = 0;  // the report or the metrics not written
+  std::int32_t OutputErrors = 0;  // the log, the report or the metrics not written
   std::int64_t BytesCopied = 0;
   std::int32_t SourceFiles = 0;  // recordings looked at, XML files aside
   std::int64_t SourceBytes = 0;
@@ -85,7 +86,7 @@ struct TBackupResult {
 
 enum class TNoticeKind {
   kInformation,  // the run waits for another backup into its destination
-  kFailure,      // the run could not run, or could not write a file asked of it
+  kFailure,      // the run could not run, or could not write a file asked of it (its log too)
 };
 
 // Called on the thread that runs the backup, in the order things happen.

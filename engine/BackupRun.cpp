@@ -11,6 +11,7 @@
 #include "engine/LookAhead.h"
 #include "platform/FileSystem.h"
 #include "platform/Path.h"
+#include "platform/SystemError.h"
 #include "platform/Text.h"
 
 namespace engine {
@@ -146,7 +147,8 @@ TBackupResult TBackupRun::Result() const {
   result.Outcome = Outcome();
   result.NotRunReason = notRunReason_;
   result.Preview = request_.Preview;
-  result.Logged = !request_.LogFileName.empty();
+  result.Logged = !request_.LogFileName.empty() && !log_.Failed();
+  result.LogFailed = log_.Failed();
   result.Directories = destFolders_.Count();
   result.FilesCopied = filesCopied_;
   result.FilesSkipped = filesSkipped_;
@@ -188,6 +190,14 @@ platform::TDateTime TBackupRun::WriteHeader() {
 
 void TBackupRun::WriteSummary(platform::TDateTime started) {
   completedAt_ = platform::Now();
+  // The header has gone to the file by now, or found that it cannot: a
+  // night whose log is missing must not pass for one that went well.
+  if (log_.Failed()) {
+    ++outputErrors_;
+    observer_.Notice(u"Log: cannot write " + LogName(request_.LogFileName) + u" (" +
+                         platform::SysErrorMessage(log_.FailureCode()) + u")",
+                     TNoticeKind::kFailure);
+  }
   // The real duration: local time may have been put back meanwhile.
   const platform::TDateTime elapsed = platform::SteadyNow() - started;
   WriteRunOutputs(elapsed * platform::kSecondsPerDay);

@@ -166,7 +166,8 @@ void TFrmMain::NoteVerdict(const TBackupResult& result) {
       platform::IntToStr(result.FilesCopied) + (result.Preview ? u" would be copied, " : u" copied, ") +
       platform::IntToStr(result.FilesSkipped) + u" skipped, " + platform::IntToStr(result.FileErrors) +
       u" file errors, " + platform::IntToStr(result.DirErrors) + u" folder errors";
-  if (result.OutputErrors > 0) counts += u", the report or metrics not written";
+  if (result.LogFailed) counts += u", the log not written";
+  if (result.OutputErrors > (result.LogFailed ? 1 : 0)) counts += u", the report or metrics not written";
   switch (outcome) {
     case TRunOutcome::kCancelled: SetVerdict(3, u"stopped: " + counts); break;
     case TRunOutcome::kCompletedWithErrors: SetVerdict(1, u"completed with errors: " + counts); break;

@@ -9,7 +9,7 @@ TRunEnding OutcomeOf(const engine::TBackupResult& result) {
   return {result.Preview,      result.Outcome == engine::TRunOutcome::kCancelled,
           result.NotRunReason, result.FilesCopied,
           result.FilesSkipped, result.FileErrors + result.DirErrors + result.OutputErrors,
-          result.Logged};
+          result.Logged,       result.LogFailed};
 }
 
 std::u16string OutcomeText(const TRunEnding& outcome) {
@@ -23,6 +23,7 @@ std::u16string OutcomeText(const TRunEnding& outcome) {
   if (outcome.Errors > 0)
     text += u", " + platform::IntToStr(outcome.Errors) + (outcome.Errors == 1 ? u" error" : u" errors") +
             seeTheLog;
+  if (outcome.LogFailed) text += u"; the log could not be written";
   return text;
 }
 

@@ -20,6 +20,7 @@ struct TRunEnding {
   std::int32_t Skipped = 0;
   std::int32_t Errors = 0;  // of files and folders, and a report or metrics not written
   bool Logged = false;      // the run wrote a log, where the errors are named
+  bool LogFailed = false;   // a log was asked for but could not be written
 };
 
 TRunEnding OutcomeOf(const engine::TBackupResult& result);

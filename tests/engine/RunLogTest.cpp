@@ -166,6 +166,31 @@ TEST_F(RunLog, LinesLeftBehindAreWrittenWithOneEmptyLine) {
   EXPECT_EQ(MaskLog(ReadFile(LogPath())), "left behind\r\nhh:nn:ss when the body failed\r\n\r\n");
 }
 
+// A night whose log cannot be written must not pass for one that went well:
+// the run goes on, but ends with an error and says why.
+TEST_F(RunLog, ALogThatCannotBeOpenedIsAnErrorOfTheRunWithItsReason) {
+  MakeFile(Source() / "Chan1" / "20241231" / "093000.wav", 5, LocalTime(2024, 12, 31, 9, 30, 0));
+  MakeFile(Root() / "plain", 1, LocalTime(2024, 12, 31, 9, 0, 0));
+  JobSetup job = DefaultJob();
+  job.LogFileName = Wide(Root() / "plain" / "backup.log");  // a file where its folder should be
+
+  const RunResult result = Run(job);
+
+  EXPECT_EQ(result.FilesCopied, 1);
+  EXPECT_EQ(result.Outcome, TRunOutcome::kCompletedWithErrors);
+  EXPECT_TRUE(result.Ended.LogFailed);
+  EXPECT_FALSE(result.Ended.Logged);
+  EXPECT_EQ(result.Ended.OutputErrors, 1);
+  ASSERT_EQ(result.Notices.size(), 1u);
+  // The system's reason follows, in its words (which differ by system).
+  const std::string notice = Narrow(result.Notices[0].Text);
+  const std::string named = "Log: cannot write " + Narrow(Wide(Root() / "plain" / "backup.log")) + " (";
+  EXPECT_EQ(notice.substr(0, named.size()), named) << notice;
+  EXPECT_GT(notice.size(), named.size() + 1) << notice;
+  EXPECT_EQ(notice.back(), ')') << notice;
+  EXPECT_TRUE(result.Notices[0].Failure);
+}
+
 TEST_F(RunLog, ALogNeverBegunWritesNothing) {
   { TRunLog log(Wide(LogPath()), std::stop_token()); }
   EXPECT_FALSE(fs::exists(LogPath()));
