@@ -28,6 +28,7 @@ class TFolder;
 namespace engine {
 
 class TFlushBehind;
+struct TLookAheadEntry;
 class TLookAheadCrew;
 class TLookAheadPace;
 
@@ -61,6 +62,17 @@ class TBackupRun {
   // The walk (DayFolders.cpp, FolderCopy.cpp).
   void CheckDayFolders(const std::u16string& sourcePath);
   void CopyFolder(const std::u16string& folderPath, const std::u16string& dayName);
+  // Makes or finds a day folder's destination folder (a preview only looks
+  // for it); false, counted and logged, when it cannot be made.
+  bool OpenDestinationFolder(const std::u16string& path, platform::TFolder& folder, bool& made);
+  // One entry the look-ahead has looked at: skipped, copied (or, in a
+  // preview, said to be copied) or failed, logged and counted. Whether a
+  // copy was made.
+  bool TakeEntry(TLookAheadEntry& entry);
+  // After a day folder's walk: what killed copies left goes, and the folder
+  // takes its source's times.
+  void FinishDestinationFolder(const std::u16string& sourceFolder, const std::u16string& path,
+                               platform::TFolder& folder, bool anyTookPart);
 
   // Reporting (Progress.cpp).
   // Tells the observer statusText_, the newest status.

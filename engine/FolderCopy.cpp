@@ -20,10 +20,38 @@ namespace {
 
 constexpr std::size_t kTimeKeyLength = 6;
 
+// The days and times that narrow the range's first and last day.
+struct TDayBounds {
+  const std::u16string& StartDateText;
+  const std::u16string& StartTimeText;
+  const std::u16string& EndDateText;
+  const std::u16string& EndTimeText;
+};
+
 // "INDEX.XML", "day.xml" and "a.bxml" are XML entries; "XML" and "notes.txt" are not.
 bool IsXmlEntry(std::u16string_view name) {
   return name.find(u'.') != std::u16string_view::npos && name.size() >= 3 &&
          platform::SameTextAscii(name.substr(name.size() - 3), u"XML");
+}
+
+// Whether an entry of a day folder takes part: files only (a folder there,
+// even one named like a recording, is passed over as everything else that
+// is no recording is, not counted as a skipped file), no hidden ones; XML
+// entries always (the walk then decides whether a copy came before them),
+// recordings by the time in their names, on the range's first and last day.
+bool TakesPart(const platform::TSearchRec& rec, const std::u16string& dayName, const TDayBounds& bounds,
+               bool& isXml) {
+  const std::u16string& name = rec.Name;
+  if ((rec.Attr & platform::faAnyFile) == 0) return false;
+  if ((rec.Attr & platform::faDirectory) != 0) return false;
+  if (!name.empty() && name.front() == u'.') return false;
+  isXml = IsXmlEntry(name);
+  if (isXml) return true;
+  if (name.size() < kTimeKeyLength) return false;
+  const std::u16string_view timeKey = std::u16string_view(name).substr(0, kTimeKeyLength);
+  if (dayName == bounds.StartDateText && timeKey < bounds.StartTimeText) return false;
+  if (dayName == bounds.EndDateText && timeKey > bounds.EndTimeText) return false;
+  return true;
 }
 
 }  // namespace
@@ -32,29 +60,11 @@ void TBackupRun::CopyFolder(const std::u16string& folderPath, const std::u16stri
   const std::u16string dayFolderPath = platform::IncludeTrailingPathDelimiter(folderPath + dayName);
   // Every entry of a day folder has this one destination folder.
   const std::u16string destinationFolder = destRoot_ + dayFolderPath.substr(sourceRoot_.size());
+  const TDayBounds bounds{startDateText_, startTimeText_, endDateText_, endTimeText_};
 
   platform::TFileSearch search;
   if (!search.FindFirst(dayFolderPath + u"*", platform::faAnyFile)) return;
   bool listed = false;  // the listing has been read to its end
-
-  // Whether an entry takes part; an XML entry then still needs a copy made
-  // before it in the same day folder, which only the walk knows.
-  auto takesPart = [&](const platform::TSearchRec& rec, bool& isXml) {
-    const std::u16string& name = rec.Name;
-    if ((rec.Attr & platform::faAnyFile) == 0) return false;
-    // Only files are backed up from a day folder; a folder there, even one
-    // named like a recording, is passed over as the walk passes over
-    // everything that is not a recording, not counted as a skipped file.
-    if ((rec.Attr & platform::faDirectory) != 0) return false;
-    if (!name.empty() && name.front() == u'.') return false;
-    isXml = IsXmlEntry(name);
-    if (isXml) return true;
-    const std::u16string_view timeKey = std::u16string_view(name).substr(0, kTimeKeyLength);
-    if (name.size() < kTimeKeyLength) return false;
-    if (dayName == startDateText_ && timeKey < startTimeText_) return false;
-    if (dayName == endDateText_ && timeKey > endTimeText_) return false;
-    return true;
-  };
 
   int copiesMadeHere = 0;
   bool anyTookPart = false;
@@ -84,7 +94,7 @@ void TBackupRun::CopyFolder(const std::u16string& folderPath, const std::u16stri
       if (Cancelled()) return;
       bool isXml = false;
       std::optional<std::u16string> name;
-      if (takesPart(search.Rec(), isXml)) name = search.Rec().Name;
+      if (TakesPart(search.Rec(), dayName, bounds, isXml)) name = search.Rec().Name;
       listed = !search.FindNext();
       if (!name) continue;
       anyTookPart = true;
@@ -96,19 +106,7 @@ void TBackupRun::CopyFolder(const std::u16string& folderPath, const std::u16stri
         // file need be looked at.
         if (isXml) continue;
         bool made = false;
-        if (request_.Preview) {
-          // A folder a backup would make is only looked for: with none
-          // there, no destination file is looked at.
-          destination = platform::TFolder(destinationFolder);
-          made = !destination && !platform::FileExists(destinationFolder);
-        } else {
-          destination = platform::TFolder::Force(destinationFolder, made);
-        }
-        if (!destination && !made) {
-          ++dirErrors_;
-          log_.Write(u"* Cannot create " + LogName(destinationFolder));
-          return;
-        }
+        if (!OpenDestinationFolder(destinationFolder, destination, made)) return;
         ahead.emplace(source, destination, !made, !request_.Preview, request_.Pacing, stop_, *lookAheadPace_,
                       *lookAheadCrew_);
       }
@@ -120,53 +118,8 @@ void TBackupRun::CopyFolder(const std::u16string& folderPath, const std::u16stri
     if (Cancelled()) return;
     if (entry.IsXml && copiesMadeHere == 0) {
       entry.Copy = platform::TPreparedCopy();  // prepared in case a copy came first
-      ahead->Pop();
-      continue;
-    }
-
-    NoteDestFolders(entry.DestinationFile);
-    if (!entry.IsXml) {
-      ++sourceFiles_;
-      sourceBytes_ += entry.Looks.Source.Size;
-    }
-    if (entry.Comparison == TComparison::kSame) {
-      const std::u16string note = SizeNote(entry.Looks);
-      if (!note.empty()) log_.Write(note);
-    }
-    if (CopyWanted(entry.Comparison)) {
-      const char16_t* const kind = entry.Comparison == TComparison::kNew ? u"NEW     " : u"NEWER   ";
-      if (request_.Preview) {
-        statusText_ = u"Would copy: " + entry.SourceFile;
-        log_.Write(u"WOULD COPY " + (kind + LogName(entry.Name)), TLogLine::kTimed);
-        ++filesCopied_;
-        ++copiesMadeHere;
-        bytesCopied_ += entry.Looks.Source.Size;
-        PostStatus();
-      } else {
-        statusText_ = u"Copying: " + entry.SourceFile;
-        // Named only now, in listing order, so that the destination shows the
-        // copies a walk without look-ahead would have made by this point.
-        const bool prepared = static_cast<bool>(entry.Copy);
-        if (prepared && platform::CommitCopy(entry.Copy)) {
-          log_.Write(kind + LogName(entry.Name), TLogLine::kTimed);
-          ++filesCopied_;
-          bytesCopied_ += entry.Looks.Source.Size;
-          ++copiesMadeHere;
-          PostStatus();
-        } else {
-          const int error = prepared ? platform::GetLastError() : entry.PrepareError;
-          statusText_ = u"Error: " + entry.SourceFile;
-          log_.Write(u"* Error copying " + LogName(entry.SourceFile), TLogLine::kTimed);
-          ++fileErrors_;
-          PostStatus();
-          log_.Write(platform::SysErrorMessage(error), TLogLine::kTimed);
-        }
-      }
-    } else {
-      statusText_ = u"Skipping: " + entry.SourceFile;
-      PostStatus();
-      log_.Write(u"Skipped " + LogName(entry.Name), TLogLine::kTimed);
-      ++filesSkipped_;
+    } else if (TakeEntry(entry)) {
+      ++copiesMadeHere;
     }
     ahead->Pop();
   }
@@ -174,13 +127,79 @@ void TBackupRun::CopyFolder(const std::u16string& folderPath, const std::u16stri
   // Before the folder's times are set: nothing may change in it after that.
   ahead.reset();
   search.Close();
-  if (request_.Preview) return;
+  if (!request_.Preview) FinishDestinationFolder(dayFolderPath, destinationFolder, destination, anyTookPart);
+}
+
+bool TBackupRun::OpenDestinationFolder(const std::u16string& path, platform::TFolder& folder, bool& made) {
+  made = false;
+  if (request_.Preview) {
+    // A folder a backup would make is only looked for: with none there, no
+    // destination file is looked at.
+    folder = platform::TFolder(path);
+    made = !folder && !platform::FileExists(path);
+  } else {
+    folder = platform::TFolder::Force(path, made);
+  }
+  if (folder || made) return true;
+  ++dirErrors_;
+  log_.Write(u"* Cannot create " + LogName(path));
+  return false;
+}
+
+bool TBackupRun::TakeEntry(TLookAheadEntry& entry) {
+  NoteDestFolders(entry.DestinationFile);
+  if (!entry.IsXml) {
+    ++sourceFiles_;
+    sourceBytes_ += entry.Looks.Source.Size;
+  }
+  if (entry.Comparison == TComparison::kSame) {
+    const std::u16string note = SizeNote(entry.Looks);
+    if (!note.empty()) log_.Write(note);
+  }
+  if (!CopyWanted(entry.Comparison)) {
+    statusText_ = u"Skipping: " + entry.SourceFile;
+    PostStatus();
+    log_.Write(u"Skipped " + LogName(entry.Name), TLogLine::kTimed);
+    ++filesSkipped_;
+    return false;
+  }
+  const char16_t* const kind = entry.Comparison == TComparison::kNew ? u"NEW     " : u"NEWER   ";
+  if (request_.Preview) {
+    statusText_ = u"Would copy: " + entry.SourceFile;
+    log_.Write(u"WOULD COPY " + (kind + LogName(entry.Name)), TLogLine::kTimed);
+    ++filesCopied_;
+    bytesCopied_ += entry.Looks.Source.Size;
+    PostStatus();
+    return true;
+  }
+  statusText_ = u"Copying: " + entry.SourceFile;
+  // Named only now, in listing order, so that the destination shows the
+  // copies a walk without look-ahead would have made by this point.
+  const bool prepared = static_cast<bool>(entry.Copy);
+  if (prepared && platform::CommitCopy(entry.Copy)) {
+    log_.Write(kind + LogName(entry.Name), TLogLine::kTimed);
+    ++filesCopied_;
+    bytesCopied_ += entry.Looks.Source.Size;
+    PostStatus();
+    return true;
+  }
+  const int error = prepared ? platform::GetLastError() : entry.PrepareError;
+  statusText_ = u"Error: " + entry.SourceFile;
+  log_.Write(u"* Error copying " + LogName(entry.SourceFile), TLogLine::kTimed);
+  ++fileErrors_;
+  PostStatus();
+  log_.Write(platform::SysErrorMessage(error), TLogLine::kTimed);
+  return false;
+}
+
+void TBackupRun::FinishDestinationFolder(const std::u16string& sourceFolder, const std::u16string& path,
+                                         platform::TFolder& folder, bool anyTookPart) {
   // Also where no recording took part: the ones whose temporaries were left
   // may have been deleted since.
-  if (!destination) destination = platform::TFolder(destinationFolder);
-  platform::RemoveCopyLeftovers(destination, walkStarted_);
+  if (!folder) folder = platform::TFolder(path);
+  platform::RemoveCopyLeftovers(folder, walkStarted_);
   const platform::TFolder none;
-  const std::u16string timesLine = CopyFolderTimes(dayFolderPath, anyTookPart ? destination : none);
+  const std::u16string timesLine = CopyFolderTimes(sourceFolder, anyTookPart ? folder : none);
   if (!timesLine.empty()) log_.Write(timesLine);
 }
 
