@@ -98,21 +98,15 @@ void TFrmMain::StartBackup() {
   host.ShowStatus = [this](const std::u16string& text) { ShowStatus(text); };
   host.Terminated = [this](TCopyFilesThread& job) {
     NoteVerdict(job);
-    ui::SetOpenRunLog({});
     CopyThread = nullptr;
     view_.SetStatusTimer(false);
     RequestIdleRefresh();
-  };
-  host.Notice = [unattended = Unattended](const std::u16string& text, bool failure) {
-    if (unattended) ui::NoteUnattended(text, failure);
   };
   const TBackupRange range{StartDateText, EndDateText, StartTimeText, EndTimeText, startDate_};
   auto job = std::make_unique<TCopyFilesThread>(true, range, std::move(host), RunLimits());
   job->SourcePath = sourcePath_;
   job->DestinationPath = destinationPath_;
-  // An unattended run does as its command line says; the window's runs as
-  // its menu says.
-  job->CatchUp = Unattended ? CatchUp : CatchUpTicked();
+  job->CatchUp = CatchUpTicked();
   job->Preview = Preview || previewNext_;
   job->ReportFileName = ReportFile;
   job->MetricsFileName = MetricsFile;
@@ -135,7 +129,6 @@ void TFrmMain::StartBackup() {
 
   CopyThread = job.get();
   view_.SetStatusTimer(true);
-  ui::SetOpenRunLog(job->LogFileName);
   RequestIdleRefresh();
   // From its start the job frees itself after its end-of-run call.
   job.release()->Start();
@@ -161,11 +154,7 @@ void TFrmMain::NoteVerdict(const TCopyFilesThread& job) {
   }
 }
 
-void TFrmMain::SetVerdict(int verdict, const std::u16string& summary) {
-  verdict_ = verdict;
-  // Paths in it are shown as the run log shows them, each on its one line.
-  if (VerdictWanted && Unattended) ui::ToStandardOutput(TCopyFilesThread::LogName(summary));
-}
+void TFrmMain::SetVerdict(int verdict, const std::u16string&) { verdict_ = verdict; }
 
 void TFrmMain::BtnStartClick() {
   if (panelVisible_) {
@@ -189,16 +178,6 @@ void TFrmMain::BtnStartClick() {
     }
     view_.SetEnabled(TControl::BtnStart, true);
     ui::DebugOutput(u"Done");
-  }
-
-  if (Unattended) {
-    view_.Sleep(1000);
-    while (CopyThread != nullptr) {
-      view_.Sleep(50);
-      UpdateControls();
-      view_.ServePendingMessages();
-    }
-    Close();
   }
 }
 

@@ -9,6 +9,7 @@
 #include "UiTestSupport.h"
 #include "engine/TCopyFiles.h"
 #include "platform/Text.h"
+#include "settings/Settings.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ TEST_F(SettingsStoreTest, FirstStartCreatesTheKeyAndEmptiesTheFields) {
   EXPECT_EQ(window->View.Texts[TControl::EdtMaxAge], u"10");
   EXPECT_FALSE(window->View.Checked[TControl::CbxUseDateTime]);
   EXPECT_TRUE(presenter.Messages.empty()) << presenter.Joined();
-  EXPECT_TRUE(platform::TRegistry().OpenKey(ui::SettingsKey(), false)) << "the key exists";
+  EXPECT_TRUE(platform::TRegistry().OpenKey(settings::Key(), false)) << "the key exists";
 }
 
 TEST_F(SettingsStoreTest, AllNineValuesRoundTripWithTheirTypes) {

@@ -16,12 +16,12 @@
 #include "platform/Path.h"
 #include "platform/Text.h"
 #include "platform/VersionBlock.h"
-#include "ui/Versioninfo.h"
+#include "cli/Versioninfo.h"
 
 namespace {
 
-using ui::GetShortFileVersion;
-using ui::GetVersionInfoValue;
+using cli::GetShortFileVersion;
+using cli::GetVersionInfoValue;
 
 using platform::TVersionInfoFields;
 
