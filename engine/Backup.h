@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/DateTime.h"
+#include "platform/FileSystem.h"
 
 namespace engine {
 
@@ -32,11 +33,10 @@ struct TRunLimits {
   std::chrono::minutes LockWait{360};
 };
 
-// How the run's large copies share the disk with the recorder.
-enum class TPacing {
-  kFull,        // as fast as the disk takes them
-  kBackground,  // in pieces, each on the disk before the next is read
-};
+// How the run's large copies share the disk with the recorder: as fast as
+// the disk takes them, or in the background, in pieces, each on the disk
+// before the next is read.
+using TPacing = platform::TCopyPacing;
 
 struct TBackupRequest {
   std::u16string SourcePath;       // as given: the log shows it so

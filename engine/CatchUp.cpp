@@ -27,8 +27,8 @@
 #include <utility>
 #include <vector>
 
+#include "engine/BackupRun.h"
 #include "engine/DayText.h"
-#include "engine/TCopyFiles.h"
 #include "platform/FileSystem.h"
 #include "platform/Path.h"
 #include "platform/SmallFile.h"
@@ -113,9 +113,9 @@ bool SameSource(std::string_view stored, std::u16string_view source) {
 
 }  // namespace
 
-std::u16string TCopyFilesThread::CatchUpMarkPath() const { return DestRoot + kMarkName; }
+std::u16string TBackupRun::CatchUpMarkPath() const { return destRoot_ + kMarkName; }
 
-void TCopyFilesThread::ReadCatchUpMark() {
+void TBackupRun::ReadCatchUpMark() {
   catchUp_ = TCatchUp();
   const std::u16string path = CatchUpMarkPath();
   std::string content;
@@ -139,7 +139,7 @@ void TCopyFilesThread::ReadCatchUpMark() {
   }
   catchUp_.State = TCatchUp::kRead;
   for (auto& [day, source] : *entries) {
-    if (SameSource(source, SourcePath)) {
+    if (SameSource(source, request_.SourcePath)) {
       DayTextToDate(platform::FromNative(day), catchUp_.LastComplete);
       catchUp_.Known = true;
     } else {
@@ -148,7 +148,7 @@ void TCopyFilesThread::ReadCatchUpMark() {
   }
 }
 
-std::vector<std::u16string> TCopyFilesThread::StartCatchUp() {
+std::vector<std::u16string> TBackupRun::StartCatchUp() {
   ReadCatchUpMark();
   const std::u16string mark = LogName(CatchUpMarkPath());
   switch (catchUp_.State) {
@@ -170,12 +170,12 @@ std::vector<std::u16string> TCopyFilesThread::StartCatchUp() {
   const platform::TDateTime start = std::max(wanted, reach);
   // The range itself reaches that far back (a day it holds only in part is
   // taken whole, as the days before it were not all backed up).
-  if (start > StartDate || (start == StartDate && StartTimeText == u"000000")) return {nothing};
-  StartDate = start;
-  StartDateText = DayText(StartDate);
-  StartTimeText = u"000000";
+  if (start > startDate_ || (start == startDate_ && startTimeText_ == u"000000")) return {nothing};
+  startDate_ = start;
+  startDateText_ = DayText(startDate_);
+  startTimeText_ = u"000000";
   std::vector<std::u16string> lines = {u"Catch-up: the last complete backup here ends " + last +
-                                       u", starting at " + StartDateText};
+                                       u", starting at " + startDateText_};
   if (wanted < reach) {
     lines.push_back(u"Catch-up: limited to " + platform::IntToStr(kReachDays) + u" days back; the days " +
                     DayText(wanted) + u" to " + DayText(reach - 1) + u" are not backed up");
@@ -183,30 +183,30 @@ std::vector<std::u16string> TCopyFilesThread::StartCatchUp() {
   return lines;
 }
 
-std::u16string TCopyFilesThread::FinishCatchUp() {
-  if (catchUp_.State == TCatchUp::kForeign || Preview) return u"";
+std::u16string TBackupRun::FinishCatchUp() {
+  if (catchUp_.State == TCatchUp::kForeign || request_.Preview) return u"";
   const std::u16string kept = catchUp_.Known
                                   ? u"Catch-up: the mark stays at " + DayText(catchUp_.LastComplete)
                                   : u"Catch-up: no mark written";
-  if (CancelRequested.load()) return kept + u", as the backup was cancelled";
-  if (FileErrors > 0 || DirErrors > 0) return kept + u", as the backup had errors";
+  if (Cancelled()) return kept + u", as the backup was cancelled";
+  if (fileErrors_ > 0 || dirErrors_ > 0) return kept + u", as the backup had errors";
 
   // Only whole days count, and the day the run began is not over yet. Known
   // or not, the days before the run's start are behind the mark already:
   // the start moved back to the day after it, or there was none to keep.
   platform::TDateTime lastDay = 0;
-  if (!DayTextToDate(EndDateText, lastDay)) return kept;
-  if (EndTimeText != u"235959") lastDay -= 1;
+  if (!DayTextToDate(endDateText_, lastDay)) return kept;
+  if (endTimeText_ != u"235959") lastDay -= 1;
   lastDay = std::min(lastDay, runDay_ - 1);
-  if (catchUp_.Known ? lastDay <= catchUp_.LastComplete : lastDay < StartDate)
+  if (catchUp_.Known ? lastDay <= catchUp_.LastComplete : lastDay < startDate_)
     return kept + u", as this backup holds no later whole day";
 
   std::string content(kMarkHeader);
   content += '\n';
   auto others = catchUp_.Others;
-  others.emplace_back(platform::ToNative(DayText(lastDay)), platform::ToNative(SourcePath));
+  others.emplace_back(platform::ToNative(DayText(lastDay)), platform::ToNative(request_.SourcePath));
   for (const auto& [day, source] : others) content += day + ' ' + EscapeKey(source) + '\n';
-  if (!platform::ForceDirectories(DestinationPath) ||
+  if (!platform::ForceDirectories(request_.DestinationPath) ||
       !platform::ReplaceSmallFile(CatchUpMarkPath(), content)) {
     return u"Catch-up: cannot write " + LogName(CatchUpMarkPath()) + u" (" +
            platform::SysErrorMessage(platform::GetLastError()) + u")";

@@ -1,7 +1,7 @@
 // The walk over the days of the range: every sub-folder of the source folder,
 // day by day.
 
-#include "engine/TCopyFiles.h"
+#include "engine/BackupRun.h"
 
 #include "engine/DayText.h"
 #include "platform/FileSearch.h"
@@ -10,8 +10,8 @@
 
 namespace engine {
 
-bool TCopyFilesThread::CheckDayFolders(const std::u16string& sourcePath) {
-  if (!platform::DirectoryExists(sourcePath)) return false;
+void TBackupRun::CheckDayFolders(const std::u16string& sourcePath) {
+  if (!platform::DirectoryExists(sourcePath)) return;
   walkStarted_ = platform::FileTimeNow();
   const std::u16string root = platform::IncludeTrailingPathDelimiter(sourcePath);
   const char16_t delimiter = platform::PathDelimiter();
@@ -21,10 +21,10 @@ bool TCopyFilesThread::CheckDayFolders(const std::u16string& sourcePath) {
     platform::TFileSearch search;
     if (search.FindFirst(root + u"*", platform::faDirectory)) {
       do {
-        if (CancelRequested.load()) return false;
+        if (Cancelled()) return;
         const platform::TSearchRec& rec = search.Rec();
         if ((rec.Attr & platform::faDirectory) != 0 && rec.Name != u"." && rec.Name != u"..") {
-          SourceFolders.Add(root + rec.Name);
+          sourceFolders_.Add(root + rec.Name);
         }
       } while (search.FindNext());
     }
@@ -33,22 +33,22 @@ bool TCopyFilesThread::CheckDayFolders(const std::u16string& sourcePath) {
   // The walk ends at the last day by date: as texts, the day after
   // 31 December 9999 ("100000101") sorts below it and the walk would never end.
   platform::TDateTime lastDay = 0;
-  if (!DayTextToDate(EndDateText, lastDay)) return true;
-  for (const std::u16string& folder : SourceFolders) record_.AddChannel(folder.substr(root.size()));
-  for (platform::TDateTime current = StartDate; current <= lastDay; current += 1.0) {
+  if (!DayTextToDate(endDateText_, lastDay)) return;
+  for (const std::u16string& folder : sourceFolders_) record_.AddChannel(folder.substr(root.size()));
+  for (platform::TDateTime current = startDate_; current <= lastDay; current += 1.0) {
     // Seen on every day, so that a long range without sub-folders stops too.
-    if (CancelRequested.load()) return false;
-    if (SourceFolders.Count() == 0) continue;
+    if (Cancelled()) return;
+    if (sourceFolders_.Count() == 0) continue;
     const std::u16string day = DayText(current);
     // Not a whole day's recordings: cut by the run's times, or the recorder
     // may still be writing it.
-    const bool partial = (day == StartDateText && StartTimeText != u"000000") ||
-                         (day == EndDateText && EndTimeText != u"235959") || current >= runDay_;
-    for (int channel = 0; channel < SourceFolders.Count(); ++channel) {
-      if (CancelRequested.load()) return false;
-      const std::u16string& folder = SourceFolders[channel];
+    const bool partial = (day == startDateText_ && startTimeText_ != u"000000") ||
+                         (day == endDateText_ && endTimeText_ != u"235959") || current >= runDay_;
+    for (int channel = 0; channel < sourceFolders_.Count(); ++channel) {
+      if (Cancelled()) return;
+      const std::u16string& folder = sourceFolders_[channel];
       const std::u16string dayFolder = folder + delimiter + day;
-      StatusText = u"Checking " + dayFolder;
+      statusText_ = u"Checking " + dayFolder;
       PostStatus();
       if (platform::DirectoryExists(dayFolder)) {
         const TRunCounts before = Counts();
@@ -60,7 +60,6 @@ bool TCopyFilesThread::CheckDayFolders(const std::u16string& sourcePath) {
       }
     }
   }
-  return true;
 }
 
 }  // namespace engine

@@ -3,7 +3,6 @@
 
 #include "engine/FileCompare.h"
 
-#include "engine/TCopyFiles.h"
 #include "platform/DateTime.h"
 #include "platform/SystemError.h"
 #include "platform/Text.h"
@@ -20,30 +19,28 @@ TFileLooks LookAtFiles(const platform::TFolder& sourceFolder, const platform::TF
   return looks;
 }
 
-// Results: -1 only the source exists as a file; -2 the source is newer;
-// 1 only the destination exists, or it is newer; 0 neither exists, or both
-// have the same time. One look at each path tells existence, size and time
+// One look at each path tells existence, size and time
 // together, so a file cannot vanish between two looks and the "lookup
 // failed" result (-5) of a two-step lookup never arises. A destination that
 // cannot be looked at counts as missing, as an existence test would find it.
 // A source that is there but cannot be looked at (no access, a link that
 // another account owns) counts as new: its copy then fails with the reason
 // in the log, where a skip would report a file never backed up as done.
-int CompareLooks(const TFileLooks& looks) {
+TComparison CompareLooks(const TFileLooks& looks) {
   if (!looks.SourceExists) {
-    if (!platform::IsNotFoundError(looks.SourceError)) return -1;
-    return looks.DestinationExists ? 1 : 0;
+    if (!platform::IsNotFoundError(looks.SourceError)) return TComparison::kNew;
+    return looks.DestinationExists ? TComparison::kDestinationNewer : TComparison::kSame;
   }
-  if (!looks.DestinationExists) return -1;
+  if (!looks.DestinationExists) return TComparison::kNew;
 
   // Floored to even seconds in local time, as the copies of file systems
   // with two-second time stamps keep them.
   const platform::TDateTime sourceTime = platform::FileTimeToComparableDateTime(looks.Source.LastWriteTime);
   const platform::TDateTime destinationTime =
       platform::FileTimeToComparableDateTime(looks.Destination.LastWriteTime);
-  if (sourceTime > destinationTime) return -2;
-  if (sourceTime < destinationTime) return 1;
-  return 0;
+  if (sourceTime > destinationTime) return TComparison::kNewer;
+  if (sourceTime < destinationTime) return TComparison::kDestinationNewer;
+  return TComparison::kSame;
 }
 
 std::u16string SizeNote(const TFileLooks& looks) {
@@ -55,16 +52,13 @@ std::u16string SizeNote(const TFileLooks& looks) {
          platform::IntToStr(looks.Destination.Size);
 }
 
-int TCopyFilesThread::CompareFiles(const std::u16string& sourceFile, const std::u16string& destinationFile) {
+TFileComparison CompareFiles(const std::u16string& sourceFile, const std::u16string& destinationFile) {
   TFileLooks looks;
   looks.SourceExists = platform::GetFileInfo(sourceFile, looks.Source);
   looks.SourceError = looks.SourceExists ? 0 : platform::GetLastError();
   looks.DestinationExists = platform::GetFileInfo(destinationFile, looks.Destination);
-  const int comparison = CompareLooks(looks);
-  if (comparison == 0) {
-    const std::u16string note = SizeNote(looks);
-    if (!note.empty()) WriteLog(note, false, false);
-  }
+  TFileComparison comparison{CompareLooks(looks), {}};
+  if (comparison.Result == TComparison::kSame) comparison.SizeNote = SizeNote(looks);
   return comparison;
 }
 

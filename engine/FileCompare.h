@@ -9,6 +9,18 @@
 
 namespace engine {
 
+// What a comparison of a source file with its copy found.
+enum class TComparison {
+  kNew,               // only the source exists as a file (or cannot be looked at): copy it
+  kNewer,             // the source is newer: copy it
+  kSame,              // both have the same time, or neither exists
+  kDestinationNewer,  // only the destination exists, or it is newer: never copied back
+};
+
+constexpr bool CopyWanted(TComparison comparison) {
+  return comparison == TComparison::kNew || comparison == TComparison::kNewer;
+}
+
 struct TFileLooks {
   bool SourceExists = false;
   int SourceError = 0;  // why the source could not be looked at
@@ -22,11 +34,19 @@ struct TFileLooks {
 TFileLooks LookAtFiles(const platform::TFolder& sourceFolder, const platform::TFolder& destinationFolder,
                        std::u16string_view name, bool destinationMayExist);
 
-// The result of TCopyFilesThread::CompareFiles for what the looks found.
-int CompareLooks(const TFileLooks& looks);
+// What the looks found.
+TComparison CompareLooks(const TFileLooks& looks);
 
 // The log's note on two files of the same time but not the same size (empty
 // when there is none to make), for a comparison that found them the same.
 std::u16string SizeNote(const TFileLooks& looks);
+
+// The comparison of two files by their paths, and its size note (empty when
+// there is none).
+struct TFileComparison {
+  TComparison Result = TComparison::kSame;
+  std::u16string SizeNote;
+};
+TFileComparison CompareFiles(const std::u16string& sourceFile, const std::u16string& destinationFile);
 
 }  // namespace engine

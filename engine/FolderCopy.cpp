@@ -4,9 +4,10 @@
 #include <optional>
 #include <utility>
 
+#include "engine/BackupRun.h"
+#include "engine/CopyFolderTimes.h"
 #include "engine/FlushBehind.h"
 #include "engine/LookAhead.h"
-#include "engine/TCopyFiles.h"
 #include "platform/FileSearch.h"
 #include "platform/FileSystem.h"
 #include "platform/Path.h"
@@ -27,13 +28,13 @@ bool IsXmlEntry(std::u16string_view name) {
 
 }  // namespace
 
-bool TCopyFilesThread::CopyFolder(const std::u16string& folderPath, const std::u16string& dayName) {
+void TBackupRun::CopyFolder(const std::u16string& folderPath, const std::u16string& dayName) {
   const std::u16string dayFolderPath = platform::IncludeTrailingPathDelimiter(folderPath + dayName);
   // Every entry of a day folder has this one destination folder.
-  const std::u16string destinationFolder = DestRoot + dayFolderPath.substr(SourceRoot.size());
+  const std::u16string destinationFolder = destRoot_ + dayFolderPath.substr(sourceRoot_.size());
 
   platform::TFileSearch search;
-  if (!search.FindFirst(dayFolderPath + u"*", platform::faAnyFile)) return true;
+  if (!search.FindFirst(dayFolderPath + u"*", platform::faAnyFile)) return;
   bool listed = false;  // the listing has been read to its end
 
   // Whether an entry takes part; an XML entry then still needs a copy made
@@ -50,8 +51,8 @@ bool TCopyFilesThread::CopyFolder(const std::u16string& folderPath, const std::u
     if (isXml) return true;
     const std::u16string_view timeKey = std::u16string_view(name).substr(0, kTimeKeyLength);
     if (name.size() < kTimeKeyLength) return false;
-    if (dayName == StartDateText && timeKey < StartTimeText) return false;
-    if (dayName == EndDateText && timeKey > EndTimeText) return false;
+    if (dayName == startDateText_ && timeKey < startTimeText_) return false;
+    if (dayName == endDateText_ && timeKey > endTimeText_) return false;
     return true;
   };
 
@@ -72,7 +73,7 @@ bool TCopyFilesThread::CopyFolder(const std::u16string& folderPath, const std::u
     ~TDurableOnExit() {
       if (Copies > 0 && !Preview) Flusher.Flush(std::move(Folder));
     }
-  } durable{copiesMadeHere, destination, *flushBehind_, Preview};
+  } durable{copiesMadeHere, destination, *flushBehind_, request_.Preview};
   // Runs once the destination folder exists; gone, with every copy it still
   // holds unnamed, before the flush.
   std::optional<TLookAhead> ahead;
@@ -80,7 +81,7 @@ bool TCopyFilesThread::CopyFolder(const std::u16string& folderPath, const std::u
   for (;;) {
     // The listing is read on as far as the look-ahead holds.
     while (!listed && !(ahead && ahead->Full())) {
-      if (CancelRequested.load()) return false;
+      if (Cancelled()) return;
       bool isXml = false;
       std::optional<std::u16string> name;
       if (takesPart(search.Rec(), isXml)) name = search.Rec().Name;
@@ -95,7 +96,7 @@ bool TCopyFilesThread::CopyFolder(const std::u16string& folderPath, const std::u
         // file need be looked at.
         if (isXml) continue;
         bool made = false;
-        if (Preview) {
+        if (request_.Preview) {
           // A folder a backup would make is only looked for: with none
           // there, no destination file is looked at.
           destination = platform::TFolder(destinationFolder);
@@ -104,11 +105,11 @@ bool TCopyFilesThread::CopyFolder(const std::u16string& folderPath, const std::u
           destination = platform::TFolder::Force(destinationFolder, made);
         }
         if (!destination && !made) {
-          ++DirErrors;
-          WriteLog(u"* Cannot create " + LogName(destinationFolder), false, false);
-          return false;
+          ++dirErrors_;
+          log_.Write(u"* Cannot create " + LogName(destinationFolder));
+          return;
         }
-        ahead.emplace(source, destination, !made, !Preview, CancelRequested, *lookAheadPace_,
+        ahead.emplace(source, destination, !made, !request_.Preview, request_.Pacing, stop_, *lookAheadPace_,
                       *lookAheadCrew_);
       }
       ahead->Push(*name, isXml, dayFolderPath + *name, destinationFolder + *name);
@@ -116,7 +117,7 @@ bool TCopyFilesThread::CopyFolder(const std::u16string& folderPath, const std::u
     if (!ahead || ahead->Empty()) break;
 
     TLookAheadEntry& entry = ahead->Front();
-    if (CancelRequested.load()) return false;
+    if (Cancelled()) return;
     if (entry.IsXml && copiesMadeHere == 0) {
       entry.Copy = platform::TPreparedCopy();  // prepared in case a copy came first
       ahead->Pop();
@@ -125,47 +126,47 @@ bool TCopyFilesThread::CopyFolder(const std::u16string& folderPath, const std::u
 
     NoteDestFolders(entry.DestinationFile);
     if (!entry.IsXml) {
-      ++SourceFiles;
-      SourceBytes += entry.Looks.Source.Size;
+      ++sourceFiles_;
+      sourceBytes_ += entry.Looks.Source.Size;
     }
-    if (entry.Comparison == 0) {
+    if (entry.Comparison == TComparison::kSame) {
       const std::u16string note = SizeNote(entry.Looks);
-      if (!note.empty()) WriteLog(note, false, false);
+      if (!note.empty()) log_.Write(note);
     }
-    if (entry.Comparison == -1 || entry.Comparison == -2) {
-      const char16_t* const kind = entry.Comparison == -1 ? u"NEW     " : u"NEWER   ";
-      if (Preview) {
-        StatusText = u"Would copy: " + entry.SourceFile;
-        WriteLog(u"WOULD COPY " + (kind + LogName(entry.Name)), true, false);
-        ++FilesCopied;
+    if (CopyWanted(entry.Comparison)) {
+      const char16_t* const kind = entry.Comparison == TComparison::kNew ? u"NEW     " : u"NEWER   ";
+      if (request_.Preview) {
+        statusText_ = u"Would copy: " + entry.SourceFile;
+        log_.Write(u"WOULD COPY " + (kind + LogName(entry.Name)), TLogLine::kTimed);
+        ++filesCopied_;
         ++copiesMadeHere;
-        BytesCopied += entry.Looks.Source.Size;
+        bytesCopied_ += entry.Looks.Source.Size;
         PostStatus();
       } else {
-        StatusText = u"Copying: " + entry.SourceFile;
+        statusText_ = u"Copying: " + entry.SourceFile;
         // Named only now, in listing order, so that the destination shows the
         // copies a walk without look-ahead would have made by this point.
         const bool prepared = static_cast<bool>(entry.Copy);
         if (prepared && platform::CommitCopy(entry.Copy)) {
-          WriteLog(kind + LogName(entry.Name), true, false);
-          ++FilesCopied;
-          BytesCopied += entry.Looks.Source.Size;
+          log_.Write(kind + LogName(entry.Name), TLogLine::kTimed);
+          ++filesCopied_;
+          bytesCopied_ += entry.Looks.Source.Size;
           ++copiesMadeHere;
           PostStatus();
         } else {
           const int error = prepared ? platform::GetLastError() : entry.PrepareError;
-          StatusText = u"Error: " + entry.SourceFile;
-          WriteLog(u"* Error copying " + LogName(entry.SourceFile), true, false);
-          ++FileErrors;
+          statusText_ = u"Error: " + entry.SourceFile;
+          log_.Write(u"* Error copying " + LogName(entry.SourceFile), TLogLine::kTimed);
+          ++fileErrors_;
           PostStatus();
-          WriteLog(platform::SysErrorMessage(error), true, false);
+          log_.Write(platform::SysErrorMessage(error), TLogLine::kTimed);
         }
       }
     } else {
-      StatusText = u"Skipping: " + entry.SourceFile;
+      statusText_ = u"Skipping: " + entry.SourceFile;
       PostStatus();
-      WriteLog(u"Skipped " + LogName(entry.Name), true, false);
-      ++FilesSkipped;
+      log_.Write(u"Skipped " + LogName(entry.Name), TLogLine::kTimed);
+      ++filesSkipped_;
     }
     ahead->Pop();
   }
@@ -173,14 +174,14 @@ bool TCopyFilesThread::CopyFolder(const std::u16string& folderPath, const std::u
   // Before the folder's times are set: nothing may change in it after that.
   ahead.reset();
   search.Close();
-  if (Preview) return true;
+  if (request_.Preview) return;
   // Also where no recording took part: the ones whose temporaries were left
   // may have been deleted since.
   if (!destination) destination = platform::TFolder(destinationFolder);
   platform::RemoveCopyLeftovers(destination, walkStarted_);
   const platform::TFolder none;
-  CopyFolderTimes(dayFolderPath, anyTookPart ? destination : none);
-  return true;
+  const std::u16string timesLine = CopyFolderTimes(dayFolderPath, anyTookPart ? destination : none);
+  if (!timesLine.empty()) log_.Write(timesLine);
 }
 
 }  // namespace engine

@@ -137,18 +137,20 @@ void TLookAheadPace::Switch(bool threads) {
 }
 
 TLookAhead::TLookAhead(const platform::TFolder& sourceFolder, const platform::TFolder& destinationFolder,
-                       bool destinationMayExist, bool prepareCopies, const std::atomic<bool>& cancelRequested,
-                       TLookAheadPace& pace, TLookAheadCrew& crew)
+                       bool destinationMayExist, bool prepareCopies, platform::TCopyPacing pacing,
+                       std::stop_token stop, TLookAheadPace& pace, TLookAheadCrew& crew)
     : sourceFolder_(sourceFolder),
       destinationFolder_(destinationFolder),
       destinationMayExist_(destinationMayExist),
       prepareCopies_(prepareCopies),
-      cancelRequested_(cancelRequested),
+      pacing_(pacing),
+      stop_(std::move(stop)),
       pace_(pace),
       crew_(crew),
       lastTaken_(std::chrono::steady_clock::now()),
       slots_(kDepth),
-      largeCopies_(platform::InBackgroundMode() ? 2 * kLargeCopiesAtOnce : kLargeCopiesAtOnce) {}
+      largeCopies_(pacing == platform::TCopyPacing::kBackground ? 2 * kLargeCopiesAtOnce
+                                                                : kLargeCopiesAtOnce) {}
 
 TLookAhead::~TLookAhead() {
   const std::size_t servers = crewCalled_ ? crew_.Leave(*this) : 0;
@@ -355,17 +357,17 @@ void TLookAhead::TimedLookAt(TSlot& slot) {
 void TLookAhead::LookAt(TLookAheadEntry& entry) {
   entry.Copy = platform::TPreparedCopy();
   entry.PrepareError = 0;
-  entry.Comparison = 0;
-  if (cancelRequested_.load()) return;
+  entry.Comparison = TComparison::kSame;
+  if (stop_.stop_requested()) return;
   entry.Looks = LookAtFiles(sourceFolder_, destinationFolder_, entry.Name, destinationMayExist_);
   entry.Comparison = CompareLooks(entry.Looks);
-  if ((entry.Comparison != -1 && entry.Comparison != -2) || !prepareCopies_) return;
+  if (!CopyWanted(entry.Comparison) || !prepareCopies_) return;
   const TTurn turn(entry.Looks.Source.Size >= kLargeCopyBytes ? &largeCopies_ : nullptr);
   // A destination just found missing is not looked at again: the copy then
   // only refuses one that turned up meanwhile, instead of replacing a file
   // no comparison has seen.
   if (!platform::PrepareCopy(sourceFolder_, entry.Name, destinationFolder_, entry.Name,
-                             entry.Comparison == -1, entry.Copy))
+                             entry.Comparison == TComparison::kNew, entry.Copy, pacing_))
     entry.PrepareError = platform::GetLastError();
 }
 

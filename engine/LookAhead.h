@@ -25,6 +25,7 @@
 #include <exception>
 #include <mutex>
 #include <semaphore>
+#include <stop_token>
 #include <string>
 #include <thread>
 #include <vector>
@@ -43,7 +44,7 @@ struct TLookAheadEntry {
 
   // Found ahead.
   TFileLooks Looks;
-  int Comparison = 0;  // as TCopyFilesThread::CompareFiles
+  TComparison Comparison = TComparison::kSame;
   // For a comparison that asks for a copy: the copy, or why it could not be
   // prepared.
   platform::TPreparedCopy Copy;
@@ -132,9 +133,10 @@ class TLookAhead {
   // destinationMayExist: false when the destination folder was only just
   // made, so no destination is looked at. A stop request makes the threads
   // skip what is left: the walk, which sees it too, uses none of it.
-  // prepareCopies: false for a preview, which only looks.
+  // prepareCopies: false for a preview, which only looks. A background
+  // run's copies are paced, and more of its large ones are under way at once.
   TLookAhead(const platform::TFolder& sourceFolder, const platform::TFolder& destinationFolder,
-             bool destinationMayExist, bool prepareCopies, const std::atomic<bool>& cancelRequested,
+             bool destinationMayExist, bool prepareCopies, platform::TCopyPacing pacing, std::stop_token stop,
              TLookAheadPace& pace, TLookAheadCrew& crew);
   ~TLookAhead();
   TLookAhead(const TLookAhead&) = delete;
@@ -175,7 +177,8 @@ class TLookAhead {
   const platform::TFolder& destinationFolder_;
   const bool destinationMayExist_;
   const bool prepareCopies_;
-  const std::atomic<bool>& cancelRequested_;
+  const platform::TCopyPacing pacing_;
+  const std::stop_token stop_;
   TLookAheadPace& pace_;
   TLookAheadCrew& crew_;
   bool crewCalled_ = false;                          // by the walk

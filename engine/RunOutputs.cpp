@@ -3,7 +3,8 @@
 
 #include <chrono>
 
-#include "engine/TCopyFiles.h"
+#include "engine/BackupRun.h"
+#include "engine/RunReport.h"
 #include "platform/FileSystem.h"
 #include "platform/SmallFile.h"
 #include "platform/SystemError.h"
@@ -17,74 +18,66 @@ constexpr std::size_t kMetricsLimit = 1 << 16;
 
 }  // namespace
 
-TRunOutcome TCopyFilesThread::Outcome() const {
-  if (!NotRunReason.empty()) return TRunOutcome::kNotRun;
-  if (CancelRequested.load()) return TRunOutcome::kCancelled;
-  if (FileErrors > 0 || DirErrors > 0 || OutputErrors > 0) return TRunOutcome::kCompletedWithErrors;
-  return TRunOutcome::kCompleted;
+TRunCounts TBackupRun::Counts() const {
+  return {sourceFiles_, sourceBytes_, filesCopied_, bytesCopied_, filesSkipped_, fileErrors_, dirErrors_};
 }
 
-TRunCounts TCopyFilesThread::Counts() const {
-  return {SourceFiles, SourceBytes, FilesCopied, BytesCopied, FilesSkipped, FileErrors, DirErrors};
-}
-
-void TCopyFilesThread::WriteRunOutputs(double durationSeconds) {
-  if (ReportFileName.empty() && MetricsFileName.empty()) return;
+void TBackupRun::WriteRunOutputs(double durationSeconds) {
+  if (request_.ReportFileName.empty() && request_.MetricsFileName.empty()) return;
   record_.Finish();
   TRunFacts facts;
-  facts.Source = SourcePath;
-  facts.Destination = DestinationPath;
-  facts.StartDateText = StartDateText;
-  facts.StartTimeText = StartTimeText;
-  facts.EndDateText = EndDateText;
-  facts.EndTimeText = EndTimeText;
-  facts.CatchUp = CatchUp;
-  facts.Preview = Preview;
-  facts.Started = StartedAt;
-  facts.Ended = CompletedAt;
+  facts.Source = request_.SourcePath;
+  facts.Destination = request_.DestinationPath;
+  facts.StartDateText = startDateText_;
+  facts.StartTimeText = startTimeText_;
+  facts.EndDateText = endDateText_;
+  facts.EndTimeText = endTimeText_;
+  facts.CatchUp = request_.CatchUp;
+  facts.Preview = request_.Preview;
+  facts.Started = startedAt_;
+  facts.Ended = completedAt_;
   facts.DurationSeconds = durationSeconds;
   facts.EndedUnixSeconds =
       std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
           .count();
-  facts.NotRunReason = NotRunReason;
-  facts.Folders = DestFolders.Count();
+  facts.NotRunReason = notRunReason_;
+  facts.Folders = destFolders_.Count();
   facts.Totals = Counts();
   facts.Record = &record_;
 
   // The report first: the metrics are what a monitoring system watches, so
   // they must show a report that could not be written. Metrics that cannot
   // be written show there anyway, as a last run that grows old.
-  if (!ReportFileName.empty()) {
+  if (!request_.ReportFileName.empty()) {
     facts.Outcome = Outcome();
-    WriteRunOutput(ReportFileName, ReportJson(facts), u"Report");
+    WriteRunOutput(request_.ReportFileName, ReportJson(facts), u"Report");
   }
-  if (!MetricsFileName.empty()) {
-    if (Preview) {
+  if (!request_.MetricsFileName.empty()) {
+    if (request_.Preview) {
       // A monitoring system would take its counts for a night's backup.
-      WriteLog(u"Metrics: not written by a preview", true, false);
+      log_.Write(u"Metrics: not written by a preview", TLogLine::kTimed);
       return;
     }
     std::string previous;
-    const bool hadPrevious = platform::ReadSmallFile(MetricsFileName, kMetricsLimit, previous);
+    const bool hadPrevious = platform::ReadSmallFile(request_.MetricsFileName, kMetricsLimit, previous);
     facts.Outcome = Outcome();
-    WriteRunOutput(MetricsFileName,
+    WriteRunOutput(request_.MetricsFileName,
                    MetricsText(facts, hadPrevious ? std::optional<std::string_view>(previous) : std::nullopt),
                    u"Metrics");
   }
 }
 
-bool TCopyFilesThread::WriteRunOutput(const std::u16string& path, const std::string& content,
-                                      std::u16string_view what) {
+void TBackupRun::WriteRunOutput(const std::u16string& path, const std::string& content,
+                                std::u16string_view what) {
   if (platform::ReplaceSmallFile(path, content)) {
-    WriteLog(std::u16string(what) + u": written to " + LogName(path), true, false);
-    return true;
+    log_.Write(std::u16string(what) + u": written to " + LogName(path), TLogLine::kTimed);
+    return;
   }
-  ++OutputErrors;
+  ++outputErrors_;
   const std::u16string line = std::u16string(what) + u": cannot write " + LogName(path) + u" (" +
                               platform::SysErrorMessage(platform::GetLastError()) + u")";
-  WriteLog(u"* " + line, true, false);
-  ShowNotice(line, true);
-  return false;
+  log_.Write(u"* " + line, TLogLine::kTimed);
+  observer_.Notice(line, TNoticeKind::kFailure);
 }
 
 }  // namespace engine

@@ -9,12 +9,11 @@
 #include <string>
 #include <string_view>
 
+#include "engine/Backup.h"
 #include "engine/RunRecord.h"
 #include "platform/DateTime.h"
 
 namespace engine {
-
-enum class TRunOutcome { kCompleted, kCompletedWithErrors, kCancelled, kNotRun };
 
 // "completed", "completed with errors", "cancelled", "not run".
 std::u16string_view OutcomeText(TRunOutcome outcome);

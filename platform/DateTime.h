@@ -3,6 +3,7 @@
 // local time, the fraction being the time of day. The clock and the regional
 // separators can be replaced, so that tests never read the real ones.
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -38,6 +39,12 @@ void SetClock(TClock clock);  // an empty clock restores the system clock
 // it is the real one.
 TDateTime SteadyNow();
 void SetSteadyClock(TClock clock);  // an empty clock restores the system's
+
+// A duration as the count of days a date-time value adds.
+template <class Rep, class Period>
+constexpr TDateTime DaysOf(std::chrono::duration<Rep, Period> duration) {
+  return std::chrono::duration<double, std::ratio<86400>>(duration).count();
+}
 
 // Calendar arithmetic (proleptic Gregorian).
 TDateTime EncodeDate(int year, unsigned month, unsigned day);

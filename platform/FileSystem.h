@@ -63,6 +63,12 @@ bool CopyFile(std::u16string_view source, std::u16string_view destination, bool 
 
 class TFolder;
 
+// How a copy's data go to the disk. In the background, a large copy goes in
+// pieces, each written out before the next is read, with a rest as long as
+// the piece took: the system's write-back would otherwise send a whole
+// recording at once, at its own priority, ahead of a recorder's writes.
+enum class TCopyPacing { kFull, kBackground };
+
 // CopyFile in two steps, so that the slow part of many copies can run ahead
 // of the moment each is named, on other threads. PrepareCopy does everything
 // up to the final naming, under every rule above: the data, mode bits and
@@ -92,9 +98,9 @@ class TPreparedCopy {
   struct State;  // per system
 
  private:
-  friend bool PrepareCopy(std::u16string_view, std::u16string_view, bool, TPreparedCopy&);
+  friend bool PrepareCopy(std::u16string_view, std::u16string_view, bool, TPreparedCopy&, TCopyPacing);
   friend bool PrepareCopy(const TFolder&, std::u16string_view, const TFolder&, std::u16string_view, bool,
-                          TPreparedCopy&);
+                          TPreparedCopy&, TCopyPacing);
   friend bool CommitCopy(TPreparedCopy&);
   std::unique_ptr<State> state_;
 };
@@ -102,7 +108,7 @@ class TPreparedCopy {
 // Discards what `prepared` held first. False with the reason when the copy
 // cannot be made, as CopyFile would fail.
 bool PrepareCopy(std::u16string_view source, std::u16string_view destination, bool failIfExists,
-                 TPreparedCopy& prepared);
+                 TPreparedCopy& prepared, TCopyPacing pacing = TCopyPacing::kFull);
 // False with the reason when the copy cannot be named (EINVAL when nothing is
 // prepared); the prepared copy is then discarded.
 bool CommitCopy(TPreparedCopy& prepared);
@@ -137,7 +143,7 @@ class TFolder {
   friend void RemoveCopyLeftovers(const TFolder&, const TFileTime&);
   friend bool GetFileInfo(const TFolder&, std::u16string_view, TFileInfo&);
   friend bool PrepareCopy(const TFolder&, std::u16string_view, const TFolder&, std::u16string_view, bool,
-                          TPreparedCopy&);
+                          TPreparedCopy&, TCopyPacing);
   std::unique_ptr<State> state_;
 };
 
@@ -145,7 +151,7 @@ bool FlushFileSystem(const TFolder& folder);
 bool GetFileInfo(const TFolder& folder, std::u16string_view name, TFileInfo& info);
 bool PrepareCopy(const TFolder& sourceFolder, std::u16string_view sourceName,
                  const TFolder& destinationFolder, std::u16string_view destinationName, bool failIfExists,
-                 TPreparedCopy& prepared);
+                 TPreparedCopy& prepared, TCopyPacing pacing = TCopyPacing::kFull);
 
 // Whether a name is one of CopyFile's temporary files (a killed copy may leave
 // one); such names begin with "." so that folder walks pass over them.

@@ -43,9 +43,10 @@ TFrmMain::TFrmMain(ui::TMainView& view) : view_(view) {
 
 TFrmMain::~TFrmMain() {
   if (CopyThread != nullptr) {
-    CopyThread->CancelRequested = true;
+    CopyThread->RequestStop();
     WaitForRunEnd();
   }
+  copyThread_.reset();
 }
 
 std::u16string& TFrmMain::TextSlot(TControl edit) {

@@ -9,6 +9,7 @@
 // SettingsStore.cpp and PathFields.cpp.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,6 +20,7 @@
 
 namespace engine {
 class TCopyFilesThread;
+struct TBackupResult;
 struct TRunLimits;
 }  // namespace engine
 
@@ -43,7 +45,9 @@ class TFrmMain {
   std::u16string MetricsFile;
   // The program's exit status tells how the last run ended (ExitCode).
   bool VerdictWanted = false;
-  engine::TCopyFilesThread* CopyThread = nullptr;  // not owned: the job frees itself
+  // The run going on; null when none is. The window owns it (copyThread_)
+  // until it is next idle after its end.
+  engine::TCopyFilesThread* CopyThread = nullptr;
   std::u16string StartDateText;
   std::u16string EndDateText;
   std::u16string StartTimeText;
@@ -98,7 +102,7 @@ class TFrmMain {
   void StartBackup();
   // How a run ended, for the exit status and an unattended run's summary
   // line.
-  void NoteVerdict(const engine::TCopyFilesThread& job);
+  void NoteVerdict(const engine::TBackupResult& result);
   void SetVerdict(int verdict, const std::u16string& summary);
   void BtnStartClick();
   // Enter in a field: Start's click when it would start a run.
@@ -181,8 +185,13 @@ class TFrmMain {
   void WaitForRunEnd();
   void Close();
 
+  // A run that has ended is let go once the window is idle again: not in
+  // its end-of-run call, while its worker waits for that call to return.
+  void ReleaseEndedRun();
+
   ui::TMainView& view_;
   std::vector<std::u16string> arguments_;
+  std::unique_ptr<engine::TCopyFilesThread> copyThread_;
 
   std::u16string sourcePath_;
   std::u16string destinationPath_;

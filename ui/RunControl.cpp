@@ -4,6 +4,7 @@
 #include "engine/TCopyFiles.h"
 #include "platform/FileSystem.h"
 #include "platform/Path.h"
+#include "platform/ProcessPriority.h"
 #include "platform/Text.h"
 #include "platform/Thread.h"
 #include "ui/Dialogs.h"
@@ -13,7 +14,8 @@
 namespace ui {
 
 using engine::TBackupRange;
-using engine::TCopyFilesHost;
+using engine::TBackupRequest;
+using engine::TBackupResult;
 using engine::TCopyFilesThread;
 using engine::TRunOutcome;
 
@@ -61,10 +63,16 @@ void TFrmMain::ShowStatus(const std::u16string& text) {
 }
 
 void TFrmMain::StatusTimerTick() {
-  if (CopyThread != nullptr) CopyThread->ShowStatus();
+  std::u16string text;
+  if (CopyThread != nullptr && CopyThread->TakeStatus(text)) ShowStatus(text);
+}
+
+void TFrmMain::ReleaseEndedRun() {
+  if (CopyThread == nullptr) copyThread_.reset();
 }
 
 void TFrmMain::RefreshIfDue() {
+  ReleaseEndedRun();
   if (!idleRefreshDue_) return;
   idleRefreshDue_ = false;
   ApplicationEventsIdle();
@@ -94,31 +102,28 @@ void TFrmMain::StartBackup() {
   outcome_.clear();
   ShowStatus(outcome_);
 
-  TCopyFilesHost host;
-  host.ShowStatus = [this](const std::u16string& text) { ShowStatus(text); };
-  host.Terminated = [this](TCopyFilesThread& job) {
-    NoteVerdict(job);
-    CopyThread = nullptr;
-    view_.SetStatusTimer(false);
-    RequestIdleRefresh();
-  };
-  const TBackupRange range{StartDateText, EndDateText, StartTimeText, EndTimeText, startDate_};
-  auto job = std::make_unique<TCopyFilesThread>(true, range, std::move(host), RunLimits());
-  job->SourcePath = sourcePath_;
-  job->DestinationPath = destinationPath_;
-  job->CatchUp = CatchUpTicked();
-  job->Preview = Preview || previewNext_;
-  job->ReportFileName = ReportFile;
-  job->MetricsFileName = MetricsFile;
+  ReleaseEndedRun();
+  TBackupRequest request;
+  request.Range = TBackupRange{StartDateText, EndDateText, StartTimeText, EndTimeText, startDate_};
+  request.Limits = RunLimits();
+  request.SourcePath = sourcePath_;
+  request.DestinationPath = destinationPath_;
+  request.CatchUp = CatchUpTicked();
+  request.Preview = Preview || previewNext_;
+  request.ReportFileName = ReportFile;
+  request.MetricsFileName = MetricsFile;
+  // A window started in the background runs its backups so, its large
+  // copies paced.
+  request.Pacing = platform::InBackgroundMode() ? engine::TPacing::kBackground : engine::TPacing::kFull;
   view_.ServePendingMessages();
 
   const std::u16string logFolder = platform::ExtractFolderPart(logFile_);
   if (logFile_.empty()) {
-    job->LogFileName.clear();
+    request.LogFileName.clear();
   } else if (logFolder.empty()) {
-    job->LogFileName = platform::ExecutableFolder() + logFile_;
+    request.LogFileName = platform::ExecutableFolder() + logFile_;
   } else if (platform::DirectoryExists(logFolder) || platform::ForceDirectories(logFolder)) {
-    job->LogFileName = logFile_;
+    request.LogFileName = logFile_;
   } else {
     // The window still shows Start and a still bar: the job is not the
     // window's run until it starts, and it never does.
@@ -127,26 +132,34 @@ void TFrmMain::StartBackup() {
     return;
   }
 
-  CopyThread = job.get();
+  TCopyFilesThread::THandlers handlers;
+  handlers.Terminated = [this](const TBackupResult& result) {
+    StatusTimerTick();  // the run's last text, before the window learns of its end
+    NoteVerdict(result);
+    CopyThread = nullptr;
+    view_.SetStatusTimer(false);
+    RequestIdleRefresh();
+  };
+  copyThread_ = std::make_unique<TCopyFilesThread>(std::move(request), std::move(handlers));
+  CopyThread = copyThread_.get();
   view_.SetStatusTimer(true);
   RequestIdleRefresh();
-  // From its start the job frees itself after its end-of-run call.
-  job.release()->Start();
+  CopyThread->Start();
   view_.ServePendingMessages();
 }
 
-void TFrmMain::NoteVerdict(const TCopyFilesThread& job) {
-  outcome_ = OutcomeText(OutcomeOf(job));
-  const TRunOutcome outcome = job.Outcome();
+void TFrmMain::NoteVerdict(const TBackupResult& result) {
+  outcome_ = OutcomeText(OutcomeOf(result));
+  const TRunOutcome outcome = result.Outcome;
   if (outcome == TRunOutcome::kNotRun) {
-    SetVerdict(2, u"not run: " + job.NotRunReason);
+    SetVerdict(2, u"not run: " + result.NotRunReason);
     return;
   }
   std::u16string counts =
-      platform::IntToStr(job.FilesCopied) + (job.Preview ? u" would be copied, " : u" copied, ") +
-      platform::IntToStr(job.FilesSkipped) + u" skipped, " + platform::IntToStr(job.FileErrors) +
-      u" file errors, " + platform::IntToStr(job.DirErrors) + u" folder errors";
-  if (job.OutputErrors > 0) counts += u", the report or metrics not written";
+      platform::IntToStr(result.FilesCopied) + (result.Preview ? u" would be copied, " : u" copied, ") +
+      platform::IntToStr(result.FilesSkipped) + u" skipped, " + platform::IntToStr(result.FileErrors) +
+      u" file errors, " + platform::IntToStr(result.DirErrors) + u" folder errors";
+  if (result.OutputErrors > 0) counts += u", the report or metrics not written";
   switch (outcome) {
     case TRunOutcome::kCancelled: SetVerdict(3, u"stopped: " + counts); break;
     case TRunOutcome::kCompletedWithErrors: SetVerdict(1, u"completed with errors: " + counts); break;
@@ -171,7 +184,7 @@ void TFrmMain::BtnStartClick() {
   } else {
     view_.SetEnabled(TControl::BtnStart, false);
     view_.ServePendingMessages();
-    if (CopyThread != nullptr) CopyThread->CancelRequested = true;
+    if (CopyThread != nullptr) CopyThread->RequestStop();
     while (CopyThread != nullptr) {
       view_.Sleep(100);
       UpdateControls();
@@ -195,7 +208,7 @@ void TFrmMain::WaitForRunEnd() {
 void TFrmMain::FormCloseQuery(bool& canClose) {
   SaveSettings();
   if (CopyThread != nullptr) {
-    CopyThread->CancelRequested = true;
+    CopyThread->RequestStop();
     WaitForRunEnd();
   }
   canClose = true;

@@ -7,7 +7,7 @@
 #include <string>
 
 namespace engine {
-class TCopyFilesThread;
+struct TBackupResult;
 }  // namespace engine
 
 namespace ui {
@@ -22,8 +22,7 @@ struct TRunEnding {
   bool Logged = false;      // the run wrote a log, where the errors are named
 };
 
-// Read in the run's end-of-run call.
-TRunEnding OutcomeOf(const engine::TCopyFilesThread& job);
+TRunEnding OutcomeOf(const engine::TBackupResult& result);
 
 // "Completed: 120 copied, 3 skipped, 2 errors (see the log)", "Stopped: 4
 // copied, 0 skipped", "Not run: <reason>".

@@ -1,7 +1,7 @@
 #include <cmath>
 #include <utility>
 
-#include "engine/TCopyFiles.h"
+#include "engine/Backup.h"
 #include "platform/Exception.h"
 #include "platform/Registry.h"
 #include "platform/Text.h"
@@ -69,16 +69,7 @@ void TFrmMain::LoadSettings() {
 
 engine::TRunLimits TFrmMain::RunLimits() const {
   engine::TRunLimits limits;
-  // Set by hand only (a DWORD value); absent, of another type or negative
-  // keeps the default. 0 gives up at once.
-  platform::TRegistry registry;
-  if (!registry.OpenKey(settings::Key(), false)) return limits;
-  try {
-    const std::int32_t minutes = registry.ReadInteger(u"LockWaitMinutes");
-    if (minutes >= 0) limits.LockWaitMinutes = minutes;
-  } catch (const platform::Exception&) {
-  }
-  registry.CloseKey();
+  if (const auto lockWait = settings::StoredLockWait()) limits.LockWait = *lockWait;
   return limits;
 }
 

@@ -169,8 +169,8 @@ void WriteOutAndRest(int out, off_t pieceStart, off_t pieceEnd, std::chrono::ste
 // can; falls back to read and write where the kernel cannot. The size the
 // source had when it was opened ends the copy: without one more call to find
 // the end, and without chasing a file that keeps growing.
-bool CopyData(int in, int out, off_t size) {
-  const bool background = InBackgroundMode();
+bool CopyData(int in, int out, off_t size, TCopyPacing pacing) {
+  const bool background = pacing == TCopyPacing::kBackground;
   const off_t piece = background ? kBackgroundPiece : kWriteBehindPiece;
   const bool writeBehind = size >= piece;
   off_t copied = 0;
@@ -213,10 +213,10 @@ mode_t CopyMode(const struct stat& sourceInfo) { return sourceInfo.st_mode & 077
 // (FlushFileSystem), not from a sync per file, which would cost the run most
 // of its speed. `modeSet`: `out` was made with the copy's mode bits already.
 bool WriteCopy(int in, int out, const struct stat& sourceInfo, const std::timespec& lookedAt,
-               bool modeSet = false) {
+               TCopyPacing pacing, bool modeSet = false) {
   const struct timespec times[2] = {sourceInfo.st_atim,
                                     common::CopyLastWriteTime(sourceInfo.st_mtim, lookedAt)};
-  return CopyData(in, out, sourceInfo.st_size) &&
+  return CopyData(in, out, sourceInfo.st_size, pacing) &&
          (modeSet || ::fchmod(out, CopyMode(sourceInfo)) == 0 || Fail(errno)) &&
          (::futimens(out, times) == 0 || Fail(errno));
 }
@@ -295,6 +295,7 @@ struct TPreparedCopy::State {
   TUniqueFd source;
   struct stat sourceInfo {};
   std::timespec lookedAt{};
+  TCopyPacing pacing = TCopyPacing::kFull;
   bool pending = true;  // not named yet
 
   ~State() {
@@ -338,7 +339,7 @@ TOutcome WriteUnnamed(TPreparedCopy::State& copy) {
   }
   struct stat made {};
   const bool modeSet = ::fstat(out.Get(), &made) == 0 && (made.st_mode & 07777) == mode;
-  if (!WriteCopy(copy.source.Get(), out.Get(), copy.sourceInfo, copy.lookedAt, modeSet))
+  if (!WriteCopy(copy.source.Get(), out.Get(), copy.sourceInfo, copy.lookedAt, copy.pacing, modeSet))
     return TOutcome::kFailed;  // no name given: nothing to remove
   copy.file = std::move(out);
   return TOutcome::kDone;
@@ -396,7 +397,7 @@ bool WriteTemporary(TPreparedCopy::State& copy) {
     // temporary file was tried.
     return copy.replace ? false : FailIfPresent(folder, copy.name, GetLastError());
   }
-  bool done = WriteCopy(copy.source.Get(), out.Get(), copy.sourceInfo, copy.lookedAt);
+  bool done = WriteCopy(copy.source.Get(), out.Get(), copy.sourceInfo, copy.lookedAt, copy.pacing);
   // The close reports late write errors, so it comes before the copy counts
   // as complete; a second handle keeps the lock meanwhile (closing that one
   // is one more round trip on a share, saved where no lock is kept).
@@ -580,11 +581,12 @@ std::string JoinedPath(const std::unique_ptr<TFolder::State>& folder, const std:
 }  // namespace
 
 bool PrepareCopy(std::u16string_view source, std::u16string_view destination, bool failIfExists,
-                 TPreparedCopy& prepared) {
+                 TPreparedCopy& prepared, TCopyPacing pacing) {
   prepared = TPreparedCopy();
   const std::string to = ToNative(destination);
   if (to.empty() || to.back() == '/') return Fail(EISDIR);
   auto copy = std::make_unique<TPreparedCopy::State>();
+  copy->pacing = pacing;
   if (!TakeSource(posix::OpenTrusted(ToNative(source), kSourceFlags), *copy)) return false;
   // Every name below is taken in this one folder, opened under the link rule:
   // nothing is written through a link planted on the way.
@@ -672,17 +674,18 @@ bool GetFileInfo(const TFolder& folder, std::u16string_view name, TFileInfo& inf
 
 bool PrepareCopy(const TFolder& sourceFolder, std::u16string_view sourceName,
                  const TFolder& destinationFolder, std::u16string_view destinationName, bool failIfExists,
-                 TPreparedCopy& prepared) {
+                 TPreparedCopy& prepared, TCopyPacing pacing) {
   const std::string from = ToNative(sourceName);
   const std::string to = ToNative(destinationName);
   const TFolder::State* source = OpenedFolder(sourceFolder.state_);
   const TFolder::State* destination = OpenedFolder(destinationFolder.state_);
   if (source == nullptr || destination == nullptr || !IsPlainName(from) || !IsPlainName(to)) {
     return PrepareCopy(FromNative(JoinedPath(sourceFolder.state_, from)),
-                       FromNative(JoinedPath(destinationFolder.state_, to)), failIfExists, prepared);
+                       FromNative(JoinedPath(destinationFolder.state_, to)), failIfExists, prepared, pacing);
   }
   prepared = TPreparedCopy();
   auto copy = std::make_unique<TPreparedCopy::State>();
+  copy->pacing = pacing;
   if (!TakeSource(posix::OpenTrustedAt(source->fd->Get(), from, kSourceFlags), *copy)) return false;
   copy->folder = destination->fd;
   copy->rules = FolderRules(*destination);

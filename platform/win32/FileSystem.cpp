@@ -3,9 +3,11 @@
 #include "platform/win32/WindowsApi.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cwchar>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "platform/SystemError.h"
@@ -54,17 +56,29 @@ bool WriteAll(HANDLE file, const char* data, DWORD size) {
   return true;
 }
 
+// In the background a large copy goes in pieces of this size, as on Linux:
+// each is on the disk before the next is read, and a rest as long as the
+// piece took follows it, so the cache manager's lazy writer never sends a
+// whole recording ahead of the recorder's writes.
+constexpr std::uint64_t kBackgroundPiece = std::uint64_t{2} << 20;
+
 // Reads until `size` bytes are copied or the source ends: a recording that
 // grows faster than it is read would otherwise never end its copy.
-bool CopyData(HANDLE in, HANDLE out, std::uint64_t size) {
-  std::vector<char> buffer(1 << 20);
+bool CopyData(HANDLE in, HANDLE out, std::uint64_t size, TCopyPacing pacing) {
+  const bool paced = pacing == TCopyPacing::kBackground && size >= kBackgroundPiece;
+  std::vector<char> buffer(paced ? kBackgroundPiece : std::size_t{1} << 20);
   while (size > 0) {
+    const auto begun = std::chrono::steady_clock::now();
     const DWORD want = static_cast<DWORD>(std::min<std::uint64_t>(buffer.size(), size));
     DWORD got = 0;
     if (!::ReadFile(in, buffer.data(), want, &got, nullptr)) return false;
     if (got == 0) return true;
     if (!WriteAll(out, buffer.data(), got)) return false;
     size -= got;
+    if (paced) {
+      if (!::FlushFileBuffers(out)) return false;
+      std::this_thread::sleep_for(std::chrono::steady_clock::now() - begun);
+    }
   }
   return true;
 }
@@ -210,7 +224,7 @@ bool FlushFileSystem(std::u16string_view folder) {
 }
 
 bool PrepareCopy(std::u16string_view source, std::u16string_view destination, bool failIfExists,
-                 TPreparedCopy& prepared) {
+                 TPreparedCopy& prepared, TCopyPacing pacing) {
   prepared = TPreparedCopy();
   if (destination.empty() || destination.back() == u'\\') return Fail(ERROR_ACCESS_DENIED);
   std::u16string from;
@@ -257,7 +271,7 @@ bool PrepareCopy(std::u16string_view source, std::u16string_view destination, bo
   if (basic.FileAttributes == 0) basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
 
   // The times and attributes go on last, so that no write moves the time.
-  bool done = CopyData(in.Get(), out.Get(), size) &&
+  bool done = CopyData(in.Get(), out.Get(), size, pacing) &&
               ::SetFileInformationByHandle(out.Get(), FileBasicInfo, &basic, sizeof basic) != 0 &&
               out.Close();
   if (!done) {
@@ -333,11 +347,11 @@ bool GetFileInfo(const TFolder& folder, std::u16string_view name, TFileInfo& inf
 
 bool PrepareCopy(const TFolder& sourceFolder, std::u16string_view sourceName,
                  const TFolder& destinationFolder, std::u16string_view destinationName, bool failIfExists,
-                 TPreparedCopy& prepared) {
+                 TPreparedCopy& prepared, TCopyPacing pacing) {
   return PrepareCopy(
       Joined(sourceFolder.state_ ? sourceFolder.state_->path : std::u16string(), sourceName),
       Joined(destinationFolder.state_ ? destinationFolder.state_->path : std::u16string(), destinationName),
-      failIfExists, prepared);
+      failIfExists, prepared, pacing);
 }
 
 namespace {

@@ -149,50 +149,60 @@ RunResult BackupFixture::Run(const JobSetup& setup) {
   RunResult result;
   platform::SetMainThread();
 
-  TCopyFilesHost host;
+  TBackupRequest request;
+  request.SourcePath = setup.SourcePath;
+  request.DestinationPath = setup.DestinationPath;
+  request.LogFileName = setup.LogFileName;
+  request.Range = setup.Range;
+  request.CatchUp = setup.CatchUp;
+  request.Preview = setup.Preview;
+  request.NoCreate = setup.NoCreate;
+  request.ReportFileName = setup.ReportFileName;
+  request.MetricsFileName = setup.MetricsFileName;
+  request.Limits = setup.Limits;
+
+  TCopyFilesThread::THandlers handlers;
   // Set on the worker, read here only after the run has ended.
-  host.StatusPosted = [&](const std::u16string& status) {
+  handlers.StatusPosted = [&](const std::u16string& status) {
     result.Statuses.push_back(status);
     if (setup.OnStatus) setup.OnStatus(status, *job_.load());
   };
-  host.ShowStatus = [&](const std::u16string& status) { result.Shown.push_back(status); };
-  host.Terminated = [&](TCopyFilesThread& job) {
+  handlers.Terminated = [&](const TBackupResult& ended) {
     result.Terminated = true;
-    result.FilesCopied = job.FilesCopied;
-    result.FilesSkipped = job.FilesSkipped;
-    result.FileErrors = job.FileErrors;
-    result.DirErrors = job.DirErrors;
-    result.NotRunReason = job.NotRunReason;
-    result.Outcome = job.Outcome();
-    job_.store(nullptr);
+    result.FilesCopied = ended.FilesCopied;
+    result.FilesSkipped = ended.FilesSkipped;
+    result.FileErrors = ended.FileErrors;
+    result.DirErrors = ended.DirErrors;
+    result.NotRunReason = ended.NotRunReason;
+    result.Outcome = ended.Outcome;
+    result.Ended = ended;
+  };
+  handlers.Noticed = [&](const std::u16string& text, TNoticeKind kind) {
+    result.Notices.push_back({text, kind == TNoticeKind::kFailure});
   };
 
-  host.Notice = [&](const std::u16string& text, bool failure) { result.Notices.push_back({text, failure}); };
+  {
+    TCopyFilesThread job(request, handlers);
+    if (setup.CancelBeforeStart) job.RequestStop();
+    job_.store(&job);
+    job.Start();
 
-  auto job = std::make_unique<TCopyFilesThread>(true, setup.Range, host, setup.Limits);
-  job->SourcePath = setup.SourcePath;
-  job->DestinationPath = setup.DestinationPath;
-  job->LogFileName = setup.LogFileName;
-  job->CatchUp = setup.CatchUp;
-  job->Preview = setup.Preview;
-  job->ReportFileName = setup.ReportFileName;
-  job->MetricsFileName = setup.MetricsFileName;
-  if (setup.CancelBeforeStart) job->CancelRequested = true;
-  job_.store(job.get());
-  job->Start();
-  job.release();  // it frees itself after its end-of-run call
-
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (!result.Terminated) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      // The job still refers to this frame; nothing sane can follow.
-      std::fprintf(stderr, "the backup run did not end within 60 s\n");
-      std::abort();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    std::u16string shown;
+    while (!result.Terminated) {
+      if (std::chrono::steady_clock::now() > deadline) {
+        // The job still refers to this frame; nothing sane can follow.
+        std::fprintf(stderr, "the backup run did not end within 60 s\n");
+        std::abort();
+      }
+      platform::CheckSynchronize(20);
+      // As a window's status timer does.
+      if (job.TakeStatus(shown)) result.Shown.push_back(shown);
     }
-    platform::CheckSynchronize(20);
-    if (TCopyFilesThread* job = job_.load()) job->ShowStatus();  // as a window's status timer does
+    // The run's last text, as the window shows it before it learns of the end.
+    if (job.TakeStatus(shown)) result.Shown.push_back(shown);
   }
-  EXPECT_TRUE(platform::TThread::WaitForFreedThreads(10'000)) << "the job did not free itself";
+  job_.store(nullptr);
 
   // Only a file is read: a pipe at the log's name would block the test.
   result.LogExists = !setup.LogFileName.empty() && fs::is_regular_file(PathOf(setup.LogFileName));

@@ -30,6 +30,7 @@ struct RunResult {
   std::vector<std::u16string> Shown;     // the texts the main thread was given to show
   std::u16string NotRunReason;
   TRunOutcome Outcome = TRunOutcome::kCompleted;
+  TBackupResult Ended;  // the whole result
   struct Notice {
     std::u16string Text;
     bool Failure;
@@ -55,6 +56,7 @@ struct JobSetup {
   bool CancelBeforeStart = false;
   bool CatchUp = false;
   bool Preview = false;
+  bool NoCreate = false;
   std::u16string ReportFileName;
   std::u16string MetricsFileName;
   TRunLimits Limits;
@@ -85,18 +87,6 @@ extern const int kErrorAccessDenied;
 std::string MaskTimes(const std::string& line);
 // The whole log with every line masked, CR LF kept.
 std::string MaskLog(const std::string& log);
-
-// A job whose inner routines a test may call directly. It is never started,
-// so it never frees itself; destroy it like any object.
-class ProbeJob : public TCopyFilesThread {
- public:
-  ProbeJob() : TCopyFilesThread(true, TBackupRange{}, TCopyFilesHost{}) {}
-  using TCopyFilesThread::CompareFiles;
-  using TCopyFilesThread::CopyFolderTimes;
-  using TCopyFilesThread::LogBuffer;
-  using TCopyFilesThread::LogEnabled;
-  using TCopyFilesThread::WriteLog;
-};
 
 class BackupFixture : public ::testing::Test {
  protected:

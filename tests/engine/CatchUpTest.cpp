@@ -122,7 +122,7 @@ TEST_F(CatchUp, ARunWithErrorsOrAStopKeepsTheMark) {
   job.Range = MakeRange("20241128", "20241130");
   job.CatchUp = true;
   job.OnStatus = [](const std::u16string& status, TCopyFilesThread& running) {
-    if (status.starts_with(u"Copying: ")) running.CancelRequested = true;
+    if (status.starts_with(u"Copying: ")) running.RequestStop();
   };
   RunResult stopped = Run(job);
   EXPECT_EQ(stopped.Body().back(),
@@ -156,7 +156,7 @@ TEST_F(CatchUp, AMarkItCannotUseMeansANormalRunAndALogLine) {
     const char* line;
     bool rewritten;  // by the complete run, or left alone
   };
-  const std::string mark = Narrow(TCopyFilesThread::LogName(Wide(Dest() / kMarkName)));
+  const std::string mark = Narrow(LogName(Wide(Dest() / kMarkName)));
   const Case cases[] = {
       {"my own notes\n", "is not this program's mark; it is left alone, no catch-up", false},
       {"Tarnivox Backup catch-up mark 1\n2024111 /x\n", "is damaged; no catch-up in this run", true},

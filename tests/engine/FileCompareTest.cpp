@@ -2,6 +2,7 @@
 // two-second steps decide; sizes only add a note.
 
 #include "BackupFixture.h"
+#include "engine/FileCompare.h"
 
 namespace {
 
@@ -17,7 +18,7 @@ struct CompareCase {
   const char* name;
   Side source;
   Side destination;
-  int expected;
+  TComparison expected;
   const char* note;  // the size note, or empty
 };
 void PrintTo(const CompareCase& c, std::ostream* os) { *os << c.name; }
@@ -48,42 +49,40 @@ TEST_P(FileCompare, ResultAndSizeNote) {
   Make(source, c.source);
   Make(destination, c.destination);
 
-  ProbeJob job;
-  job.LogFileName = Wide(Root() / "unused.log");
-  job.LogEnabled = true;
-  EXPECT_EQ(job.CompareFiles(Wide(source), Wide(destination)), c.expected);
-
-  const std::vector<std::string> expectedLines =
-      *c.note == '\0' ? std::vector<std::string>{} : std::vector<std::string>{c.note};
-  EXPECT_EQ(job.LogBuffer, expectedLines);
-  job.LogBuffer.clear();  // nothing for the destructor to flush
+  const TFileComparison comparison = CompareFiles(Wide(source), Wide(destination));
+  EXPECT_EQ(comparison.Result, c.expected);
+  EXPECT_EQ(Narrow(comparison.SizeNote), c.note);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, FileCompare,
     ::testing::Values(
-        CompareCase{"new_source_only", File(kNoon), kMissing, -1, ""},
-        CompareCase{"newer_source", File(kLater), File(kNoon), -2, ""},
-        CompareCase{"older_source_is_not_copied_back", File(kNoon), File(kLater), 1, ""},
-        CompareCase{"destination_only", kMissing, File(kNoon), 1, ""},
-        CompareCase{"neither", kMissing, kMissing, 0, ""},
-        CompareCase{"same_time_same_size_no_note", File(kNoon, 10), File(kNoon, 10), 0, ""},
-        CompareCase{"same_time_source_larger", File(kNoon, 48000), File(kNoon, 32000), 0,
+        CompareCase{"new_source_only", File(kNoon), kMissing, TComparison::kNew, ""},
+        CompareCase{"newer_source", File(kLater), File(kNoon), TComparison::kNewer, ""},
+        CompareCase{"older_source_is_not_copied_back", File(kNoon), File(kLater),
+                    TComparison::kDestinationNewer, ""},
+        CompareCase{"destination_only", kMissing, File(kNoon), TComparison::kDestinationNewer, ""},
+        CompareCase{"neither", kMissing, kMissing, TComparison::kSame, ""},
+        CompareCase{"same_time_same_size_no_note", File(kNoon, 10), File(kNoon, 10), TComparison::kSame, ""},
+        CompareCase{"same_time_source_larger", File(kNoon, 48000), File(kNoon, 32000), TComparison::kSame,
                     "    48000 FILE1_LARGER 32000"},
-        CompareCase{"same_time_source_smaller", File(kNoon, 524288), File(kNoon, 1048576), 0,
+        CompareCase{"same_time_source_smaller", File(kNoon, 524288), File(kNoon, 1048576), TComparison::kSame,
                     "    524288 FILE1_SMALLER 1048576"},
-        CompareCase{"same_time_empty_source", File(kNoon, 0), File(kNoon, 5), 0, "    0 FILE1_SMALLER 5"},
-        CompareCase{"same_two_second_step", File(k10_00_00_4), File(k10_00_01_9), 0, ""},
-        CompareCase{"next_two_second_step_is_newer", File(k10_00_02_0), File(k10_00_01_9), -2, ""},
-        CompareCase{"previous_two_second_step_is_older", File(k10_00_01_9), File(k10_00_02_0), 1, ""},
-        CompareCase{"source_is_a_folder", kFolder, kMissing, 0, ""},
-        CompareCase{"destination_is_a_folder", File(kNoon), kFolder, -1, ""},
+        CompareCase{"same_time_empty_source", File(kNoon, 0), File(kNoon, 5), TComparison::kSame,
+                    "    0 FILE1_SMALLER 5"},
+        CompareCase{"same_two_second_step", File(k10_00_00_4), File(k10_00_01_9), TComparison::kSame, ""},
+        CompareCase{"next_two_second_step_is_newer", File(k10_00_02_0), File(k10_00_01_9),
+                    TComparison::kNewer, ""},
+        CompareCase{"previous_two_second_step_is_older", File(k10_00_01_9), File(k10_00_02_0),
+                    TComparison::kDestinationNewer, ""},
+        CompareCase{"source_is_a_folder", kFolder, kMissing, TComparison::kSame, ""},
+        CompareCase{"destination_is_a_folder", File(kNoon), kFolder, TComparison::kNew, ""},
         CompareCase{"before_1980_compared_by_real_time", File(LocalTime(1975, 6, 1, 8, 0, 2)),
-                    File(LocalTime(1975, 6, 1, 8, 0, 0)), -2, ""},
+                    File(LocalTime(1975, 6, 1, 8, 0, 0)), TComparison::kNewer, ""},
         CompareCase{"after_2107_compared_by_real_time", File(LocalTime(2200, 1, 1, 0, 0, 0)),
-                    File(LocalTime(2107, 12, 31, 23, 59, 58)), -2, ""},
+                    File(LocalTime(2107, 12, 31, 23, 59, 58)), TComparison::kNewer, ""},
         CompareCase{"far_years_same_step", File(LocalTime(2200, 1, 1, 0, 0, 1)),
-                    File(LocalTime(2200, 1, 1, 0, 0, 0)), 0, ""}),
+                    File(LocalTime(2200, 1, 1, 0, 0, 0)), TComparison::kSame, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

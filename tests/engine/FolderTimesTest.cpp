@@ -1,6 +1,7 @@
 // Destination day folders take the times of their source day folders.
 
 #include "BackupFixture.h"
+#include "engine/CopyFolderTimes.h"
 #include "platform/Path.h"
 #include "platform/SystemError.h"
 
@@ -47,22 +48,17 @@ class FolderTimesLog : public BackupFixture {};
 
 TEST_F(FolderTimesLog, FailureLines) {
   MakeFolder(Source() / "20241230");
-  ProbeJob job;
-  job.LogFileName = Wide(LogPath());
-  job.LogEnabled = true;
 
   // A source that cannot be opened is named without its trailing separator.
-  job.CopyFolderTimes(Wide(Source() / "missing") + platform::PathDelimiter(), u"");
-  EXPECT_EQ(job.LogBuffer,
-            (std::vector<std::string>{(Source() / "missing").string() + " *Invalid Handle (Get time) " +
-                                      Narrow(platform::SysErrorMessage(kErrorNotFound))}));
-  job.LogBuffer.clear();
+  EXPECT_EQ(Narrow(CopyFolderTimes(Wide(Source() / "missing") + platform::PathDelimiter(), u"")),
+            (Source() / "missing").string() + " *Invalid Handle (Get time) " +
+                Narrow(platform::SysErrorMessage(kErrorNotFound)));
 
   // A destination that cannot be opened is passed over without a line.
-  job.CopyFolderTimes(Wide(Source() / "20241230") + platform::PathDelimiter(), u"");
-  job.CopyFolderTimes(Wide(Source() / "20241230") + platform::PathDelimiter(),
-                      Wide(Dest() / "missing") + platform::PathDelimiter());
-  EXPECT_TRUE(job.LogBuffer.empty());
+  EXPECT_EQ(CopyFolderTimes(Wide(Source() / "20241230") + platform::PathDelimiter(), u""), u"");
+  EXPECT_EQ(CopyFolderTimes(Wide(Source() / "20241230") + platform::PathDelimiter(),
+                            Wide(Dest() / "missing") + platform::PathDelimiter()),
+            u"");
 }
 
 }  // namespace

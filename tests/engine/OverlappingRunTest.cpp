@@ -5,6 +5,8 @@
 
 #include <thread>
 
+#include <chrono>
+
 #include "BackupFixture.h"
 #include "platform/FolderLock.h"
 
@@ -58,7 +60,7 @@ TEST_F(OverlappingRun, StopWhileWaitingEndsTheRunLeavingTheOldLog) {
   MakeFile(LogPath(), 3, LocalTime(2024, 12, 30, 2, 30, 0), 'o');
   HoldTheDestination();
   JobSetup job = DefaultJob();
-  job.OnStatus = [&](const std::u16string&, TCopyFilesThread& run) { run.CancelRequested = true; };
+  job.OnStatus = [&](const std::u16string&, TCopyFilesThread& run) { run.RequestStop(); };
 
   const RunResult result = Run(job);
 
@@ -85,7 +87,7 @@ TEST_F(OverlappingRun, WaitPastItsLimitGivesUpWithALogSayingWhy) {
   for (const auto& row : rows) {
     SCOPED_TRACE(row.rule);
     JobSetup job = DefaultJob();
-    job.Limits.LockWaitMinutes = row.minutes;
+    job.Limits.LockWait = std::chrono::minutes(row.minutes);
     job.OnStatus = [&](const std::u16string& status, TCopyFilesThread&) {
       if (status == Waiting()) AdvanceClock(row.waited / (24 * 60));
     };

@@ -3,6 +3,7 @@
 
 #include <fstream>
 
+#include "engine/RunLog.h"
 #include "platform/DateTime.h"
 #include "platform/Path.h"
 #include "tests/engine/WorkedExample.h"
@@ -146,32 +147,27 @@ TEST_F(RunLog, ElapsedTimeIsTheRealDurationWhenTheClockIsPutBack) {
 
 TEST_F(RunLog, WriterTurnsEveryLineFeedIntoCrLf) {
   {
-    ProbeJob job;
-    job.LogFileName = Wide(LogPath());
-    job.LogEnabled = true;
-    job.WriteLog(u"one\ntwo", false, false);
-    job.WriteLog(u"system says\r\nmore", false, true);
+    TRunLog log(Wide(LogPath()), std::stop_token());
+    log.Begin();
+    log.Write(u"one\ntwo");
+    log.Write(u"system says\r\nmore", TLogLine::kFlush);
   }
   EXPECT_EQ(ReadFile(LogPath()), "one\r\ntwo\r\nsystem says\r\r\nmore\r\n");
 }
 
-TEST_F(RunLog, DestructorFlushesLeftLinesAndOneEmptyLine) {
+TEST_F(RunLog, LinesLeftBehindAreWrittenWithOneEmptyLine) {
   {
-    ProbeJob job;
-    job.LogFileName = Wide(LogPath());
-    job.LogEnabled = true;
-    job.WriteLog(u"left behind", false, false);
-    job.WriteLog(u"when the body failed", true, false);
+    TRunLog log(Wide(LogPath()), std::stop_token());
+    log.Begin();
+    log.Write(u"left behind");
+    log.Write(u"when the body failed", TLogLine::kTimed);
     EXPECT_FALSE(fs::exists(LogPath()));
   }
   EXPECT_EQ(MaskLog(ReadFile(LogPath())), "left behind\r\nhh:nn:ss when the body failed\r\n\r\n");
 }
 
-TEST_F(RunLog, JobDiscardedBeforeStartWritesNothing) {
-  {
-    ProbeJob job;
-    job.LogFileName = Wide(LogPath());
-  }
+TEST_F(RunLog, ALogNeverBegunWritesNothing) {
+  { TRunLog log(Wide(LogPath()), std::stop_token()); }
   EXPECT_FALSE(fs::exists(LogPath()));
 }
 

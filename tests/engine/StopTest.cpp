@@ -66,7 +66,7 @@ TEST_F(Stop, DuringTheScanTheMarkerFollowsTheSummarysFirstLine) {
   JobSetup job = DefaultJob();
   const std::u16string stopAt = u"Checking " + Wide(Source() / "Chan1" / "20241231");
   job.OnStatus = [&](const std::u16string& status, TCopyFilesThread& running) {
-    if (status == stopAt) running.CancelRequested = true;
+    if (status == stopAt) running.RequestStop();
   };
 
   const RunResult result = Run(job);
@@ -93,7 +93,7 @@ TEST_F(Stop, DuringACopyTheCopyIsFinishedAndTheMarkerFollowsItsLine) {
   ClockHook = [&] {
     TCopyFilesThread* running = CurrentJob();
     if (running != nullptr && (fs::exists(backup / "093000.wav") || fs::exists(backup / "100000.wav"))) {
-      running->CancelRequested = true;
+      running->RequestStop();
     }
   };
 

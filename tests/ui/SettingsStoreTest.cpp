@@ -93,13 +93,13 @@ TEST_F(SettingsStoreTest, WrongTypedTextEndsTheLoadAndTheStartUp) {
     store->WriteString(u"Destination Path", u"/dst");
     store->WriteInteger(u"Maximum Days", 3);
   }
-  auto window = StartedWindow({u"/src", u"/dst2"});
+  auto window = StartedWindow({u"/dt"});
   EXPECT_EQ(presenter.Texts(), (std::vector<std::u16string>{u"Invalid data type for 'Source Path'",
                                                             u"'' is not a valid integer value."}));
   EXPECT_EQ(window->View.Texts[TControl::BEdtDestinationPath], u"");
   EXPECT_EQ(window->View.Texts[TControl::EdtMaxAge], u"");
   EXPECT_EQ(window->View.Texts[TControl::BEdtLogFile], ui::form::Design(TControl::BEdtLogFile).Text);
-  EXPECT_FALSE((*window)->Unattended) << "the command line is skipped";
+  EXPECT_FALSE(window->View.PanelVisible) << "the command line is skipped";
   EXPECT_FALSE((*window)->Closed());
 }
 
@@ -219,7 +219,7 @@ TEST_F(SettingsStoreTest, LockWaitMinutesIsReadForEachRunWithSixHoursByDefault) 
   auto window = StartedWindow();
   for (const auto& row : rows) {
     row.Store(*Store());
-    EXPECT_EQ((*window)->RunLimits().LockWaitMinutes, row.Minutes) << row.Rule;
+    EXPECT_EQ((*window)->RunLimits().LockWait.count(), row.Minutes) << row.Rule;
   }
 }
 

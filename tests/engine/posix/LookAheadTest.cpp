@@ -162,7 +162,7 @@ TEST_F(SlowDestination, StopLeavesNothingOfTheCopiesPreparedAhead) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while ((preparedAtStop = HiddenBelow(DestTree())).empty() && std::chrono::steady_clock::now() < deadline)
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    running.CancelRequested = true;
+    running.RequestStop();
   };
 
   const RunResult result = Run(job);

@@ -10,6 +10,7 @@
 #include <future>
 #include <string>
 
+#include "engine/RunLog.h"
 #include "platform/Text.h"
 #include "tests/engine/BackupFixture.h"
 
@@ -23,15 +24,14 @@ class RunLogOnPosix : public BackupFixture {};
 // moved aside, complete and with every line.
 TEST_F(RunLogOnPosix, AFifoSwappedInAtTheLogsNameMidRunDoesNotHoldTheRun) {
   const fs::path moved = Root() / "logs" / "moved.log";
-  ProbeJob job;
-  job.LogFileName = Wide(LogPath());
-  job.LogEnabled = true;
+  TRunLog job(Wide(LogPath()), std::stop_token());
+  job.Begin();
   auto writing = std::async(std::launch::async, [&] {
-    for (int i = 0; i < 10; ++i) job.WriteLog(u"first batch " + platform::IntToStr(i), false, false);
+    for (int i = 0; i < 10; ++i) job.Write(u"first batch " + platform::IntToStr(i));
     fs::rename(LogPath(), moved);
     EXPECT_EQ(::mkfifo(LogPath().c_str(), 0666), 0);
-    for (int i = 0; i < 10; ++i) job.WriteLog(u"second batch " + platform::IntToStr(i), false, false);
-    job.WriteLog(u"last line", false, true);
+    for (int i = 0; i < 10; ++i) job.Write(u"second batch " + platform::IntToStr(i));
+    job.Write(u"last line", TLogLine::kFlush);
   });
   if (writing.wait_for(std::chrono::seconds(3)) == std::future_status::timeout) {
     ADD_FAILURE() << "the log's writer waits on the fifo";
