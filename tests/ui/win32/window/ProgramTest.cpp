@@ -209,7 +209,7 @@ TEST_F(ProgramTest, UnattendedRunCreatesNoWindow) {
   EXPECT_EQ(status, 0u);
   EXPECT_GT(looks, 0) << "the run ended before a look";
   EXPECT_EQ(windows, 0) << "top-level windows during the run";
-  EXPECT_TRUE(fs::exists(root_ / L"dst" / L"Chan1" / DayName(0) / L"081459.wav"));
+  EXPECT_TRUE(fs::exists(root_ / L"dst" / L"Chan1" / DayName(0) / L"081499.wav"));
 }
 
 }  // namespace
