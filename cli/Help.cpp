@@ -22,7 +22,8 @@ std::u16string HelpText() {
       blanks(20) + u"/Report:file   write a report of each channel's days (JSON)",
       blanks(20) + u"/Metrics:file   write the outcome for monitoring (Prometheus)",
       blanks(20) + u"/NoCreate      never create the destination folder: it must exist",
-      u"",
+      // One blank line before the notice, not two, so that the switches and
+      // the notice fit the help window's box.
       u"",
       blanks(16) + u"Copyright (C) 2026 Velqor, Inc.",
   };

@@ -105,12 +105,11 @@ TEST_F(ProgramTest, UnattendedRunCopiesTheRangeWritesItsLogAndEnds) {
   const fs::path destination = root_ / L"dst";
   const fs::path log = root_ / L"logs" / L"run.log";  // its folder is made by the run
 
-  const auto started = std::chrono::steady_clock::now();
+  // The program ends when the run has ended: the second it once waited
+  // after the start is gone on purpose.
   EXPECT_EQ(RunProgram(L"\"" + source.wstring() + L"\" \"" + destination.wstring() + L"\" /Maxage:2 /Log:" +
                        log.wstring()),
             0);
-  EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::seconds(1))
-      << "the program waits a second before it closes";
 
   EXPECT_TRUE(fs::exists(destination / L"Chan1" / today / L"101500.wav"));
   EXPECT_TRUE(fs::exists(destination / L"Chan1" / yesterday / L"090000.wav"));
