@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "../UiTestSupport.h"
+#include "cli/Versioninfo.h"
 #include "platform/Path.h"
 #include "platform/Text.h"
 #include "platform/VersionBlock.h"
-#include "cli/Versioninfo.h"
 
 namespace {
 
