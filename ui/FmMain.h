@@ -36,18 +36,14 @@ class TFrmMain {
   TFrmMain(const TFrmMain&) = delete;
   TFrmMain& operator=(const TFrmMain&) = delete;
 
-  bool Unattended = false;
-  // Opt-in, from the command line: the runs this window starts also catch
-  // up on the days since the last complete backup into their destination,
-  // or only preview what they would copy.
-  bool CatchUp = false;
+  // Opt-in, from the command line: the runs this window starts only preview
+  // what they would copy.
   bool Preview = false;
   // Where the runs this window starts write their report and their metrics
   // (empty: none).
   std::u16string ReportFile;
   std::u16string MetricsFile;
-  // The program's exit status tells how the last run ended (ExitCode), and
-  // an unattended run prints one line saying so on standard output.
+  // The program's exit status tells how the last run ended (ExitCode).
   bool VerdictWanted = false;
   // The run going on; null when none is. The window owns it (copyThread_)
   // until it is next idle after its end.
@@ -231,10 +227,5 @@ class TFrmMain {
 };
 
 extern TFrmMain* FrmMain;
-
-// The settings key under the current user's root. Tests give each test a key
-// of its own where the store is shared (the registry).
-std::u16string_view SettingsKey();
-void SetSettingsKey(std::u16string key);  // empty: the program's own key
 
 }  // namespace ui

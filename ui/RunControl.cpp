@@ -108,9 +108,7 @@ void TFrmMain::StartBackup() {
   request.Limits = RunLimits();
   request.SourcePath = sourcePath_;
   request.DestinationPath = destinationPath_;
-  // An unattended run does as its command line says; the window's runs as
-  // its menu says.
-  request.CatchUp = Unattended ? CatchUp : CatchUpTicked();
+  request.CatchUp = CatchUpTicked();
   request.Preview = Preview || previewNext_;
   request.ReportFileName = ReportFile;
   request.MetricsFileName = MetricsFile;
@@ -138,15 +136,10 @@ void TFrmMain::StartBackup() {
   handlers.Terminated = [this](const TBackupResult& result) {
     StatusTimerTick();  // the run's last text, before the window learns of its end
     NoteVerdict(result);
-    ui::SetOpenRunLog({});
     CopyThread = nullptr;
     view_.SetStatusTimer(false);
     RequestIdleRefresh();
   };
-  handlers.Noticed = [unattended = Unattended](const std::u16string& text, engine::TNoticeKind kind) {
-    if (unattended) ui::NoteUnattended(text, kind == engine::TNoticeKind::kFailure);
-  };
-  ui::SetOpenRunLog(request.LogFileName);
   copyThread_ = std::make_unique<TCopyFilesThread>(std::move(request), std::move(handlers));
   CopyThread = copyThread_.get();
   view_.SetStatusTimer(true);
@@ -175,11 +168,7 @@ void TFrmMain::NoteVerdict(const TBackupResult& result) {
   }
 }
 
-void TFrmMain::SetVerdict(int verdict, const std::u16string& summary) {
-  verdict_ = verdict;
-  // Paths in it are shown as the run log shows them, each on its one line.
-  if (VerdictWanted && Unattended) ui::ToStandardOutput(engine::LogName(summary));
-}
+void TFrmMain::SetVerdict(int verdict, const std::u16string&) { verdict_ = verdict; }
 
 void TFrmMain::BtnStartClick() {
   if (panelVisible_) {
@@ -203,16 +192,6 @@ void TFrmMain::BtnStartClick() {
     }
     view_.SetEnabled(TControl::BtnStart, true);
     ui::DebugOutput(u"Done");
-  }
-
-  if (Unattended) {
-    view_.Sleep(1000);
-    while (CopyThread != nullptr) {
-      view_.Sleep(50);
-      UpdateControls();
-      view_.ServePendingMessages();
-    }
-    Close();
   }
 }
 
