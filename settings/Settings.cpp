@@ -47,6 +47,7 @@ void Save(const TStoredFields& fields) {
   values.WriteDateTime(u"End Time", fields.EndTime);
   values.WriteBool(u"Use Date/Time", fields.UseDateTime);
   if (fields.CatchUp) values.WriteBool(u"Catch Up", *fields.CatchUp);
+  if (fields.NoCreate) values.WriteBool(u"No Create", *fields.NoCreate);
   registry.Write(values);
 }
 

@@ -32,6 +32,7 @@ struct TStoredFields {
   bool UseDateTime = false;
   // Unset: the value is left as it is in the store (absent stays absent).
   std::optional<bool> CatchUp;
+  std::optional<bool> NoCreate;  // likewise
 };
 
 // One write of them all: another instance closing at the same moment then

@@ -152,6 +152,11 @@ class TFrmMain {
   // Starts one preview run, when Start could start a backup.
   void Preview1Click();
   bool CatchUpTicked() const { return catchUpTicked_.value_or(false); }
+  // Ticks or unticks, for the runs the window starts, that the destination
+  // folder must exist (a backup disk that is away must not be filled on the
+  // system disk under its mount point); kept in the settings.
+  void NoCreate1Click();
+  bool NoCreateTicked() const { return noCreateTicked_.value_or(false); }
 
   // Whether the window has accepted a close request.
   bool Closed() const { return closed_; }
@@ -219,7 +224,8 @@ class TFrmMain {
   // The menu's catch-up tick; unset until stored or ticked, so that a window
   // whose menu item was never used stores no value for it.
   std::optional<bool> catchUpTicked_;
-  bool previewNext_ = false;  // the run being started is a preview
+  std::optional<bool> noCreateTicked_;  // likewise
+  bool previewNext_ = false;            // the run being started is a preview
   bool idleRefreshDue_ = true;
   bool starting_ = false;
   bool initialized_ = false;

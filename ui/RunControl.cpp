@@ -21,6 +21,8 @@ using engine::TRunOutcome;
 
 namespace {
 
+bool IsBlank(std::u16string_view text) { return text.find_first_not_of(u" \t") == std::u16string_view::npos; }
+
 // Start's caption while a run goes on; its own is the form's.
 constexpr std::u16string_view kStopCaption = u"S&top";
 
@@ -34,7 +36,10 @@ void TFrmMain::UpdateControls() {
 }
 
 bool TFrmMain::StartAllowed() const {
-  return sourcePath_ != destinationPath_ && platform::DirectoryExists(sourcePath_);
+  // A blank destination is no folder: a run would back up into the current
+  // drive's root or the file system's.
+  return sourcePath_ != destinationPath_ && !IsBlank(sourcePath_) && !IsBlank(destinationPath_) &&
+         platform::DirectoryExists(sourcePath_);
 }
 
 void TFrmMain::ShowRunState() {
@@ -109,6 +114,7 @@ void TFrmMain::StartBackup() {
   request.SourcePath = sourcePath_;
   request.DestinationPath = destinationPath_;
   request.CatchUp = CatchUpTicked();
+  request.NoCreate = NoCreateTicked();
   request.Preview = Preview || previewNext_;
   request.ReportFileName = ReportFile;
   request.MetricsFileName = MetricsFile;
@@ -229,6 +235,11 @@ void TFrmMain::Exit1Click() { Close(); }
 void TFrmMain::CatchUp1Click() {
   catchUpTicked_ = !CatchUpTicked();
   view_.SetChecked(TControl::CatchUp1, *catchUpTicked_);
+}
+
+void TFrmMain::NoCreate1Click() {
+  noCreateTicked_ = !NoCreateTicked();
+  view_.SetChecked(TControl::NoCreate1, *noCreateTicked_);
 }
 
 void TFrmMain::Preview1Click() {

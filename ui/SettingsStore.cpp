@@ -37,6 +37,11 @@ void TFrmMain::LoadSettings() {
         view_.SetChecked(TControl::CatchUp1, *catchUpTicked_);
       } catch (const platform::Exception&) {
       }
+      try {
+        noCreateTicked_ = registry.ReadBool(u"No Create");
+        view_.SetChecked(TControl::NoCreate1, *noCreateTicked_);
+      } catch (const platform::Exception&) {
+      }
       // A stored date that no calendar day matches (not a number, far beyond
       // the calendar) is as malformed as a value of the wrong size.
       const auto readDate = [&](std::u16string_view name) {
@@ -85,6 +90,7 @@ void TFrmMain::SaveSettings() {
   fields.EndTime = endTime_;
   fields.UseDateTime = useDateTime_;
   fields.CatchUp = catchUpTicked_;
+  fields.NoCreate = noCreateTicked_;
   try {
     settings::Save(fields);
   } catch (const std::exception& failure) {
