@@ -140,8 +140,6 @@ int main(int argc, char** argv) {
     ui::qt::FrmHelp = new ui::qt::TFrmHelp(window.get());  // owned by the main window
     window->show();
     QApplication::exec();
-    // A job that has just ended may still be freeing itself on its worker.
-    platform::TThread::WaitForFreedThreads(10000);
     status = ui::FrmMain->ExitCode();
     ui::qt::FrmHelp = nullptr;
     ui::FrmMain = nullptr;

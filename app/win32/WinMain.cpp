@@ -53,8 +53,6 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int showCommand) {
           ui::ShowCurrentException();
         }
       }
-      // A job that has just ended may still be freeing itself on its worker.
-      platform::TThread::WaitForFreedThreads(10000);
     }
     status = ui::FrmMain->ExitCode();
     ui::FrmMain = nullptr;

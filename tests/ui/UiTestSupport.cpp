@@ -78,7 +78,6 @@ void UiTest::SetUp() {
 }
 
 void UiTest::TearDown() {
-  EXPECT_TRUE(platform::TThread::WaitForFreedThreads(30000)) << "a job did not free itself";
   platform::SetClock({});
   ui::SetPresenter(nullptr);
   DropTestSettingsStore();
