@@ -44,5 +44,6 @@ install(FILES ${CMAKE_BINARY_DIR}/TarnivoxBackup.1.gz DESTINATION ${CMAKE_INSTAL
 install(FILES ${TARNIVOX_PACKAGING_DIR}/tarnivox-backup.service ${TARNIVOX_PACKAGING_DIR}/tarnivox-backup.timer
               ${TARNIVOX_PACKAGING_DIR}/tarnivox-backup.cron
         DESTINATION ${TARNIVOX_DOC_DIR}/examples)
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/packaging/alerts/ DESTINATION ${TARNIVOX_DOC_DIR}/examples/alerts)
 # What /Report writes, for whoever reads the reports.
 install(FILES ${CMAKE_SOURCE_DIR}/docs/report.schema.json DESTINATION ${TARNIVOX_DOC_DIR})

@@ -227,14 +227,14 @@ h1{font-size:1.45em;margin:.3em 0}h2{font-size:1.2em;margin:1.2em 0 .4em}h3{font
 table.num{border-collapse:collapse;margin:.4em 0}
 .num th,.num td{border:1px solid #ccc;padding:.15em .5em;text-align:left}.num td.r{text-align:right}
 .legend{list-style:none;padding:0;display:flex;flex-wrap:wrap;gap:.3em 1.2em}
-.legend li{white-space:nowrap}
+.legend li,.nw{white-space:nowrap}
 .scroll{overflow:auto;max-height:75vh;border:1px solid #bbb}
-table.grid{border-collapse:separate;border-spacing:1px;font-size:11px;line-height:14px;table-layout:fixed}
-.grid td,.grid thead th,.legend b{width:14px;min-width:14px;height:14px;padding:0;text-align:center;
+table.grid{border-collapse:separate;border-spacing:1px;font-size:12px;line-height:17px;table-layout:fixed}
+.grid td,.grid thead th,.legend b{width:17px;min-width:17px;height:17px;padding:0;text-align:center;
  background:#1a9850;color:#fff;font-weight:700}
 .legend b{display:inline-block;margin-right:.3em}
 .grid thead th{position:sticky;top:0;background:#fff;color:#333;font-weight:400;z-index:1}
-.grid thead tr+tr th{top:15px}
+.grid thead tr+tr th{top:18px}
 .grid thead th.mo{text-align:left;font-weight:600;border-left:1px solid #888}
 .grid thead th.today{background:#1f4e9c;color:#fff}
 .grid tbody th{position:sticky;left:0;background:#fff;text-align:left;padding:0 .5em 0 0;white-space:nowrap;
@@ -583,16 +583,20 @@ TOverview OverviewPage(const std::vector<TReportSource>& reports) {
          " with missing or small days, " + Number(unreadable) + " whose report could not be read.</p>\n";
   out +=
       "<table class=\"num\">\n<caption>The recorders, those that need a look first</caption>\n<thead><tr>"
-      "<th scope=\"col\">Recorder</th><th scope=\"col\">Last run</th><th "
+      "<th scope=\"col\">Recorder</th><th scope=\"col\" class=\"nw\">Last run</th><th "
       "scope=\"col\">Outcome</th></tr></thead>\n"
       "<tbody>\n";
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const TEntry& e = entries[i];
     const std::string anchor = "r" + Number(static_cast<std::int64_t>(i + 1));
     out += "<tr><td><a href=\"#" + anchor + "\">" +
-           Escaped(e.Doc ? e.Doc->Source : platform::ToNative(e.Source->Name)) + "</a></td><td>" +
-           (e.Doc ? Escaped(Stamp(e.Doc->Ended)) : std::string("\u2013")) + "</td><td>" +
-           Escaped(e.Doc ? Headline(*e.Doc) : "Could not be read: " + e.Error) + "</td></tr>\n";
+           Escaped(e.Doc ? e.Doc->Source : platform::ToNative(e.Source->Name)) +
+           "</a></td><td class=\"nw\">" + (e.Doc ? Escaped(Stamp(e.Doc->Ended)) : std::string("\u2013")) +
+           "</td><td>" + Escaped(e.Doc ? Headline(*e.Doc) : "Could not be read: " + e.Error);
+    if (e.Doc)
+      if (const std::string look = Attention(*e.Doc); !look.empty())
+        out += "<br>Needs a look: " + Escaped(look);
+    out += "</td></tr>\n";
   }
   out += "</tbody>\n</table>\n</header>\n<main>\n";
   for (std::size_t i = 0; i < entries.size(); ++i) {

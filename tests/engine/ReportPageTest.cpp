@@ -189,6 +189,8 @@ struct TRecordRun {
     entry.Partial = day == platform::DateOf(Facts.Started);
     Record.AddDay(channel, entry);
     Facts.Totals.SourceFiles += 24;
+    Facts.Totals.SourceBytes += entry.Counts.SourceBytes;
+    Facts.Totals.BytesCopied += entry.Counts.BytesCopied;
     Facts.Totals.Copied += 24 - failed;
     Facts.Totals.Failed += failed;
   }
