@@ -34,18 +34,26 @@ void Keep(const std::string& name, const std::string& content) {
 // The grid's cells as "<channel> <day>" -> the state's class ("" for backed
 // up), read from the page's markup as a browser would build it.
 std::map<std::string, std::string> Cells(const std::string& page) {
+  // Found by hand, not by std::regex: its recursion per character overflows
+  // a Windows thread's stack on a year's row.
   std::map<std::string, std::string> cells;
   const std::size_t grid = page.find("<table class=\"grid\">");
-  const std::size_t end = page.find("</table>", grid);
   if (grid == std::string::npos) return cells;
-  const std::string body = page.substr(grid, end - grid);
-  static const std::regex row("<tr><th scope=\"row\">([^<]*)</th>([^\n]*)");
-  static const std::regex cell("<td(?: class=\"([a-z])\")? title=\"([0-9]{8})[^\"]*\">([^<]+)");
-  for (auto r = std::sregex_iterator(body.begin(), body.end(), row); r != std::sregex_iterator(); ++r) {
-    const std::string cellsText = (*r)[2];
-    for (auto c = std::sregex_iterator(cellsText.begin(), cellsText.end(), cell); c != std::sregex_iterator();
-         ++c)
-      cells[(*r)[1].str() + ' ' + (*c)[2].str()] = (*c)[1];
+  const std::size_t end = page.find("</table>", grid);
+  const std::string rowStart = "<tr><th scope=\"row\">";
+  for (std::size_t row = page.find(rowStart, grid); row < end; row = page.find(rowStart, row + 1)) {
+    const std::size_t nameAt = row + rowStart.size();
+    const std::string name = page.substr(nameAt, page.find("</th>", nameAt) - nameAt);
+    const std::size_t rowEnd = page.find('\n', row);
+    for (std::size_t cell = page.find("<td", row); cell < rowEnd; cell = page.find("<td", cell + 1)) {
+      const std::size_t close = page.find('>', cell);
+      const std::string tag = page.substr(cell, close - cell);
+      const std::size_t klass = tag.find(" class=\"");
+      const std::size_t title = tag.find(" title=\"");
+      if (title == std::string::npos || page[close + 1] == '<') continue;  // no state shown
+      cells[name + ' ' + tag.substr(title + 8, 8)] =
+          klass == std::string::npos ? "" : tag.substr(klass + 8, 1);
+    }
   }
   return cells;
 }
