@@ -52,7 +52,7 @@ TCopyFilesThread::TLockOutcome TCopyFilesThread::LockDestination(platform::TFold
   // The steady clock: a wait must neither end early nor last for ever when
   // local time is put forward or back meanwhile.
   const platform::TDateTime giveUpAt = platform::SteadyNow() + limits_.LockWaitMinutes / (24.0 * 60.0);
-  StatusText = u"Waiting for another backup into " + DestinationPath;
+  StatusText = u"Waiting for another backup into " + LogName(DestinationPath);
   PostStatus();
   ShowNotice(StatusText, false);
   for (;;) {
