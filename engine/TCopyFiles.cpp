@@ -107,6 +107,14 @@ void TCopyFilesThread::Execute() {
   std::vector<std::u16string> catchUpLines;
   if (CatchUp) catchUpLines = StartCatchUp();
   const platform::TDateTime started = WriteHeader();
+  // A run that could not lock goes on (a file system without locks must not
+  // stop the nightly backup), but never unseen: runs overlapping it would
+  // race its copies.
+  if (!destinationLock.Problem().empty()) {
+    const std::u16string line = u"running without the lock: " + LogName(destinationLock.Problem());
+    WriteLog(line, true, false);
+    ShowNotice(line, true);
+  }
   if (Preview) WriteLog(u"Preview: nothing is copied, made or changed in the destination", true, false);
   for (const std::u16string& line : catchUpLines) WriteLog(line, true, false);
   CheckDayFolders(SourcePath);
