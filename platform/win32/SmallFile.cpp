@@ -21,6 +21,8 @@ bool Fail(DWORD error) {
 // name) is no file to replace; refused as on POSIX. Whatever else is there
 // (a file, a link, nothing) the move below replaces or refuses itself.
 bool MayReplace(const std::u16string& target) {
+  // The full path of a device name is in the device namespace.
+  if (target.starts_with(u"\\\\.\\")) return Fail(static_cast<DWORD>(kErrorNotRegularFile));
   const win32::TUniqueHandle existing(
       ::CreateFileW(Wide(target), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                     OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
