@@ -60,7 +60,7 @@ TBackupRun::TLockOutcome TBackupRun::LockDestination(platform::TFolderLock& lock
   // The steady clock: a wait must neither end early nor last for ever when
   // local time is put forward or back meanwhile.
   const auto giveUpAt = platform::SteadyNow() + platform::DaysOf(request_.Limits.LockWait);
-  statusText_ = u"Waiting for another backup into " + destination;
+  statusText_ = u"Waiting for another backup into " + LogName(destination);
   PostStatus();
   observer_.Notice(statusText_, TNoticeKind::kInformation);
   for (;;) {
@@ -100,6 +100,14 @@ TBackupResult TBackupRun::Run() {
   std::vector<std::u16string> catchUpLines;
   if (request_.CatchUp) catchUpLines = StartCatchUp();
   const platform::TDateTime started = WriteHeader();
+  // A run that could not lock goes on (a file system without locks must not
+  // stop the nightly backup), but never unseen: runs overlapping it would
+  // race its copies.
+  if (!destinationLock.Problem().empty()) {
+    const std::u16string line = u"running without the lock: " + LogName(destinationLock.Problem());
+    log_.Write(line, TLogLine::kTimed);
+    observer_.Notice(line, TNoticeKind::kFailure);
+  }
   if (request_.Preview)
     log_.Write(u"Preview: nothing is copied, made or changed in the destination", TLogLine::kTimed);
   for (const std::u16string& line : catchUpLines) log_.Write(line, TLogLine::kTimed);

@@ -82,7 +82,7 @@ class TBackupRun {
   // Catch-up (CatchUp.cpp): what the destination's mark holds.
   struct TCatchUp {
     enum TState { kMissing, kUnreadable, kForeign, kDamaged, kRead } State = kMissing;
-    std::u16string Problem;  // why it could not be read
+    std::u16string Problem;  // why it could not be read, or its line for this source not used
     bool Known = false;      // the mark has a line for this source
     platform::TDateTime LastComplete = 0;
     std::vector<std::pair<std::string, std::string>> Others;  // other sources' lines, kept as they are

@@ -15,7 +15,8 @@
 // source's path (UTF-8; "%", CR and LF written as %25, %0D and %0A). A file
 // whose first line is not ours is somebody else's: it is left alone. A line
 // that cannot be read makes the mark damaged: no catch-up, and the next
-// complete run writes it anew. Neither ever fails the run, and catch-up only
+// complete run writes it anew. So does a day for this source after the run's
+// own day. Neither ever fails the run, and catch-up only
 // moves a run's start earlier, never later, so it cannot make a run skip a
 // day it would have copied.
 
@@ -140,7 +141,16 @@ void TBackupRun::ReadCatchUpMark() {
   catchUp_.State = TCatchUp::kRead;
   for (auto& [day, source] : *entries) {
     if (SameSource(source, request_.SourcePath)) {
-      DayTextToDate(platform::FromNative(day), catchUp_.LastComplete);
+      platform::TDateTime last = 0;
+      DayTextToDate(platform::FromNative(day), last);
+      // A day not yet begun was never backed up (a clock once set ahead):
+      // believed, it would turn catch-up off until that day. Taken as no mark,
+      // and the next complete run writes the day it really reached.
+      if (last > runDay_) {
+        catchUp_.Problem = platform::FromNative(day) + u" is later than the run's day";
+        continue;
+      }
+      catchUp_.LastComplete = last;
       catchUp_.Known = true;
     } else {
       catchUp_.Others.emplace_back(std::move(day), std::move(source));
@@ -159,6 +169,10 @@ std::vector<std::u16string> TBackupRun::StartCatchUp() {
       return {u"Catch-up: " + mark + u" is not this program's mark; it is left alone, no catch-up"};
     case TCatchUp::kDamaged: return {u"Catch-up: " + mark + u" is damaged; no catch-up in this run"};
     case TCatchUp::kRead: break;
+  }
+  if (!catchUp_.Problem.empty()) {
+    return {u"Catch-up: " + mark + u" is damaged (" + catchUp_.Problem +
+            u"); taken as no complete backup of this source"};
   }
   if (!catchUp_.Known) return {u"Catch-up: no complete backup of this source recorded here yet"};
 

@@ -191,8 +191,11 @@ std::string MetricsText(const TRunFacts& facts, std::optional<std::string_view> 
     lastComplete = ended;
   else if (previous)
     lastComplete = PreviousValue(*previous, std::string(kLastComplete) + '{' + out.Labels() + '}');
-  if (lastComplete)
-    out.Gauge(kLastComplete, "When the last backup run without errors ended (Unix time).", *lastComplete);
+  // Always there, 0 when no complete run is known: an alert on the age of
+  // the last complete run must fire for a backup that never completed, and
+  // a missing series makes such an alert silent.
+  out.Gauge(kLastComplete, "When the last backup run without errors ended (Unix time; 0: none known).",
+            lastComplete.value_or("0"));
 
   const TRunCounts& totals = facts.Totals;
   out.Gauge("tarnivox_backup_files_copied", "Files the last run copied.", Number(totals.Copied));

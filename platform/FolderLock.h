@@ -18,6 +18,7 @@
 // later below it. Runs into different existing folders go on side by side.
 
 #include <memory>
+#include <string>
 #include <string_view>
 
 namespace platform {
@@ -36,6 +37,9 @@ class TFolderLock {
   // caller then goes on unlocked).
   Result TryLock(std::u16string_view folder);
   void Unlock();
+  // Why the last TryLock gave kUnavailable, for the run to say that it goes
+  // on unlocked; empty after any other result.
+  const std::u16string& Problem() const { return problem_; }
 
  private:
   // What the system holds for the lock while it is taken (the locked
@@ -43,6 +47,7 @@ class TFolderLock {
   // Windows); none when it is not.
   struct THeld;
   std::unique_ptr<THeld> held_;
+  std::u16string problem_;
 };
 
 }  // namespace platform

@@ -17,8 +17,13 @@ bool ReadSmallFile(std::u16string_view path, std::size_t limit, std::string& con
 
 // Writes the bytes to a new file beside `path`, makes it reach the disk, and
 // renames it over `path`: a reader, or a run killed meanwhile, sees the old
-// file or the new one, never a part of either. A link at `path` is replaced,
-// not followed. False with the last error; nothing is left behind then.
+// file or the new one, never a part of either. Only a file is ever replaced:
+// a device, fifo or socket at `path` is refused with kErrorNotRegularFile and
+// left as it is, a folder with the system's "is a folder". A link at `path` is
+// replaced, not followed, when it leads to nothing or to a regular file on
+// the same file system as the link (POSIX; a link elsewhere is refused with
+// the system's "cross-device link", one to anything else as that thing is).
+// False with the last error; nothing is left behind then.
 bool ReplaceSmallFile(std::u16string_view path, std::string_view content);
 
 }  // namespace platform

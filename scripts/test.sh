@@ -7,6 +7,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
+# The set-up just installed every tool the tests use: a test that would skip
+# for want of one fails instead, so that a broken set-up cannot pass green.
+export TARNIVOX_REQUIRE_TOOLS=1
 echo "=== formatting ==="
 scripts/format-check.sh
 for preset in default sanitize thread release; do

@@ -16,6 +16,7 @@
 
 #include "platform/SystemError.h"
 #include "platform/Text.h"
+#include "platform/posix/LockFolder.h"
 #include "platform/posix/TrustedOpen.h"
 
 // The lock is not taken on the folders themselves: every account can open a
@@ -24,52 +25,12 @@
 // files that only the running account (or root) can open or make: one per
 // folder level, named after the level's device and inode so that two
 // spellings of one folder meet, in a folder the account owns and only it can
-// write. Runs of two accounts therefore do not see each other's locks; an
+// write (LockFolder.h says where). Runs of two accounts therefore do not see each other's locks; an
 // account can keep out only its own runs, which it could stop anyway.
 
 namespace platform {
 
 namespace {
-
-// A folder to hold the lock files, made private (0700) when missing. Used
-// only when it is a real folder (no link), owned by the running account,
-// writable by nobody else, in a parent owned by root or the account where no
-// other account can rename it away (not writable by others, or sticky).
-posix::TUniqueFd OpenPrivateFolder(const std::string& parent, const std::string& name) {
-  posix::TUniqueFd above(::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-  struct stat info {};
-  if (!above || ::fstat(above.Get(), &info) != 0) return {};
-  const uid_t self = ::geteuid();
-  if ((info.st_uid != 0 && info.st_uid != self) ||
-      ((info.st_mode & 022) != 0 && (info.st_mode & S_ISVTX) == 0))
-    return {};
-  if (::mkdirat(above.Get(), name.c_str(), 0700) != 0 && errno != EEXIST) return {};
-  posix::TUniqueFd folder(
-      ::openat(above.Get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-  if (!folder || ::fstat(folder.Get(), &info) != 0) return {};
-  if (info.st_uid != self || (info.st_mode & 077) != 0) return {};
-  return folder;
-}
-
-// Root's runs meet in /run whatever their environment (a cron job and a
-// person's sudo differ there). Another account's meet in its runtime folder:
-// the system's one for the account first, which a cron job (that has no
-// XDG_RUNTIME_DIR) finds as well as the person's session; else the one its
-// environment names; else a private folder of its own under /tmp.
-posix::TUniqueFd OpenLockFolder() {
-  const uid_t self = ::geteuid();
-  std::vector<std::string> parents;
-  if (self == 0) {
-    parents.push_back("/run");
-  } else {
-    parents.push_back("/run/user/" + std::to_string(self));
-    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime != nullptr && runtime[0] == '/')
-      parents.push_back(runtime);
-  }
-  for (const std::string& parent : parents)
-    if (posix::TUniqueFd folder = OpenPrivateFolder(parent, "tarnivox-backup")) return folder;
-  return OpenPrivateFolder("/tmp", "tarnivox-backup-" + std::to_string(self));
-}
 
 std::string LockFileName(const struct stat& level) {
   char name[64];
@@ -161,10 +122,14 @@ void TFolderLock::Unlock() { held_.reset(); }
 
 TFolderLock::Result TFolderLock::TryLock(std::u16string_view folder) {
   Unlock();
+  problem_.clear();
   std::string path = ToNative(folder);
   if (path.empty() || path.front() != '/') {
     char* cwd = ::getcwd(nullptr, 0);
-    if (cwd == nullptr) return Result::kUnavailable;
+    if (cwd == nullptr) {
+      problem_ = u"no current folder (" + SysErrorMessage(errno) + u")";
+      return Result::kUnavailable;
+    }
     path = std::string(cwd) + "/" + path;
     ::free(cwd);
   }
@@ -173,7 +138,10 @@ TFolderLock::Result TFolderLock::TryLock(std::u16string_view folder) {
   // deepest that exists; what identifies it is its device and inode.
   std::vector<struct stat> levels(1);
   posix::TUniqueFd level(::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!level || ::fstat(level.Get(), &levels.back()) != 0) return Result::kUnavailable;
+  if (!level || ::fstat(level.Get(), &levels.back()) != 0) {
+    problem_ = u"cannot open / (" + SysErrorMessage(errno) + u")";
+    return Result::kUnavailable;
+  }
   for (std::size_t start = 1; start < path.size();) {
     std::size_t end = path.find('/', start);
     if (end == std::string::npos) end = path.size();
@@ -193,8 +161,13 @@ TFolderLock::Result TFolderLock::TryLock(std::u16string_view folder) {
   while (first > 0 && levels[first - 1].st_dev == levels.back().st_dev) --first;
 
   auto held = std::make_unique<THeld>();
-  held->folder = OpenLockFolder();
-  if (!held->folder) return Result::kUnavailable;
+  const uid_t self = ::geteuid();
+  posix::TLockFolder place = posix::OpenLockFolder(self, self == 0 ? "" : posix::AccountHome(self), "/tmp");
+  if (!place.Folder) {
+    problem_ = FromNative(place.Problem);
+    return Result::kUnavailable;
+  }
+  held->folder = std::move(place.Folder);
   // Top down, so that two runs never hold parts of each other's locks for
   // long; a busy part gives everything back at once.
   for (std::size_t i = first; i < levels.size(); ++i) {
@@ -202,6 +175,8 @@ TFolderLock::Result TFolderLock::TryLock(std::u16string_view folder) {
     posix::TUniqueFd taken;
     const Result result =
         LockLevel(held->folder.Get(), name, i + 1 == levels.size() ? LOCK_EX : LOCK_SH, taken);
+    if (result == Result::kUnavailable)
+      problem_ = u"cannot lock " + FromNative(name) + u" (" + SysErrorMessage(GetLastError()) + u")";
     if (result != Result::kLocked) return result;
     held->levels.emplace_back(std::move(name), std::move(taken));
   }

@@ -35,6 +35,30 @@ std::string TemporaryName(const std::string& name) {
   return "." + name + suffix;
 }
 
+// Whether replacing the name can only mean replacing a file: nothing there,
+// a regular file, or a link that leads to nothing or to a regular file on the
+// folder's own file system. A device, fifo or socket would be destroyed for
+// every other user of it (a root run with /dev/null named), and a link into
+// another file system (/dev/stdout, /proc/self/fd/1) names a stream or a
+// file that is not the folder's to replace; those are refused and left. A
+// swap after this look can only put the swapper's own name under the rename:
+// the rename never reaches what a link leads to.
+bool MayReplace(int folder, const std::string& name) {
+  struct stat at {};
+  if (::fstatat(folder, name.c_str(), &at, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT || Fail(errno);
+  if (S_ISREG(at.st_mode)) return true;
+  if (S_ISDIR(at.st_mode)) return Fail(EISDIR);
+  if (!S_ISLNK(at.st_mode)) return Fail(kErrorNotRegularFile);
+  struct stat target {};
+  if (::fstatat(folder, name.c_str(), &target, 0) != 0)
+    return errno == ENOENT || errno == ELOOP || Fail(errno);
+  if (S_ISDIR(target.st_mode)) return Fail(EISDIR);
+  if (!S_ISREG(target.st_mode)) return Fail(kErrorNotRegularFile);
+  struct stat here {};
+  if (::fstat(folder, &here) != 0) return Fail(errno);
+  return target.st_dev == here.st_dev || Fail(EXDEV);
+}
+
 }  // namespace
 
 bool ReadSmallFile(std::u16string_view path, std::size_t limit, std::string& content) {
@@ -61,6 +85,7 @@ bool ReplaceSmallFile(std::u16string_view path, std::string_view content) {
   if (!folderPath) return false;
   const posix::TUniqueFd folder(::openat(folderPath.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!folder) return Fail(errno);
+  if (!MayReplace(folder.Get(), name)) return false;
   const std::string temporary = TemporaryName(name);
   posix::TUniqueFd file(
       ::openat(folder.Get(), temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));

@@ -332,8 +332,12 @@ void TFolderLock::Unlock() { held_.reset(); }
 
 TFolderLock::Result TFolderLock::TryLock(std::u16string_view folder) {
   Unlock();
+  problem_.clear();
   std::vector<std::u16string> levels = Levels(folder);
-  if (levels.empty()) return Result::kUnavailable;
+  if (levels.empty()) {
+    problem_ = u"no folder to lock in " + std::u16string(folder);
+    return Result::kUnavailable;
+  }
 
   auto held = std::make_unique<THeld>();
   std::promise<TOutcome> reported;
@@ -342,6 +346,7 @@ TFolderLock::Result TFolderLock::TryLock(std::u16string_view folder) {
     held->owner = std::thread(Hold, std::move(levels), std::move(reported), held->release.get_future());
   } catch (const std::exception&) {
     platform::SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    problem_ = SysErrorMessage(ERROR_NOT_ENOUGH_MEMORY);
     return Result::kUnavailable;
   }
   const TOutcome taken = outcome.get();
@@ -349,6 +354,7 @@ TFolderLock::Result TFolderLock::TryLock(std::u16string_view folder) {
     held_ = std::move(held);
   else
     held.reset();  // the thread's end may touch the last error
+  if (taken.result == Result::kUnavailable) problem_ = SysErrorMessage(static_cast<int>(taken.error));
   platform::SetLastError(static_cast<int>(taken.error));
   return taken.result;
 }

@@ -17,6 +17,20 @@ bool Fail(DWORD error) {
   return false;
 }
 
+// A device that the name reaches (NUL, CON, COM1, which the operator could
+// name) is no file to replace; refused as on POSIX. Whatever else is there
+// (a file, a link, nothing) the move below replaces or refuses itself.
+bool MayReplace(const std::u16string& target) {
+  // The full path of a device name is in the device namespace.
+  if (target.starts_with(u"\\\\.\\")) return Fail(static_cast<DWORD>(kErrorNotRegularFile));
+  const win32::TUniqueHandle existing(
+      ::CreateFileW(Wide(target), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (existing && ::GetFileType(existing.Get()) != FILE_TYPE_DISK)
+    return Fail(static_cast<DWORD>(kErrorNotRegularFile));
+  return true;
+}
+
 }  // namespace
 
 bool ReadSmallFile(std::u16string_view path, std::size_t limit, std::string& content) {
@@ -44,7 +58,7 @@ bool ReadSmallFile(std::u16string_view path, std::size_t limit, std::string& con
 
 bool ReplaceSmallFile(std::u16string_view path, std::string_view content) {
   const std::u16string target = win32::ExtendedPath(path);
-  if (target.empty()) return false;
+  if (target.empty() || !MayReplace(target)) return false;
   const std::size_t slash = target.rfind(u'\\');
   LARGE_INTEGER random{};
   ::QueryPerformanceCounter(&random);

@@ -1,7 +1,9 @@
 // The metrics of a real run, as a monitoring site reads them: the file
 // passes Prometheus' own check, and the node exporter's text-file collector,
 // started on the loopback over the folder the run wrote into, serves the
-// run's values. Skipped where those packages are not installed.
+// run's values. Skipped where those packages are not installed, and failed
+// instead where the tools are required (TARNIVOX_REQUIRE_TOOLS=1, which the
+// test command sets after installing them, or CI=true).
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -11,8 +13,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -29,18 +33,6 @@ namespace {
 constexpr auto kDeadline = std::chrono::seconds(60);
 const fs::path kPromtool = "/usr/bin/promtool";
 const fs::path kNodeExporter = "/usr/bin/prometheus-node-exporter";
-
-class MetricsExporter : public ProgramFixture {
- protected:
-  MetricsExporter() : ProgramFixture("metrics") {}
-
-  void SetUp() override {
-    for (const fs::path& tool : {kPromtool, kNodeExporter})
-      if (!fs::exists(tool))
-        GTEST_SKIP() << tool << " is not installed (Debian: prometheus, prometheus-node-exporter)";
-    ProgramFixture::SetUp();
-  }
-};
 
 // A port on the loopback that nothing listens on just now.
 int FreeLoopbackPort() {
@@ -87,6 +79,95 @@ std::vector<std::string> Samples(const std::string& scrape, const std::string& n
   return lines;
 }
 
+bool ToolsRequired() {
+  const char* required = std::getenv("TARNIVOX_REQUIRE_TOOLS");
+  const char* ci = std::getenv("CI");
+  return (required != nullptr && std::string(required) == "1") ||
+         (ci != nullptr && std::string(ci) == "true");
+}
+
+class MetricsExporter : public ProgramFixture {
+ protected:
+  MetricsExporter() : ProgramFixture("metrics") {}
+
+  void SetUp() override {
+    for (const fs::path& tool : {kPromtool, kNodeExporter}) {
+      if (fs::exists(tool)) continue;
+      // The test command and CI: there a missing tool is a set-up that went
+      // wrong, not a machine that lacks it, and must not pass unseen.
+      if (ToolsRequired())
+        GTEST_FAIL() << tool << " is not installed, and the tests' tools are required here"
+                     << " (TARNIVOX_REQUIRE_TOOLS=1 or CI=true; scripts/setup.sh installs it)";
+      GTEST_SKIP() << tool << " is not installed (Debian: prometheus, prometheus-node-exporter)";
+    }
+    ProgramFixture::SetUp();
+  }
+
+  // What the node exporter serves over the folder; empty when it did not
+  // answer.
+  std::string Scrape(const fs::path& textfiles) {
+    const int port = FreeLoopbackPort();
+    if (port == 0) return "";
+    RunningChild exporter(
+        kNodeExporter,
+        {"--web.listen-address=127.0.0.1:" + std::to_string(port), "--collector.disable-defaults",
+         "--collector.textfile", "--collector.textfile.directory=" + textfiles.string()},
+        env_, root_ / "capture");
+    std::string scrape;
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (scrape.empty() && exporter.Running() && std::chrono::steady_clock::now() < giveUp) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      scrape = HttpGet(port, "/metrics");
+    }
+    if (scrape.empty()) ADD_FAILURE() << "the node exporter did not answer: " << exporter.ErrorSoFar();
+    return scrape;
+  }
+
+  // Whether the README's alert fires for this scraped sample a day and a
+  // half and a minute after the Unix epoch's first sample, by Prometheus' own
+  // rule tester.
+  bool ReadmeAlertFires(const std::string& sample) {
+    const std::size_t open = sample.find('{');
+    const std::size_t close = sample.rfind('}');
+    if (open == std::string::npos || close == std::string::npos) return false;
+    const std::string series = sample.substr(0, close + 1);
+    const std::string value = sample.substr(sample.rfind(' ') + 1);
+    std::string labels;
+    std::istringstream pairs(sample.substr(open + 1, close - open - 1));
+    for (std::string pair; std::getline(pairs, pair, ',');) {
+      const std::size_t equals = pair.find('=');
+      labels += "              " + pair.substr(0, equals) + ": " + pair.substr(equals + 1) + "\n";
+    }
+    std::ofstream(root_ / "rules.yml")
+        << "groups:\n"
+           "  - name: backup\n"
+           "    rules:\n"
+           "      - alert: BackupNotComplete\n"
+           "        expr: time() - tarnivox_backup_last_complete_run_timestamp_seconds"
+           " > 36 * 3600\n";
+    std::ofstream(root_ / "rules-test.yml") << "rule_files: [rules.yml]\n"
+                                               "evaluation_interval: 1m\n"
+                                               "tests:\n"
+                                               "  - interval: 1h\n"
+                                               "    input_series:\n"
+                                               "      - series: '"
+                                            << series << "'\n        values: '" << value
+                                            << "x40'\n"
+                                               "    alert_rule_test:\n"
+                                               "      - eval_time: 37h\n"
+                                               "        alertname: BackupNotComplete\n"
+                                               "        exp_alerts:\n"
+                                               "          - exp_labels:\n"
+                                            << labels;
+    const ChildResult test =
+        RunChild("/bin/sh",
+                 {"-c", "cd \"$1\" && \"$0\" test rules rules-test.yml", kPromtool.string(), root_.string()},
+                 env_, root_ / "capture", kDeadline);
+    if (!(test.exited && test.exitStatus == 0)) std::cerr << test.Describe() << test.out << test.err;
+    return test.exited && test.exitStatus == 0;
+  }
+};
+
 TEST_F(MetricsExporter, ANodeExporterServesTheValuesOfTheRunJustMade) {
   WriteFileWithTime(source_ / "Chan1" / DayText(0) / "010000.wav", SampleBytes(1, 500),
                     LocalTime(0, 1, 0, 0, 0));
@@ -110,20 +191,8 @@ TEST_F(MetricsExporter, ANodeExporterServesTheValuesOfTheRunJustMade) {
   EXPECT_TRUE(check.exited && check.exitStatus == 0) << check.Describe() << check.out;
   EXPECT_EQ(check.out + check.err, "") << "nothing for the linter to say";
 
-  const int port = FreeLoopbackPort();
-  ASSERT_NE(port, 0);
-  RunningChild exporter(
-      kNodeExporter,
-      {"--web.listen-address=127.0.0.1:" + std::to_string(port), "--collector.disable-defaults",
-       "--collector.textfile", "--collector.textfile.directory=" + textfiles.string()},
-      env_, root_ / "capture");
-  std::string scrape;
-  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (scrape.empty() && exporter.Running() && std::chrono::steady_clock::now() < giveUp) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    scrape = HttpGet(port, "/metrics");
-  }
-  ASSERT_FALSE(scrape.empty()) << "the node exporter did not answer: " << exporter.ErrorSoFar();
+  const std::string scrape = Scrape(textfiles);
+  ASSERT_FALSE(scrape.empty());
 
   EXPECT_EQ(Samples(scrape, "node_textfile_scrape_error"),
             std::vector<std::string>{"node_textfile_scrape_error 0"});
@@ -146,6 +215,32 @@ TEST_F(MetricsExporter, ANodeExporterServesTheValuesOfTheRunJustMade) {
   EXPECT_EQ(valueOf("tarnivox_backup_last_complete_run_timestamp_seconds"),
             valueOf("tarnivox_backup_last_run_timestamp_seconds"));
   EXPECT_NE(scrape.find("source=\"" + source_.string() + "\""), std::string::npos);
+}
+
+// A first night that fails (the recorder's share not mounted) has never
+// completed: the series is there at 0, and the README's alert on its age
+// fires for it, as it would not for a series that is missing.
+TEST_F(MetricsExporter, TheFirstFailedRunsMetricsFireTheReadmesAlert) {
+  const fs::path textfiles = root_ / "textfile";
+  fs::create_directories(textfiles);
+  const fs::path metrics = textfiles / "tarnivox_backup.prom";
+
+  const ChildResult run =
+      RunChild(TarnivoxProgram(),
+               {source_.string(), destination_.string(), "/Maxage:3", "/Log:" + (root_ / "run.log").string(),
+                "/Metrics:" + metrics.string(), "/ExitCode"},
+               env_, root_ / "capture", kDeadline);
+  ASSERT_TRUE(run.exited && run.exitStatus == 2) << run.Describe();
+
+  const std::string scrape = Scrape(textfiles);
+  ASSERT_FALSE(scrape.empty());
+  EXPECT_EQ(Samples(scrape, "node_textfile_scrape_error"),
+            std::vector<std::string>{"node_textfile_scrape_error 0"});
+  const std::vector<std::string> lastComplete =
+      Samples(scrape, "tarnivox_backup_last_complete_run_timestamp_seconds");
+  ASSERT_EQ(lastComplete.size(), 1u) << scrape;
+  EXPECT_TRUE(lastComplete[0].ends_with(" 0")) << lastComplete[0];
+  EXPECT_TRUE(ReadmeAlertFires(lastComplete[0]));
 }
 
 }  // namespace

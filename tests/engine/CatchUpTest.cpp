@@ -175,6 +175,55 @@ TEST_F(CatchUp, AMarkItCannotUseMeansANormalRunAndALogLine) {
   }
 }
 
+// A clock once set ahead left a mark in the future: believed, it would say
+// "nothing to catch up" every night until then. The run goes on as if this
+// source had no mark, and its complete run puts the real day in its place;
+// another source's line stays as it is.
+TEST_F(CatchUp, AMarkAfterTheRunsDayIsDamagedAndReplaced) {
+  const std::string mark = Narrow(TCopyFilesThread::LogName(Wide(Dest() / kMarkName)));
+  const std::string other = "29991231 /other\n";
+  struct Case {
+    const char* day;
+    std::string line;
+    std::set<std::string> days;
+  } cases[] = {
+      {"29991231",
+       "Catch-up: " + mark +
+           " is damaged (29991231 is later than the run's day); taken as no complete backup of this source",
+       Days(28, 30)},
+      {"20241201",
+       "Catch-up: " + mark +
+           " is damaged (20241201 is later than the run's day); taken as no complete backup of this source",
+       Days(28, 30)},
+      // The run's own day is no later: believed, as a clock set back a day
+      // is harmless.
+      {"20241130", "Catch-up: the last complete backup here ends 20241130, nothing to catch up",
+       Days(28, 30)},
+  };
+  RecordDays(1, 30);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.day);
+    fs::remove_all(Dest());
+    fs::create_directories(Dest());
+    std::ofstream(Dest() / kMarkName, std::ios::binary) << MarkOf(c.day) + other;
+    const RunResult result = RunOn(30, Dest());
+    EXPECT_EQ(result.Body().front(), "hh:nn:ss " + c.line);
+    EXPECT_EQ(DaysIn(Dest()), c.days);
+    EXPECT_EQ(result.FileErrors, 0);
+  }
+  // The first two wrote the day the run reached, beside the other source.
+  fs::remove_all(Dest());
+  fs::create_directories(Dest());
+  std::ofstream(Dest() / kMarkName, std::ios::binary) << MarkOf("29991231") + other;
+  RunOn(30, Dest());
+  const std::string written = Mark(Dest());
+  EXPECT_NE(written.find(other), std::string::npos) << written;
+  EXPECT_NE(written.find("20241129 " + Source().string() + "\n"), std::string::npos) << written;
+  EXPECT_EQ(written.find("29991231 " + Source().string()), std::string::npos) << written;
+  EXPECT_EQ(RunOn(40, Dest()).Body().front(),
+            "hh:nn:ss Catch-up: the last complete backup here ends 20241129, starting at 20241130");
+}
+
 TEST_F(CatchUp, ReachesBackOneYearAtMostAndSaysWhatItLeaves) {
   MakeFile(Source() / "Chan1" / "20231215" / "100000.wav", 100, LocalTime(2023, 12, 15, 10, 0, 0));
   MakeFile(Source() / "Chan1" / "20231216" / "100000.wav", 100, LocalTime(2023, 12, 16, 10, 0, 0));

@@ -106,6 +106,31 @@ TEST_F(OverlappingRun, WaitPastItsLimitGivesUpWithALogSayingWhy) {
   }
 }
 
+#ifndef _WIN32
+// The wait's notice goes to standard error and the system's log as every
+// other line does: a destination's control characters shown as "?", so that
+// a name cannot forge or wipe lines there (Windows names hold none).
+TEST_F(OverlappingRun, TheWaitNoticeShowsControlCharactersAsQuestionMarks) {
+  MakeFile(Source() / "Chan1" / "20241231" / "093000.wav", 5, LocalTime(2024, 12, 31, 9, 30, 0));
+  const fs::path dest = Root() / "dst\r\x1b[2J\a\nforged";
+  fs::create_directories(dest);
+  ASSERT_EQ(otherRun_.TryLock(Wide(dest)), platform::TFolderLock::Result::kLocked);
+  const std::u16string shown = u"Waiting for another backup into " + Wide(Root()) + u"/dst??[2J??forged";
+  JobSetup job = DefaultJob();
+  job.DestinationPath = Wide(dest);
+  job.OnStatus = [&](const std::u16string&, TCopyFilesThread&) { otherRun_.Unlock(); };
+
+  const RunResult result = Run(job);
+
+  ASSERT_FALSE(result.Notices.empty());
+  EXPECT_EQ(Narrow(result.Notices.front().Text), Narrow(shown));
+  EXPECT_FALSE(result.Notices.front().Failure);
+  ASSERT_FALSE(result.Statuses.empty());
+  EXPECT_EQ(result.Statuses.front(), shown);
+  EXPECT_EQ(result.FilesCopied, 1);
+}
+#endif
+
 // Which runs take turns: each holds the deepest existing folder of its
 // destination exclusively and every folder above it shared.
 TEST_F(OverlappingRun, RunsIntoNestedFoldersTakeTurnsAndIntoSideBySideFoldersDoNot) {

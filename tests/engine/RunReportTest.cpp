@@ -6,6 +6,8 @@
 // also kept there, for the schema check that runs after these tests.
 
 #include <cstdlib>
+#include <ctime>
+#include <fstream>
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -117,6 +119,24 @@ TEST_F(RunReport, EachChannelsDaysWithTheMissingAndTheSmallFlagged) {
   EXPECT_EQ(Metric("tarnivox_backup_outcome", "outcome=\"cancelled\""), "0");
   EXPECT_EQ(Metric("tarnivox_backup_last_complete_run_timestamp_seconds"),
             Metric("tarnivox_backup_last_run_timestamp_seconds"));
+}
+
+// A backup that never completed has the series all the same, at 0, so that
+// the README's alert on its age fires: a missing series never alerts.
+TEST_F(RunReport, AFirstRunThatFailsShowsNoCompleteRunAsZero) {
+  JobSetup job = ReportJob();
+  fs::remove_all(Source());  // not run
+  EXPECT_EQ(Run(job).Outcome, TRunOutcome::kNotRun);
+  EXPECT_EQ(Metric("tarnivox_backup_last_complete_run_timestamp_seconds"), "0");
+  // The README's rule: time() - series > 36 * 3600.
+  const double age = static_cast<double>(std::time(nullptr)) -
+                     std::stod(Metric("tarnivox_backup_last_complete_run_timestamp_seconds"));
+  EXPECT_GT(age, 36 * 3600);
+
+  // A previous file that is not ours, or has no such line, knows no run.
+  std::ofstream(MetricsPath(), std::ios::binary) << "tarnivox_backup_last_complete_run_timestamp_seconds x\n";
+  EXPECT_EQ(Run(job).Outcome, TRunOutcome::kNotRun);
+  EXPECT_EQ(Metric("tarnivox_backup_last_complete_run_timestamp_seconds"), "0");
 }
 
 // The time of the last complete run outlives the runs that were not; the

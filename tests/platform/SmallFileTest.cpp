@@ -65,4 +65,15 @@ TEST_F(SmallFile, RefusesWhatItCannotReadOrWrite) {
   EXPECT_EQ(EntriesIn(root_), 2U);
 }
 
+#ifdef _WIN32
+// A device name reaches the device, not a file in the folder; POSIX's
+// devices and fifos are in posix/SmallFileLinkTest.cpp.
+TEST_F(SmallFile, ADeviceIsNotReplaced) {
+  for (const char16_t* device : {u"NUL", u"CON"}) {
+    EXPECT_FALSE(platform::ReplaceSmallFile(device, "new"));
+    EXPECT_EQ(platform::GetLastError(), platform::kErrorNotRegularFile);
+  }
+}
+#endif
+
 }  // namespace

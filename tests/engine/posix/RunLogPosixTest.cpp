@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <future>
+#include <iterator>
 #include <string>
 
 #include "engine/RunLog.h"
@@ -70,6 +71,50 @@ TEST_F(RunLogOnPosix, APipeOrDeviceAtTheLogsNameIsNeitherDeletedNorWritten) {
     ASSERT_EQ(::lstat(LogPath().c_str(), &after), 0) << row.Kind << " was deleted";
     EXPECT_EQ(after.st_mode & S_IFMT, row.Mode & S_IFMT) << row.Kind;
   }
+}
+
+// The report and the metrics are replaced in one step; a device or fifo at
+// their name, or a link to one, is no file of ours to replace (a root run
+// given /Report:/dev/null made /dev/null a regular file). Refused and left,
+// and the run says so as for any output it could not write.
+TEST_F(RunLogOnPosix, AReportOrMetricsAtADeviceOrFifoIsRefusedAndLeft) {
+  MakeFile(Source() / "Chan1" / "20241231" / "093000.wav", 5, LocalTime(2024, 12, 31, 9, 30, 0));
+  const fs::path out = Root() / "out";
+  MakeFolder(out);
+  ASSERT_EQ(::mknod((out / "null").c_str(), S_IFCHR | 0666, ::makedev(1, 3)), 0);
+  ASSERT_EQ(::mkfifo((out / "fifo").c_str(), 0666), 0);
+  fs::create_symlink(out / "null", out / "to-null");
+  struct Row {
+    const char* Name;
+    mode_t Type;
+  } rows[] = {{"null", S_IFCHR}, {"fifo", S_IFIFO}, {"to-null", S_IFLNK}};
+  for (const bool metrics : {false, true}) {
+    for (const Row& row : rows) {
+      SCOPED_TRACE(std::string(metrics ? "metrics at " : "report at ") + row.Name);
+      fs::remove_all(Dest());
+      JobSetup job = DefaultJob();
+      (metrics ? job.MetricsFileName : job.ReportFileName) = Wide(out / row.Name);
+
+      const RunResult result = Run(job);
+
+      EXPECT_EQ(result.FilesCopied, 1);
+      EXPECT_EQ(result.Outcome, TRunOutcome::kCompletedWithErrors);
+      const std::string line = std::string(metrics ? "Metrics" : "Report") + ": cannot write " +
+                               (out / row.Name).string() + " (Not a regular file (a pipe, socket or device))";
+      EXPECT_NE(result.Log.find("* " + line + "\r\n"), std::string::npos) << result.Log;
+      ASSERT_EQ(result.Notices.size(), 1u);
+      EXPECT_EQ(Narrow(result.Notices[0].Text), line);
+      EXPECT_TRUE(result.Notices[0].Failure);
+      struct stat after {};
+      ASSERT_EQ(::lstat((out / row.Name).c_str(), &after), 0);
+      EXPECT_EQ(after.st_mode & S_IFMT, row.Type);
+    }
+  }
+  struct stat null {};
+  ASSERT_EQ(::stat((out / "null").c_str(), &null), 0);
+  EXPECT_TRUE(S_ISCHR(null.st_mode));
+  EXPECT_EQ(null.st_rdev, ::makedev(1, 3));
+  EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()), 3);
 }
 
 }  // namespace

@@ -8,17 +8,20 @@
 #include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <iostream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "platform/posix/LockFolder.h"
 #include "tests/platform/TempFolder.h"
 
 namespace {
@@ -83,90 +86,159 @@ TEST(FolderLockAccounts, RootsLockFilesAreItsOwnUnderRunWhileHeld) {
   EXPECT_NE(::lstat(name, &file), 0) << name;
 }
 
-// Where another account keeps its lock files: in the runtime folder its
-// environment names when that is sound (the system's own, /run/user/<uid>,
-// comes first where there is one), else in a private folder of its own under /tmp; never
-// through a link or in a folder someone else owns.
-TEST(FolderLockAccounts, AnotherAccountsLockFilesGoOnlyWhereItAloneCanWrite) {
+// Where another account keeps its lock files: in its home, where no other
+// account can make anything; else (a service account without a usable home)
+// in a private folder named after it in a root-made sticky folder, which
+// another account may have taken first: then there is no lock folder, and the
+// reason says so, never a place another account can reach.
+TEST(FolderLockAccounts, AnotherAccountsLockFolderIsOneOnlyItCanMake) {
   if (::geteuid() != 0) GTEST_SKIP() << "running as another account needs root";
   const passwd* nobody = ::getpwnam("nobody");
   if (nobody == nullptr) GTEST_SKIP() << "no account nobody";
   const uid_t uid = nobody->pw_uid;
   const gid_t gid = nobody->pw_gid;
-  const std::string fallback = "/tmp/tarnivox-backup-" + std::to_string(uid);
-  if (std::filesystem::exists(fallback)) GTEST_SKIP() << fallback << " exists already";
-  if (std::filesystem::exists("/run/user/" + std::to_string(uid)))
-    GTEST_SKIP() << "nobody has a runtime folder of the system's here, which comes first";
-
-  TempFolder tmp;
-  ASSERT_EQ(::chmod(tmp.Root().c_str(), 0755), 0);
-  tmp.MakeFolder("dst");
-  const auto ownedByNobody = [&](const std::string& relative) {
-    ASSERT_EQ(::lchown(tmp.Path(relative).c_str(), uid, gid), 0) << relative;
-  };
-  const auto hasLockFiles = [](const std::string& folder) {
-    std::error_code error;
-    return !std::filesystem::is_empty(folder, error) && !error;
-  };
+  const std::string own = "tarnivox-backup-" + std::to_string(uid);
+  const std::string squat = "shared/" + own;
 
   struct Row {
     const char* rule;
-    std::function<void()> arrange;
-    const char* runtime;     // XDG_RUNTIME_DIR below the test folder; null: unset
-    const char* usedFolder;  // where the lock files go, below the test folder; null: the fallback
-    const char* untouched;   // a folder that must get none
+    std::function<void(const TempFolder&)> arrange;  // the home is "home", the sticky folder "shared"
+    const char* used;                                // the lock folder below the test folder; null: none
+    const char* problem;                             // a part of the reason when there is none
+  };
+  const auto byNobody = [&](const TempFolder& t, const std::string& relative) {
+    ASSERT_EQ(::lchown(t.Path(relative).c_str(), uid, gid), 0) << relative;
+  };
+  const auto nobodysHome = [&](const TempFolder& t) {
+    t.MakeFolder("home");
+    byNobody(t, "home");
   };
   const Row rows[] = {
-      {"its own runtime folder -> used",
-       [&] {
-         tmp.MakeFolder("rt1");
-         ownedByNobody("rt1");
+      {"its home -> .local/state/tarnivox-backup, made", nobodysHome, "home/.local/state/tarnivox-backup",
+       nullptr},
+      {"no home -> its own name in the sticky folder", [](const TempFolder&) {}, "shared/OWN", nullptr},
+      {"a home it cannot write (root's) -> its own name in the sticky folder",
+       [](const TempFolder& t) { t.MakeFolder("home"); }, "shared/OWN", nullptr},
+      {"squatted: another account's open folder at its name -> none",
+       [&](const TempFolder& t) {
+         t.MakeFolder(squat);
+         ASSERT_EQ(::chmod(t.Path(squat).c_str(), 0777), 0);
        },
-       "rt1", "rt1/tarnivox-backup", nullptr},
-      {"the lock folder is a link -> not followed",
-       [&] {
-         tmp.MakeFolder("rt2");
-         tmp.MakeFolder("elsewhere");
-         ASSERT_EQ(::symlink(tmp.Path("elsewhere").c_str(), tmp.Path("rt2/tarnivox-backup").c_str()), 0);
-         for (const char* f : {"rt2", "rt2/tarnivox-backup", "elsewhere"}) ownedByNobody(f);
+       nullptr, "shared/OWN is not this account's private folder"},
+      {"squatted: a file at its name -> none", [&](const TempFolder& t) { t.Write(squat, ""); }, nullptr,
+       "shared/OWN is not a folder"},
+      {"squatted: a link at its name to a folder of its own -> not followed",
+       [&](const TempFolder& t) {
+         t.MakeFolder("elsewhere");
+         ASSERT_EQ(::chmod(t.Path("elsewhere").c_str(), 0700), 0);
+         byNobody(t, "elsewhere");
+         ASSERT_EQ(::symlink(t.Path("elsewhere").c_str(), t.Path(squat).c_str()), 0);
        },
-       "rt2", nullptr, "elsewhere"},
-      {"the lock folder belongs to another account -> not used",
-       [&] {
-         tmp.MakeFolder("rt3");
-         tmp.MakeFolder("rt3/tarnivox-backup");
-         ownedByNobody("rt3");
-         ASSERT_EQ(::chmod(tmp.Path("rt3/tarnivox-backup").c_str(), 0777), 0);
+       nullptr, "shared/OWN is not a folder"},
+      {"a link in its home -> not followed, and no other place",
+       [&](const TempFolder& t) {
+         nobodysHome(t);
+         t.MakeFolder("elsewhere");
+         byNobody(t, "elsewhere");
+         ASSERT_EQ(::symlink(t.Path("elsewhere").c_str(), t.Path("home/.local").c_str()), 0);
+         byNobody(t, "home/.local");
        },
-       "rt3", nullptr, "rt3/tarnivox-backup"},
-      {"no runtime folder -> a private one under /tmp", [] {}, nullptr, nullptr, nullptr},
+       nullptr, "home/.local is not a folder"},
+  };
+  const auto expand = [&](std::string text) {
+    if (const std::size_t at = text.find("OWN"); at != std::string::npos) text.replace(at, 3, own);
+    return text;
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.rule);
-    row.arrange();
+    TempFolder tmp;
+    ASSERT_EQ(::chmod(tmp.Root().c_str(), 0755), 0);
+    tmp.MakeFolder("shared");
+    ASSERT_EQ(::chmod(tmp.Path("shared").c_str(), 01777), 0);
+    row.arrange(tmp);
     if (HasFatalFailure()) return;
+    struct stat before {};
+    const bool existed = row.used != nullptr && ::lstat(tmp.Path(expand(row.used)).c_str(), &before) == 0;
+    ASSERT_FALSE(existed);
     const int result = RunInChild([&] {
-      if (row.runtime != nullptr)
-        ::setenv("XDG_RUNTIME_DIR", tmp.Path(row.runtime).c_str(), 1);
-      else
-        ::unsetenv("XDG_RUNTIME_DIR");
       if (::setgid(gid) != 0 || ::setuid(uid) != 0) return 10;
-      // Held until the child ends, so that its files are there to be seen.
-      auto* run = new TFolderLock;
-      return static_cast<int>(run->TryLock(tmp.Wide("dst")));
+      const platform::posix::TLockFolder place =
+          platform::posix::OpenLockFolder(uid, tmp.Path("home"), tmp.Path("shared"));
+      std::cerr << "problem: " << place.Problem << "\n";
+      if (row.used == nullptr)
+        return !place.Folder && place.Problem.find(tmp.Path(expand(row.problem))) == 0 ? 0 : 1;
+      struct stat opened {
+      }, named{};
+      if (!place.Folder || ::fstat(place.Folder.Get(), &opened) != 0) return 2;
+      if (::lstat(tmp.Path(expand(row.used)).c_str(), &named) != 0) return 3;
+      return opened.st_ino == named.st_ino && named.st_uid == uid && (named.st_mode & 07777) == 0700 ? 0 : 4;
     });
-    EXPECT_EQ(result, static_cast<int>(TFolderLock::Result::kLocked));
-    const std::string used = row.usedFolder != nullptr ? tmp.Path(row.usedFolder) : fallback;
-    EXPECT_TRUE(hasLockFiles(used)) << used;
-    struct stat folder {};
-    ASSERT_EQ(::lstat(used.c_str(), &folder), 0);
-    EXPECT_EQ(folder.st_uid, uid);
-    EXPECT_EQ(folder.st_mode & 07777, 0700u);
-    if (row.untouched != nullptr) {
-      EXPECT_FALSE(hasLockFiles(tmp.Path(row.untouched))) << row.untouched;
+    EXPECT_EQ(result, 0);
+    if (row.used == nullptr) {
+      std::error_code ignored;
+      EXPECT_FALSE(std::filesystem::exists(tmp.Path("elsewhere/tarnivox-backup"), ignored));
+      EXPECT_FALSE(std::filesystem::exists(tmp.Path("elsewhere/state"), ignored));
     }
-    std::filesystem::remove_all(fallback);
   }
+}
+
+// Nobody's lock folder is the same before and after the system makes its
+// /run/user/<uid> (a login in between): a run started before and one
+// started after take turns. Here nobody has no home, the usual case for a
+// service account.
+TEST(FolderLockAccounts, ALoginBetweenTwoRunsLeavesThemTakingTurns) {
+  if (::geteuid() != 0) GTEST_SKIP() << "running as another account needs root";
+  const passwd* nobody = ::getpwnam("nobody");
+  if (nobody == nullptr) GTEST_SKIP() << "no account nobody";
+  const uid_t uid = nobody->pw_uid;
+  const gid_t gid = nobody->pw_gid;
+  const std::string runtime = "/run/user/" + std::to_string(uid);
+  if (std::filesystem::exists(runtime)) GTEST_SKIP() << runtime << " exists already";
+  const std::string shared = "/tmp/tarnivox-backup-" + std::to_string(uid);
+  const bool sharedExisted = std::filesystem::exists(shared);
+  TempFolder tmp;
+  ASSERT_EQ(::chmod(tmp.Root().c_str(), 0755), 0);
+  tmp.MakeFolder("dst");
+
+  // The first run holds the lock until told to end.
+  int toFirst[2];
+  int fromFirst[2];
+  ASSERT_EQ(::pipe(toFirst), 0);
+  ASSERT_EQ(::pipe(fromFirst), 0);
+  const pid_t first = ::fork();
+  if (first == 0) {
+    ::close(toFirst[1]);
+    ::close(fromFirst[0]);
+    if (::setgid(gid) != 0 || ::setuid(uid) != 0) _exit(10);
+    TFolderLock lock;
+    const char taken = static_cast<char>(lock.TryLock(tmp.Wide("dst")));
+    if (::write(fromFirst[1], &taken, 1) != 1) _exit(11);
+    char ignored = 0;
+    if (::read(toFirst[0], &ignored, 1) < 0) _exit(12);
+    _exit(0);
+  }
+  ::close(toFirst[0]);
+  ::close(fromFirst[1]);
+  char taken = -1;
+  ASSERT_EQ(::read(fromFirst[0], &taken, 1), 1);
+  EXPECT_EQ(taken, static_cast<char>(TFolderLock::Result::kLocked));
+
+  ASSERT_EQ(::mkdir(runtime.c_str(), 0700), 0);
+  ASSERT_EQ(::chown(runtime.c_str(), uid, gid), 0);
+  const int second = RunInChild([&] {
+    if (::setgid(gid) != 0 || ::setuid(uid) != 0) return 10;
+    TFolderLock lock;
+    return static_cast<int>(lock.TryLock(tmp.Wide("dst")));
+  });
+  EXPECT_EQ(second, static_cast<int>(TFolderLock::Result::kBusy)) << "the login made another place";
+  EXPECT_TRUE(std::filesystem::is_empty(runtime));
+
+  ::close(toFirst[1]);
+  ::close(fromFirst[0]);
+  int status = 0;
+  ::waitpid(first, &status, 0);
+  std::filesystem::remove_all(runtime);
+  if (!sharedExisted) std::filesystem::remove_all(shared);
 }
 
 }  // namespace
