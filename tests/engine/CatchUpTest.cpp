@@ -180,7 +180,7 @@ TEST_F(CatchUp, AMarkItCannotUseMeansANormalRunAndALogLine) {
 // source had no mark, and its complete run puts the real day in its place;
 // another source's line stays as it is.
 TEST_F(CatchUp, AMarkAfterTheRunsDayIsDamagedAndReplaced) {
-  const std::string mark = Narrow(TCopyFilesThread::LogName(Wide(Dest() / kMarkName)));
+  const std::string mark = Narrow(LogName(Wide(Dest() / kMarkName)));
   const std::string other = "29991231 /other\n";
   struct Case {
     const char* day;

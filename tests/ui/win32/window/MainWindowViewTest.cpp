@@ -161,16 +161,16 @@ TEST_F(ViewTest, HelpSwitchShowsTheHelpWindowModallyThenCloses) {
   }
 }
 
-TEST_F(ViewTest, AnEmptyMaximumAgeShowsTheConversionErrorAndStartsNoBackup) {
+// Two folders are an unattended run, which the program runs without a window
+// (cli::Main): a window that is given them all the same starts nothing and
+// waits for the user.
+TEST_F(ViewTest, TwoFoldersGivenToTheWindowStartNoBackup) {
   const std::u16string destination = Path(u"dst");
   view_->Frm().SetArguments({MakeSourceTree(), destination, u"/Maxage:"});
   view_->Window().Show(SW_SHOWNORMAL);
-  ASSERT_TRUE(RunUntil([&] { return !presenter.Messages.empty(); }));
-  // Past the second an unattended start waits before it looks at its run.
-  const auto settled = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+  const auto settled = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
   RunUntil([&] { return std::chrono::steady_clock::now() > settled; });
-  EXPECT_EQ(presenter.Texts(), std::vector<std::u16string>{u"'' is not a valid integer value."});
-  EXPECT_EQ(presenter.Messages.front().Kind, ui::TMessageKind::Error);
+  EXPECT_TRUE(presenter.Messages.empty()) << presenter.Joined();
   EXPECT_EQ(view_->Frm().CopyThread, nullptr);
   EXPECT_FALSE(platform::DirectoryExists(destination)) << "no backup began";
   EXPECT_FALSE(view_->Window().Closed()) << "the window waits for the user";
