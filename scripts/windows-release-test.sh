@@ -69,8 +69,8 @@ while read -r switch; do
   grep -qE "^ +(TarnivoxBackup\.exe )?$(sed 's/[?.]/\\&/g' <<<"$switch")( |"$'\r'")" "$readme" ||
     fail "the read-me has no line for $switch"
 done <<<"$switches"
-settings_key=$(sed -n 's/.*kSettingsKey = u"\(.*\)";/\1/p' ui/SettingsStore.cpp | sed 's/\\\\/\\/g')
-[ -n "$settings_key" ] || fail "no settings key found in ui/SettingsStore.cpp"
+settings_key=$(sed -n 's/.*kKey = u"\(.*\)";/\1/p' settings/Settings.cpp | sed 's/\\\\/\\/g')
+[ -n "$settings_key" ] || fail "no settings key found in settings/Settings.cpp"
 grep -qF "HKEY_CURRENT_USER\\$settings_key" "$readme" || fail "the read-me does not name the settings key $settings_key"
 # The example task: UTF-16 as the Task Scheduler's own exports, nightly, one
 # instance at a time, a time limit, as SYSTEM (so whether anyone is logged on
