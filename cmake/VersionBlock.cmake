@@ -3,6 +3,11 @@
 # On Windows it is a real VERSIONINFO resource compiled by windres, which the
 # system's version calls read; elsewhere a generator built with the same
 # compiler writes the block into a data section.
+#
+# On Windows the event messages go in with it: every program that carries
+# the product's version is one the event source may name as its message file.
+
+include(${CMAKE_CURRENT_LIST_DIR}/EventMessages.cmake)
 
 function(tarnivox_embed_version target)
   # The block holds four numbers; those the project leaves out count as 0.
@@ -22,6 +27,7 @@ function(tarnivox_embed_version target)
     set(resource ${CMAKE_CURRENT_BINARY_DIR}/${target}_VersionInfo.rc)
     configure_file(${CMAKE_SOURCE_DIR}/cmake/VersionInfo.rc.in ${resource} @ONLY)
     target_sources(${target} PRIVATE ${resource})
+    tarnivox_embed_event_messages(${target})
     return()
   endif()
 

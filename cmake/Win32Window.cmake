@@ -30,6 +30,12 @@ target_link_options(TarnivoxBackup PRIVATE -municode)
 target_link_libraries(TarnivoxBackup PRIVATE tarnivox_win32ui)
 tarnivox_embed_version(TarnivoxBackup)
 tarnivox_window_resources(TarnivoxBackup)
+# The event source's test opens the program's own message table, as Event
+# Viewer does through the installer's registration.
+if(TARGET platform_tests)
+  add_dependencies(platform_tests TarnivoxBackup)
+  target_compile_definitions(platform_tests PRIVATE TARNIVOX_PROGRAM="$<TARGET_FILE:TarnivoxBackup>")
+endif()
 
 # Window tests need an X display for Wine: each run gets a virtual one and a
 # Wine prefix of its own, so that it never meets a console test's Wine

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Tries the Windows release: its zip holds one folder with the program and a
-# read-me; then, under Wine in a fresh prefix of its own beside the release,
+# Tries the Windows release: its zip holds one folder with the program, a
+# read-me and the example nightly task, which the Task Scheduler can import
+# (the switches, the settings and the installer's program path checked);
+# then, under Wine in a fresh prefix of its own beside the release,
 # the installer installs silently (/S) for every user into Program Files with
 # its Start-menu entry and uninstaller, and starts nothing; the installed
 # program runs an unattended backup of a recorder tree (exit status 0, the
@@ -48,8 +50,8 @@ zip=$(ls "$dist"/TarnivoxBackup-*-win64.zip)
 version=${zip##*/TarnivoxBackup-}
 version=${version%-win64.zip}
 folder=TarnivoxBackup-$version
-[ "$(unzip -Z1 "$zip" | sort)" = "$(printf '%s\n' "$folder/" "$folder/README.txt" "$folder/TarnivoxBackup.exe")" ] ||
-  fail "the zip holds other than $folder/ with the program and README.txt: $(unzip -Z1 "$zip" | tr '\n' ' ')"
+[ "$(unzip -Z1 "$zip" | sort)" = "$(printf '%s\n' "$folder/" "$folder/README.txt" "$folder/TarnivoxBackup-task.xml" "$folder/TarnivoxBackup.exe")" ] ||
+  fail "the zip holds other than $folder/ with the program, README.txt and the task: $(unzip -Z1 "$zip" | tr '\n' ' ')"
 unpacked=$(dirname "$dist")/release-test-zip
 rm -rf "$unpacked"
 unzip -q "$zip" -d "$unpacked"
@@ -67,10 +69,65 @@ while read -r switch; do
   grep -qE "^ +(TarnivoxBackup\.exe )?$(sed 's/[?.]/\\&/g' <<<"$switch")( |"$'\r'")" "$readme" ||
     fail "the read-me has no line for $switch"
 done <<<"$switches"
-settings_key=$(sed -n 's/.*kSettingsKey = u"\(.*\)";/\1/p' ui/SettingsStore.cpp | sed 's/\\\\/\\/g')
-[ -n "$settings_key" ] || fail "no settings key found in ui/SettingsStore.cpp"
+settings_key=$(sed -n 's/.*kKey = u"\(.*\)";/\1/p' settings/Settings.cpp | sed 's/\\\\/\\/g')
+[ -n "$settings_key" ] || fail "no settings key found in settings/Settings.cpp"
 grep -qF "HKEY_CURRENT_USER\\$settings_key" "$readme" || fail "the read-me does not name the settings key $settings_key"
-rm -rf "$unpacked"
+# The example task: UTF-16 as the Task Scheduler's own exports, nightly, one
+# instance at a time, a time limit, as SYSTEM (so whether anyone is logged on
+# or not), and the program where the installer puts it, with the switches of
+# an unattended night.
+install_dir=$(sed -n 's/^InstallDir "$PROGRAMFILES64\\\(.*\)"$/\1/p' packaging/windows/TarnivoxBackup.nsi |
+  sed 's/${PRODUCT}/Tarnivox Backup/')
+[ -n "$install_dir" ] || fail "no InstallDir found in the installer's script"
+task_problems=$(python3 - "$unpacked/$folder/TarnivoxBackup-task.xml" "C:\\Program Files\\$install_dir\\TarnivoxBackup.exe" <<'PYTHON'
+import re, sys, xml.etree.ElementTree as ET
+path, program = sys.argv[1], sys.argv[2]
+raw = open(path, 'rb').read()
+problems = []
+if not raw.startswith(b'\xff\xfe'):
+    problems.append('not UTF-16 with a byte-order mark')
+text = raw.decode('utf-16')
+if not text.lstrip('\ufeff').startswith('<?xml version="1.0" encoding="UTF-16"?>'):
+    problems.append('its declaration does not say UTF-16')
+ns = {'t': 'http://schemas.microsoft.com/windows/2004/02/mit/task'}
+root = ET.fromstring(text.lstrip('\ufeff').encode('utf-16'))
+def value(where):
+    node = root.find(where, ns)
+    return None if node is None else (node.text or '').strip()
+expect = {
+    't:Triggers/t:CalendarTrigger/t:ScheduleByDay/t:DaysInterval': '1',
+    't:Triggers/t:CalendarTrigger/t:Enabled': 'true',
+    't:Principals/t:Principal/t:UserId': 'S-1-5-18',
+    't:Settings/t:MultipleInstancesPolicy': 'IgnoreNew',
+    't:Settings/t:StartWhenAvailable': 'true',
+    't:Settings/t:DisallowStartIfOnBatteries': 'false',
+    't:Settings/t:Enabled': 'true',
+}
+for where, wanted in expect.items():
+    if value(where) != wanted:
+        problems.append(f'{where} is {value(where)!r}, not {wanted!r}')
+if not re.fullmatch(r'\d{4}-\d\d-\d\dT02:00:00', value('t:Triggers/t:CalendarTrigger/t:StartBoundary') or ''):
+    problems.append('the trigger does not start at 02:00')
+limit = value('t:Settings/t:ExecutionTimeLimit') or ''
+if not re.fullmatch(r'PT([1-9]\d*)H', limit) or not 1 <= int(limit[2:-1]) <= 23:
+    problems.append(f'the time limit {limit!r} is not a number of hours under a day')
+command = value('t:Actions/t:Exec/t:Command') or ''
+if command.strip('"') != program:
+    problems.append(f'the command {command!r} is not the installed program {program!r}')
+arguments = (value('t:Actions/t:Exec/t:Arguments') or '').split()
+for switch in ('/Background', '/CatchUp', '/NoCreate', '/ExitCode'):
+    if switch not in arguments:
+        problems.append(f'no {switch} among the arguments')
+if not any(a.startswith('/Log:') and len(a) > 5 for a in arguments):
+    problems.append('no /Log: with a file among the arguments')
+if len([a for a in arguments if not a.startswith('/')]) != 2:
+    problems.append('not two folders among the arguments')
+print('; '.join(problems))
+PYTHON
+) || fail "the example task is no XML the Task Scheduler reads"
+[ -z "$task_problems" ] || fail "the example task: $task_problems"
+grep -q 'schtasks /Create .*/XML' "$readme" || fail "the read-me does not say how to import the task"
+grep -q 'Event ID' "$readme" || fail "the read-me does not list the event IDs"
 
 echo "--- silent install"
 drive=$prefix/drive_c
@@ -93,6 +150,32 @@ cmp -s "$installed/TarnivoxBackup.exe" "$dist/TarnivoxBackup.exe" || fail "the i
 shortcut="$drive/ProgramData/Microsoft/Windows/Start Menu/Programs/Tarnivox Backup.lnk"
 [ -f "$shortcut" ] || fail "no Start-menu entry for every user"
 grep -q 'Uninstall\\\\TarnivoxBackup\]' "$prefix/system.reg" || fail "not listed among the installed programs"
+for file in README.txt TarnivoxBackup-task.xml; do
+  cmp -s "$installed/$file" "$unpacked/$folder/$file" || fail "the installed $file is not the zip's"
+done
+readme_shortcut="$drive/ProgramData/Microsoft/Windows/Start Menu/Programs/Tarnivox Backup Read-me.lnk"
+[ -f "$readme_shortcut" ] || fail "no Start-menu entry for the read-me"
+
+# The installer's registry values, read back as a program reads them.
+reg_value() {
+  run reg query "$1" /v "$2" 2>/dev/null | tr -d '\r' | sed -n "s/^ *$2 \{1,\}\(REG_[A-Z_]*\) \{1,\}/\1 /p"
+}
+source_key='HKLM\SYSTEM\CurrentControlSet\Services\EventLog\Application\Tarnivox Backup'
+uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\TarnivoxBackup'
+program_path='C:\Program Files\Velqor\Tarnivox Backup\TarnivoxBackup.exe'
+[ "$(reg_value "$source_key" EventMessageFile)" = "REG_EXPAND_SZ $program_path" ] ||
+  fail "the event source's EventMessageFile is '$(reg_value "$source_key" EventMessageFile)', not the program"
+[ "$(reg_value "$source_key" TypesSupported)" = "REG_DWORD 0x7" ] ||
+  fail "the event source's TypesSupported is '$(reg_value "$source_key" TypesSupported)', not 7"
+size=$(reg_value "$uninstall_key" EstimatedSize)
+kib=$(( $(du -sk "$installed" | cut -f1) ))
+[[ $size =~ ^REG_DWORD\ 0x([0-9a-f]+)$ ]] || fail "no EstimatedSize DWORD in the uninstall entry: '$size'"
+estimated=$((16#${BASH_REMATCH[1]}))
+((estimated > kib / 2 && estimated < kib * 2)) || fail "EstimatedSize $estimated KiB, but the folder holds $kib KiB"
+for name in DisplayName DisplayVersion Publisher InstallLocation UninstallString; do
+  [ -n "$(reg_value "$uninstall_key" "$name")" ] || fail "no $name in the uninstall entry"
+done
+[ "$(reg_value "$uninstall_key" DisplayVersion)" = "REG_SZ $version" ] || fail "DisplayVersion is not $version"
 
 echo "--- unattended backup with the installed program"
 # One channel, so that the log's lines come in one order: the walk goes day
@@ -176,6 +259,8 @@ uninstall() {
   [ ! -e "$installed/Uninstall.exe" ] || fail "the uninstaller is still there"
   [ ! -e "$installed" ] || fail "the program's folder is still there"
   [ ! -e "$shortcut" ] || fail "the Start-menu entry is still there"
+  [ ! -e "$readme_shortcut" ] || fail "the read-me's Start-menu entry is still there"
+  ! grep -qi 'EventLog\\\\Application\\\\Tarnivox Backup\]' "$prefix/system.reg" || fail "the event source is still registered"
   ! grep -q 'Uninstall\\\\TarnivoxBackup\]' "$prefix/system.reg" || fail "still listed among the installed programs"
 }
 
@@ -192,4 +277,5 @@ uninstall /S /RemoveSettings
 ! grep -qF "$settings_entry" "$prefix/user.reg" || fail "/RemoveSettings left the settings"
 grep -qF "[${neighbour//\\/\\\\}]" "$prefix/user.reg" || fail "/RemoveSettings removed more than the program's own key"
 
+rm -rf "$unpacked"
 echo "Windows release: installs, runs and uninstalls under Wine ($((SECONDS - started)) s)"

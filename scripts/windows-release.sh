@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Windows release: TarnivoxBackup.exe cross-built for 64-bit Windows
 # (static, needing no DLL beyond the system's), a zip holding it with its
-# read-me in one folder, and an installer made with NSIS. Everything lands in
+# read-me and the example nightly task in one folder, and an installer made
+# with NSIS that installs the same three files. Everything lands in
 # build/windows-release/dist.
 #
 # Usage: scripts/windows-release.sh [<build folder>]
@@ -13,7 +14,7 @@
 # alike, which spares the test run a second cross build of the program.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh nsis zip
+scripts/setup.sh nsis zip imagemagick librsvg2-bin
 
 if (($#)); then
   build=${1%/}
@@ -48,21 +49,37 @@ for dll in $needed; do
   fi
 done
 
-# The zip unpacks into one folder of its own, the program with its read-me,
-# rather than strewing both into wherever it is unpacked. The read-me gets
-# Windows line ends, which every editor there shows as lines.
+# The zip unpacks into one folder of its own, the program with its read-me
+# and the example task, rather than strewing them into wherever it is
+# unpacked. The read-me gets Windows line ends, which every editor there
+# shows as lines; the task is UTF-16 with a byte-order mark, as the Task
+# Scheduler writes its own exports, so that schtasks reads it on every
+# Windows.
 folder=TarnivoxBackup-$version
 stage=$build/release-zip
-rm -rf "$stage"
-mkdir -p "$stage/$folder"
-cp "$dist/TarnivoxBackup.exe" "$stage/$folder/"
-sed -e "s/@VERSION@/$version/g" -e 's/\r*$/\r/' packaging/windows/README.txt >"$stage/$folder/README.txt"
+files=$build/release-files
+rm -rf "$stage" "$files"
+mkdir -p "$stage/$folder" "$files"
+sed -e "s/@VERSION@/$version/g" -e 's/\r*$/\r/' packaging/windows/README.txt >"$files/README.txt"
+{
+  printf '\xff\xfe'
+  sed -e '1s/encoding="UTF-8"/encoding="UTF-16"/' -e 's/\r*$/\r/' packaging/windows/TarnivoxBackup-task.xml |
+    iconv -f UTF-8 -t UTF-16LE
+} >"$files/TarnivoxBackup-task.xml"
+# The welcome and finish pages' picture: the program's icon, drawn from its
+# drawing, on white, at the size those pages show (164 x 314).
+rsvg-convert -w 128 -h 128 packaging/linux/org.tarnivox.Backup.svg -o "$files/icon.png"
+convert -size 164x314 xc:white "$files/icon.png" -gravity north -geometry +0+48 -composite \
+  -type TrueColor BMP3:"$files/wizard.bmp"
+cp "$dist/TarnivoxBackup.exe" "$files/README.txt" "$files/TarnivoxBackup-task.xml" "$stage/$folder/"
 mkdir -p "$stage/$folder/alerts" && cp packaging/alerts/*.yml "$stage/$folder/alerts/"
 (cd "$stage" && zip -q -X -r "$folder-win64.zip" "$folder")
 mv "$stage/$folder-win64.zip" "$dist/"
 rm -rf "$stage"
-makensis -V2 -DVERSION="$version" -DPROGRAM="$PWD/$dist/TarnivoxBackup.exe" \
+makensis -V2 -DVERSION="$version" -DPROGRAM="$PWD/$dist/TarnivoxBackup.exe" -DREADME="$PWD/$files/README.txt" \
+  -DTASK="$PWD/$files/TarnivoxBackup-task.xml" -DWIZARD="$PWD/$files/wizard.bmp" \
   -DOUTFILE="$PWD/$dist/TarnivoxBackup-$version-setup.exe" packaging/windows/TarnivoxBackup.nsi
+rm -rf "$files"
 
 echo "Windows release $version in $dist:"
 ls -l "$dist"

@@ -8,6 +8,9 @@
 ; Built by scripts/windows-release.sh, which passes
 ;   VERSION  the project's four-part version (1.2.3.4)
 ;   PROGRAM  the path of TarnivoxBackup.exe
+;   README   the read-me as the zip holds it (Windows line ends, the version in)
+;   TASK     the example nightly task for the Task Scheduler
+;   WIZARD   the picture of the welcome and finish pages (164 x 314 BMP)
 ;   OUTFILE  the installer to write
 
 Unicode true
@@ -27,6 +30,9 @@ SetCompressor /SOLID lzma
 ; HKEY_CURRENT_USER.
 !define VENDOR_KEY "Software\${COMPANY}"
 !define SETTINGS_KEY "${VENDOR_KEY}\${PRODUCT}"
+; The program's event source: Event Viewer finds each event ID's message in
+; the program's own message table through EventMessageFile.
+!define EVENT_SOURCE_KEY "SYSTEM\CurrentControlSet\Services\EventLog\Application\${PRODUCT}"
 
 Name "${PRODUCT}"
 OutFile "${OUTFILE}"
@@ -38,6 +44,12 @@ ShowInstDetails nevershow
 ShowUninstDetails nevershow
 ; Without it the line under every page names the tool that made the installer.
 BrandingText "${PRODUCT} ${VERSION}"
+; Each page's own caption is a blank, which the window's title would end
+; with: every page puts the whole title back.
+!define SETUP_CAPTION "${PRODUCT} Setup"
+!define UNINSTALL_CAPTION "${PRODUCT} Uninstall"
+Caption "${SETUP_CAPTION}"
+UninstallCaption "${UNINSTALL_CAPTION}"
 
 VIProductVersion "${VERSION}"
 VIFileVersion "${VERSION}"
@@ -51,14 +63,25 @@ VIAddVersionKey /LANG=1033 "LegalCopyright" "Copyright (C) 2026 ${COMPANY}"
 ; makensis works in this folder: the icon is found beside the script.
 !define MUI_ICON "TarnivoxBackup.ico"
 !define MUI_UNICON "TarnivoxBackup.ico"
+; The program's own picture on the welcome and finish pages, not the tool's.
+!define MUI_WELCOMEFINISHPAGE_BITMAP "${WIZARD}"
+!define MUI_UNWELCOMEFINISHPAGE_BITMAP "${WIZARD}"
+!define MUI_PAGE_CUSTOMFUNCTION_SHOW SetupCaption
 !insertmacro MUI_PAGE_DIRECTORY
+!define MUI_PAGE_CUSTOMFUNCTION_SHOW SetupCaption
 !insertmacro MUI_PAGE_INSTFILES
 ; A silent install (/S) shows no page, so it starts nothing.
 !define MUI_FINISHPAGE_RUN
 !define MUI_FINISHPAGE_RUN_TEXT "Start ${PRODUCT}"
 !define MUI_FINISHPAGE_RUN_FUNCTION StartProgram
+!define MUI_FINISHPAGE_SHOWREADME "$INSTDIR\README.txt"
+!define MUI_FINISHPAGE_SHOWREADME_TEXT "Show the read-me (the nightly task, the event IDs)"
+!define MUI_FINISHPAGE_SHOWREADME_NOTCHECKED
+!define MUI_PAGE_CUSTOMFUNCTION_SHOW SetupCaption
 !insertmacro MUI_PAGE_FINISH
+!define MUI_PAGE_CUSTOMFUNCTION_SHOW un.UninstallCaption
 !insertmacro MUI_UNPAGE_CONFIRM
+!define MUI_PAGE_CUSTOMFUNCTION_SHOW un.UninstallCaption
 !insertmacro MUI_UNPAGE_INSTFILES
 !insertmacro MUI_LANGUAGE "English"
 
@@ -66,6 +89,14 @@ Function .onInit
   ; Per machine: the Start-menu entry goes to every user's menu.
   SetShellVarContext all
   SetRegView 64
+FunctionEnd
+
+Function SetupCaption
+  SendMessage $HWNDPARENT ${WM_SETTEXT} 0 "STR:${SETUP_CAPTION}"
+FunctionEnd
+
+Function un.UninstallCaption
+  SendMessage $HWNDPARENT ${WM_SETTEXT} 0 "STR:${UNINSTALL_CAPTION}"
 FunctionEnd
 
 ; The installer runs elevated, and a program it started would too, writing
@@ -96,8 +127,15 @@ FunctionEnd
 Section "Tarnivox Backup"
   SetOutPath "$INSTDIR"
   File "/oname=TarnivoxBackup.exe" "${PROGRAM}"
+  File "/oname=README.txt" "${README}"
+  File "/oname=TarnivoxBackup-task.xml" "${TASK}"
   WriteUninstaller "$INSTDIR\Uninstall.exe"
   CreateShortcut "$SMPROGRAMS\${PRODUCT}.lnk" "$INSTDIR\TarnivoxBackup.exe"
+  CreateShortcut "$SMPROGRAMS\${PRODUCT} Read-me.lnk" "$INSTDIR\README.txt"
+
+  WriteRegExpandStr HKLM "${EVENT_SOURCE_KEY}" "EventMessageFile" "$INSTDIR\TarnivoxBackup.exe"
+  ; Error, warning and information.
+  WriteRegDWORD HKLM "${EVENT_SOURCE_KEY}" "TypesSupported" 7
 
   WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "${PRODUCT}"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
@@ -108,6 +146,10 @@ Section "Tarnivox Backup"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\Uninstall.exe" /S'
   WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoModify" 1
   WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoRepair" 1
+  ; In KiB, as Settings > Apps shows it.
+  ${GetSize} "$INSTDIR" "/S=0K" $0 $1 $2
+  IntFmt $0 "0x%08X" $0
+  WriteRegDWORD HKLM "${UNINSTALL_KEY}" "EstimatedSize" "$0"
 SectionEnd
 
 Section "Uninstall"
@@ -126,10 +168,14 @@ Section "Uninstall"
   ${EndIf}
 
   Delete "$SMPROGRAMS\${PRODUCT}.lnk"
+  Delete "$SMPROGRAMS\${PRODUCT} Read-me.lnk"
   Delete "$INSTDIR\TarnivoxBackup.exe"
+  Delete "$INSTDIR\README.txt"
+  Delete "$INSTDIR\TarnivoxBackup-task.xml"
   Delete "$INSTDIR\Uninstall.exe"
   RMDir "$INSTDIR"
   RMDir "$PROGRAMFILES64\Velqor"
   DeleteRegKey HKLM "${UNINSTALL_KEY}"
+  DeleteRegKey HKLM "${EVENT_SOURCE_KEY}"
   ; Other users' settings (their HKEY_CURRENT_USER) are theirs and stay.
 SectionEnd

@@ -36,6 +36,6 @@ double SteadySeconds();
 long UtcOffsetAt(std::time_t instant);
 
 // One entry in the system's log; failures are silent.
-void SendToSystemLog(TSystemLogLevel level, std::u16string_view text);
+void SendToSystemLog(TSystemLogEvent event, TSystemLogLevel level, std::u16string_view text);
 
 }  // namespace platform::os

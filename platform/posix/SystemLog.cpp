@@ -22,10 +22,20 @@ int Priority(TSystemLogLevel level) {
 
 }  // namespace
 
-void SendToSystemLog(TSystemLogLevel level, std::u16string_view text) {
+// The kind shows only as its level: syslog has no event IDs, and a line's
+// text says what happened. An entry of several lines becomes one, as a
+// syslog daemon would otherwise show its line feeds as escapes.
+void SendToSystemLog(TSystemLogEvent, TSystemLogLevel level, std::u16string_view text) {
   // The program's own name as the tag, whatever the executable was called;
   // the process id tells two overlapping runs apart.
-  const std::string line = ToNative(text);
+  std::u16string joined;
+  for (const char16_t c : text) {
+    if (c == u'\n')
+      joined += u"; ";
+    else
+      joined += c;
+  }
+  const std::string line = ToNative(joined);
   ::openlog("TarnivoxBackup", LOG_PID, LOG_USER);
   ::syslog(Priority(level), "%s", line.c_str());
   ::closelog();

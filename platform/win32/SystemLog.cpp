@@ -20,19 +20,21 @@ WORD EventType(TSystemLogLevel level) {
   return EVENTLOG_ERROR_TYPE;
 }
 
-// One event id for every entry: the text is the whole message. No message
-// file is registered for the source, so the event viewer shows the text
-// after its note that the description was not found.
-constexpr DWORD kEventId = 1;
-
 }  // namespace
 
-void SendToSystemLog(TSystemLogLevel level, std::u16string_view text) {
+// The kind is the event ID, whose message in the program's table (the
+// source's EventMessageFile, registered by the installer) puts the text in.
+void SendToSystemLog(TSystemLogEvent event, TSystemLogLevel level, std::u16string_view text) {
   const HANDLE source = ::RegisterEventSourceW(nullptr, L"Tarnivox Backup");
   if (source == nullptr) return;
-  const std::u16string message(text);
+  // Event Viewer shows a line feed as a new line only after a carriage return.
+  std::u16string message;
+  for (const char16_t c : text) {
+    if (c == u'\n' && (message.empty() || message.back() != u'\r')) message += u'\r';
+    message += c;
+  }
   const wchar_t* strings[] = {Wide(message)};
-  ::ReportEventW(source, EventType(level), 0, kEventId, nullptr, 1, 0, strings, nullptr);
+  ::ReportEventW(source, EventType(level), 0, static_cast<DWORD>(event), nullptr, 1, 0, strings, nullptr);
   ::DeregisterEventSource(source);
 }
 
