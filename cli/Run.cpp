@@ -4,12 +4,14 @@
 #include <stop_token>
 
 #include "cli/Streams.h"
+#include "engine/RunEvent.h"
 #include "platform/DateTime.h"
 #include "platform/Exception.h"
 #include "platform/FileSystem.h"
 #include "platform/Path.h"
 #include "platform/ProcessPriority.h"
 #include "platform/StopSignals.h"
+#include "platform/SystemLog.h"
 #include "platform/Text.h"
 #include "settings/Settings.h"
 
@@ -78,20 +80,22 @@ int RunUnattended(const TUnattendedRun& run) {
 
   engine::TBackupRequest request = run.Request;
   if (const auto lockWait = settings::StoredLockWait()) request.Limits.LockWait = *lockWait;
+  engine::TBackupResult result;
   const std::optional<std::u16string> logFile = LogFileName(run.LogText);
   if (!logFile) {
     messages.Show(u"Cannot create log file path!");
-    verdict = {2,
-               u"not run: cannot create the log file's folder " + platform::ExtractFolderPart(run.LogText)};
+    result.Outcome = engine::TRunOutcome::kNotRun;
+    result.NotRunReason = u"cannot create the log file's folder " + platform::ExtractFolderPart(run.LogText);
+    verdict = {2, u"not run: " + result.NotRunReason};
   } else {
     request.LogFileName = *logFile;
     TNoticeObserver observer;
     if (!run.ArgumentError.empty()) {
-      verdict = VerdictOf(engine::RefuseBackup(request, run.ArgumentError, observer));
+      result = engine::RefuseBackup(request, run.ArgumentError, observer);
+      verdict = VerdictOf(result);
     } else {
       std::stop_source stop;
       messages.SetOpenRunLog(request.LogFileName);
-      engine::TBackupResult result;
       {
         const platform::TStopSignals signals(stop);
         result = engine::RunBackup(request, observer, stop.get_token());
@@ -100,6 +104,11 @@ int RunUnattended(const TUnattendedRun& run) {
       verdict = VerdictOf(result);
     }
   }
+  // So that an administrator who watches the system's log sees every night
+  // that went wrong, and, where a monitor watches (/ExitCode, /Metrics),
+  // every night that ran.
+  if (const auto event = engine::EndOfRunEvent(request, result, run.ExitCode))
+    platform::WriteSystemLog(event->Event, event->Text);
   // Paths in it are shown as the run log shows them, each on its one line.
   if (run.ExitCode) ToStandardOutput(engine::LogName(verdict.Summary));
   SaveFields(run, messages);

@@ -53,6 +53,13 @@ class CliRunTest : public testing::Test {
     fs::remove_all(folder_, ignored);
   }
 
+  // The entry a run that did not run leaves at its end, after the notices.
+  static Entry NotRunEntry(const std::u16string& source, const std::u16string& destination,
+                           const std::u16string& reason) {
+    return {platform::TSystemLogLevel::kError,
+            u"Source: " + source + u"\nDestination: " + destination + u"\n" + reason};
+  }
+
   std::u16string Path(const std::u16string& relative) const {
     return (folder_ / fs::path(relative).make_preferred()).u16string();
   }
@@ -129,14 +136,16 @@ TEST_F(CliRunTest, WithoutExitCodeTheStatusIsZeroAndStdoutEmpty) {
 
 TEST_F(CliRunTest, UncreatableLogFolderTellsStandardErrorAndTheSystemLog) {
   WriteFile(u"blocker");
-  const TRun run =
-      Run({MakeSourceTree(), Path(u"dst"), u"/Log:" + Path(u"blocker/logs/run.log"), u"/ExitCode"});
+  const std::u16string source = MakeSourceTree();
+  const TRun run = Run({source, Path(u"dst"), u"/Log:" + Path(u"blocker/logs/run.log"), u"/ExitCode"});
   EXPECT_EQ(run.Status, 2);
   EXPECT_EQ(run.Err, "Tarnivox Backup: Cannot create log file path!\n");
   EXPECT_EQ(run.Out, "Tarnivox Backup: not run: cannot create the log file's folder " +
                          platform::ToNative(Path(u"blocker/logs/")) + "\n");
-  EXPECT_EQ(systemLog,
-            (std::vector<Entry>{{platform::TSystemLogLevel::kWarning, u"Cannot create log file path!"}}));
+  EXPECT_EQ(systemLog, (std::vector<Entry>{
+                           {platform::TSystemLogLevel::kWarning, u"Cannot create log file path!"},
+                           NotRunEntry(source, Path(u"dst"),
+                                       u"cannot create the log file's folder " + Path(u"blocker/logs/"))}));
   EXPECT_FALSE(fs::exists(fs::path(Path(u"dst"))));
 }
 
@@ -144,7 +153,8 @@ TEST_F(CliRunTest, RunThatCannotRunSaysWhyOnStandardErrorAndInTheSystemLog) {
   const TRun run = Run({Path(u"unplugged"), Path(u"dst"), u"/Log:" + Path(u"run.log")});
   const std::u16string reason = u"Source folder not found: " + Path(u"unplugged");
   EXPECT_EQ(run.Err, "Tarnivox Backup: " + platform::ToNative(reason) + "\n");
-  EXPECT_EQ(systemLog, (std::vector<Entry>{{platform::TSystemLogLevel::kError, reason}}));
+  EXPECT_EQ(systemLog, (std::vector<Entry>{{platform::TSystemLogLevel::kError, reason},
+                                           NotRunEntry(Path(u"unplugged"), Path(u"dst"), reason)}));
   EXPECT_NE(Read(Path(u"run.log")).find(platform::ToNative(reason) + "\r\n"), std::string::npos);
 }
 
@@ -175,7 +185,8 @@ TEST_F(CliRunTest, ArgumentThatCannotBeUsedReplacesTheLogAndRunsNothing) {
     EXPECT_EQ(run.Status, 2);
     EXPECT_EQ(run.Out, "Tarnivox Backup: not run: " + platform::ToNative(row.Reason) + "\n");
     EXPECT_EQ(run.Err, "Tarnivox Backup: " + platform::ToNative(row.Reason) + "\n");
-    EXPECT_EQ(systemLog, (std::vector<Entry>{{platform::TSystemLogLevel::kError, row.Reason}}));
+    EXPECT_EQ(systemLog, (std::vector<Entry>{{platform::TSystemLogLevel::kError, row.Reason},
+                                             NotRunEntry(row.Arguments[0], row.Arguments[1], row.Reason)}));
     const std::string log = Read(Path(u"run.log"));
     EXPECT_EQ(log.find("last night"), std::string::npos);
     EXPECT_NE(log.find(platform::ToNative(row.Reason) + "\r\n"), std::string::npos) << log;
