@@ -176,7 +176,7 @@ bool TBackupRun::VerifyCopy(const std::u16string& source, const std::u16string& 
   // has a newer copy coming, not a bad one.
   if (!platform::GetFileInfo(copy, copyInfo) || !platform::GetFileInfo(source, sourceAfter) ||
       !SameFile(sourceInfo, copyInfo) || !SameFile(sourceInfo, sourceAfter)) {
-    log_.Write(u"Not verified, changed since copied: " + LogName(source), TLogLine::kTimed);
+    log_.Write(u"Not verified, its copy is not up to date: " + LogName(source), TLogLine::kTimed);
     return false;
   }
   platform::TSha256Digest copyDigest{};
