@@ -22,7 +22,6 @@ std::u16string HelpText() {
       blanks(20) + u"/Report:file   write a report of each channel's days (JSON)",
       blanks(20) + u"/Metrics:file   write the outcome for monitoring (Prometheus)",
       blanks(20) + u"/NoCreate      never create the destination folder: it must exist",
-      blanks(20) + u"/Verify          read every copy back and keep checksum lists",
       // One blank line before the notice, not two, so that the switches and
       // the notice fit the help window's box.
       u"",
