@@ -58,6 +58,7 @@ tarnivox_install_man_page(tarnivox-backup.1 cli)
 install(FILES ${TARNIVOX_PACKAGING_DIR}/tarnivox-backup.service ${TARNIVOX_PACKAGING_DIR}/tarnivox-backup.timer
               ${TARNIVOX_PACKAGING_DIR}/tarnivox-backup.cron
         DESTINATION ${TARNIVOX_CLI_DOC_DIR}/examples COMPONENT cli)
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/packaging/alerts/ DESTINATION ${TARNIVOX_CLI_DOC_DIR}/examples/alerts COMPONENT cli)
 # What /Report writes, for whoever reads the reports.
 install(FILES ${CMAKE_SOURCE_DIR}/docs/report.schema.json DESTINATION ${TARNIVOX_CLI_DOC_DIR} COMPONENT cli)
 

@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "engine/BackupRun.h"
+#include "engine/ReportPage.h"
 #include "engine/RunReport.h"
 #include "platform/FileSystem.h"
 #include "platform/SmallFile.h"
@@ -52,7 +53,9 @@ void TBackupRun::WriteRunOutputs(double durationSeconds) {
   // be written show there anyway, as a last run that grows old.
   if (!request_.ReportFileName.empty()) {
     facts.Outcome = Outcome();
-    WriteRunOutput(request_.ReportFileName, ReportJson(facts), u"Report");
+    WriteRunOutput(request_.ReportFileName,
+                   IsReportPageName(request_.ReportFileName) ? ReportPage(facts) : ReportJson(facts),
+                   u"Report");
   }
   if (!request_.MetricsFileName.empty()) {
     if (request_.Preview) {

@@ -17,8 +17,6 @@ namespace {
 
 using TJson = nlohmann::ordered_json;
 
-constexpr int kReportVersion = 1;
-
 std::string Utf8(std::u16string_view text) { return platform::ToNative(text); }
 
 std::string Day(platform::TDateTime day) { return Utf8(DayText(day)); }

@@ -15,6 +15,10 @@
 
 namespace engine {
 
+// The report's version (docs/report.schema.json): raised only when a field
+// changes meaning or goes, so that a reader knows what it cannot read.
+inline constexpr int kReportVersion = 1;
+
 // "completed", "completed with errors", "cancelled", "not run".
 std::u16string_view OutcomeText(TRunOutcome outcome);
 

@@ -57,6 +57,7 @@ rm -rf "$stage"
 mkdir -p "$stage/$folder"
 cp "$dist/TarnivoxBackup.exe" "$stage/$folder/"
 sed -e "s/@VERSION@/$version/g" -e 's/\r*$/\r/' packaging/windows/README.txt >"$stage/$folder/README.txt"
+mkdir -p "$stage/$folder/alerts" && cp packaging/alerts/*.yml "$stage/$folder/alerts/"
 (cd "$stage" && zip -q -X -r "$folder-win64.zip" "$folder")
 mv "$stage/$folder-win64.zip" "$dist/"
 rm -rf "$stage"
