@@ -35,6 +35,7 @@ TUnattendedRun UnattendedRun(const TArguments& arguments, platform::TDateTime to
   request.CatchUp = HasFlag(arguments, u"CatchUp");
   request.Preview = HasFlag(arguments, u"List");
   request.NoCreate = HasFlag(arguments, u"NoCreate");
+  request.Verify = HasFlag(arguments, u"Verify");
   run.Background = HasFlag(arguments, u"Background");
   if (run.Background) request.Pacing = engine::TPacing::kBackground;
   run.ExitCode = HasFlag(arguments, u"ExitCode");

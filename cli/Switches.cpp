@@ -10,7 +10,7 @@ namespace {
 // Every switch the program knows, whichever layer reads it.
 constexpr std::u16string_view kOwnSwitches[] = {
     u"Maxage",  u"Log",      u"Background", u"CatchUp", u"List", u"ExitCode", u"Report",
-    u"Metrics", u"NoCreate", u"?",          u"Help",    u"mg",   u"dt",
+    u"Metrics", u"NoCreate", u"Verify",     u"?",       u"Help", u"mg",       u"dt",
 };
 
 }  // namespace

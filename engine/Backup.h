@@ -59,6 +59,11 @@ struct TBackupRequest {
   std::u16string ReportFileName;
   std::u16string MetricsFileName;
   TRunLimits Limits;
+  // Read every copy of a day folder back from the disk once it is there and
+  // compare it with its source; keep a checksum list per day folder, and
+  // check the copies against it once the source day folder is gone
+  // (Verify.cpp).
+  bool Verify = false;
 };
 
 enum class TRunOutcome { kCompleted, kCompletedWithErrors, kCancelled, kNotRun };
@@ -80,6 +85,13 @@ struct TBackupResult {
   std::int64_t BytesCopied = 0;
   std::int32_t SourceFiles = 0;  // recordings looked at, XML files aside
   std::int64_t SourceBytes = 0;
+  // By /Verify (a preview: that would be read back). Each differed, corrupt
+  // or missing file counts as a file error as well, but for a copy that was
+  // copied again and then matched.
+  std::int32_t FilesVerified = 0;     // read back and found equal to their source or list
+  std::int32_t FilesDiffered = 0;     // differed from an unchanged source, and were copied again
+  std::int32_t FilesCorrupt = 0;      // no longer match their list, the source being gone
+  std::int32_t FilesMissing = 0;      // named by a list, gone from the destination
   platform::TDateTime StartedAt = 0;  // local time, as the log shows it
   platform::TDateTime CompletedAt = 0;
 };

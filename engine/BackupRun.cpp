@@ -166,6 +166,10 @@ TBackupResult TBackupRun::Result() const {
   result.BytesCopied = bytesCopied_;
   result.SourceFiles = sourceFiles_;
   result.SourceBytes = sourceBytes_;
+  result.FilesVerified = verify_.Verified;
+  result.FilesDiffered = verify_.Differed;
+  result.FilesCorrupt = verify_.Corrupt;
+  result.FilesMissing = verify_.Missing;
   result.StartedAt = startedAt_;
   result.CompletedAt = completedAt_;
   return result;
@@ -218,6 +222,11 @@ void TBackupRun::WriteSummary(platform::TDateTime started) {
   log_.Write(u"Files Skipped: " + platform::IntToStr(filesSkipped_));
   log_.Write(u"Dir. Errors:   " + platform::IntToStr(dirErrors_));
   log_.Write(u"File Errors:   " + platform::IntToStr(fileErrors_));
+  if (request_.Verify) {
+    log_.Write(u"Verified:      " + platform::IntToStr(verify_.Verified) + u", differed and copied again: " +
+               platform::IntToStr(verify_.Differed) + u", corrupt: " + platform::IntToStr(verify_.Corrupt) +
+               u", missing: " + platform::IntToStr(verify_.Missing));
+  }
   log_.Write(u"Elapsed time:  " + platform::FormatDateTime(u"hh:nn:ss", elapsed), TLogLine::kFlush);
 }
 

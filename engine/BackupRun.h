@@ -27,6 +27,7 @@ class TFolder;
 
 namespace engine {
 
+struct TChecksumList;
 class TFlushBehind;
 struct TLookAheadEntry;
 class TLookAheadCrew;
@@ -73,6 +74,27 @@ class TBackupRun {
   // takes its source's times.
   void FinishDestinationFolder(const std::u16string& sourceFolder, const std::u16string& path,
                                platform::TFolder& folder, bool anyTookPart);
+
+  // Verification (Verify.cpp), with /Verify. The walk notes the names of a
+  // day folder's entries that take part; once its copies are on the disk
+  // they are read back and compared with their sources, and the day's
+  // checksum list is written. A day whose source folder is gone is checked
+  // against its list instead.
+  void NoteVerifyName(const std::u16string& name) {
+    if (request_.Verify) verifyNames_.push_back(name);
+  }
+  void VerifyDayFolder(const std::u16string& channel, const std::u16string& day);
+  void VerifyAgainstList(const std::u16string& channel, const std::u16string& day);
+  // One copy against its source; whether it now matches, its digest then.
+  bool VerifyCopy(const std::u16string& source, const std::u16string& copy, const std::u16string& folder,
+                  std::string& digest);
+  std::u16string ChecksumListPath(const std::u16string& channel, const std::u16string& day) const;
+  // The day's list as it stands: false, logged and counted, when it exists
+  // and cannot be read; `found` tells whether there is one.
+  bool ReadChecksumList(const std::u16string& path, const std::u16string& channel, const std::u16string& day,
+                        TChecksumList& list, bool& found);
+  void WriteChecksumList(const std::u16string& path, const std::string& content, std::int32_t files);
+  void VerifyError(const std::u16string& line, int error);
 
   // Reporting (Progress.cpp).
   // Tells the observer statusText_, the newest status.
@@ -124,6 +146,8 @@ class TBackupRun {
   std::int32_t sourceFiles_ = 0;  // recordings looked at, XML files aside
   std::int64_t sourceBytes_ = 0;
   std::int32_t outputErrors_ = 0;  // the report or the metrics not written
+  TVerifyCounts verify_;
+  std::vector<std::u16string> verifyNames_;  // of the day folder being walked
   platform::TDateTime startedAt_ = 0;
   platform::TDateTime completedAt_ = 0;
   std::u16string notRunReason_;

@@ -53,10 +53,13 @@ void TBackupRun::CheckDayFolders(const std::u16string& sourcePath) {
       if (platform::DirectoryExists(dayFolder)) {
         const TRunCounts before = Counts();
         CopyFolder(folder + delimiter, day);
+        if (request_.Verify) VerifyDayFolder(folder.substr(root.size()), day);
         record_.AddDay(static_cast<std::size_t>(channel), {current, Counts() - before, partial, false});
-      } else if (current <= runDay_) {
+      } else {
+        // The recorder deleted it: the archive holds the only copy.
+        if (request_.Verify) VerifyAgainstList(folder.substr(root.size()), day);
         // A day still to come is not missing.
-        record_.AddMissing(static_cast<std::size_t>(channel), current);
+        if (current <= runDay_) record_.AddMissing(static_cast<std::size_t>(channel), current);
       }
     }
   }

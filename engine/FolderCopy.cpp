@@ -98,6 +98,7 @@ void TBackupRun::CopyFolder(const std::u16string& folderPath, const std::u16stri
       listed = !search.FindNext();
       if (!name) continue;
       anyTookPart = true;
+      NoteVerifyName(*name);
 
       if (!ahead) {
         // No copy can have been made before the first entry that is not XML,

@@ -45,6 +45,8 @@ void TBackupRun::WriteRunOutputs(double durationSeconds) {
   facts.Folders = destFolders_.Count();
   facts.Totals = Counts();
   facts.Record = &record_;
+  facts.Verify = request_.Verify;
+  facts.Verified = verify_;
 
   // The report first: the metrics are what a monitoring system watches, so
   // they must show a report that could not be written. Metrics that cannot

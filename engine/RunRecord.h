@@ -24,6 +24,14 @@ struct TRunCounts {
   TRunCounts operator-(const TRunCounts& before) const;
 };
 
+// What /Verify found, over the run (TBackupResult tells what each means).
+struct TVerifyCounts {
+  std::int32_t Verified = 0;
+  std::int32_t Differed = 0;
+  std::int32_t Corrupt = 0;
+  std::int32_t Missing = 0;
+};
+
 struct TDayRecord {
   platform::TDateTime Day = 0;
   TRunCounts Counts;

@@ -157,6 +157,12 @@ std::string ReportJson(const TRunFacts& facts) {
     totals["daysMissing"] = 0;
     totals["daysSmall"] = 0;
   }
+  if (facts.Verify) {
+    totals["filesVerified"] = facts.Verified.Verified;
+    totals["filesDiffered"] = facts.Verified.Differed;
+    totals["filesCorrupt"] = facts.Verified.Corrupt;
+    totals["filesMissing"] = facts.Verified.Missing;
+  }
   TJson report = {
       {"format", "Tarnivox Backup report"},
       {"version", kReportVersion},
@@ -204,6 +210,21 @@ std::string MetricsText(const TRunFacts& facts, std::optional<std::string_view> 
   out.Gauge("tarnivox_backup_folder_errors", "Folders the last run failed to make.",
             Number(totals.FolderErrors));
   out.Gauge("tarnivox_backup_bytes_copied", "Bytes the last run copied.", Number(totals.BytesCopied));
+  if (facts.Verify) {
+    const TVerifyCounts& verified = facts.Verified;
+    out.Gauge("tarnivox_backup_files_verified",
+              "Copies the last run read back from the disk and found equal to their source or checksum list.",
+              Number(verified.Verified));
+    out.Gauge("tarnivox_backup_files_differed",
+              "Copies the last run found different from their unchanged source, and copied again.",
+              Number(verified.Differed));
+    out.Gauge("tarnivox_backup_files_corrupt",
+              "Copies whose source is gone that the last run found no longer matching their checksum list.",
+              Number(verified.Corrupt));
+    out.Gauge("tarnivox_backup_files_missing",
+              "Files a checksum list names that the last run found gone from the destination.",
+              Number(verified.Missing));
+  }
   const std::int32_t missing = facts.Record != nullptr ? facts.Record->DaysMissing() : 0;
   const std::int32_t small = facts.Record != nullptr ? facts.Record->DaysSmall() : 0;
   out.Gauge("tarnivox_backup_missing_day_folders",

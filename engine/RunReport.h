@@ -40,6 +40,9 @@ struct TRunFacts {
   std::int32_t Folders = 0;  // the log's "Directories"
   TRunCounts Totals;
   const TRunRecord* Record = nullptr;
+  // Only a run with /Verify reports what it verified.
+  bool Verify = false;
+  TVerifyCounts Verified;
 };
 
 // The report, indented, UTF-8 (a name that is not valid UTF-8 shows U+FFFD

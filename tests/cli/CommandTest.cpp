@@ -62,14 +62,14 @@ TEST(ParseCommand, UnattendedRunDefaultsToTenDaysAndNoLog) {
   EXPECT_EQ(run.Request.Range.EndTimeText, u"235959");
   EXPECT_EQ(run.Request.Range.StartDate, platform::EncodeDate(2024, 3, 5));
   EXPECT_FALSE(run.ExitCode || run.Background || run.Request.CatchUp || run.Request.Preview ||
-               run.Request.NoCreate);
+               run.Request.NoCreate || run.Request.Verify);
   EXPECT_EQ(run.Request.Pacing, engine::TPacing::kFull);
 }
 
 TEST(ParseCommand, UnattendedRunTakesEverySwitch) {
   const cli::TUnattendedRun run =
       Parse({u"src", u"dst", u"/maxage", u"3", u"-log", u"b.log", u"/CatchUp", u"/List", u"/ExitCode",
-             u"/Background", u"/NoCreate", u"/Report:r.json", u"/Metrics", u"m.prom"})
+             u"/Background", u"/NoCreate", u"/Report:r.json", u"/Metrics", u"m.prom", u"-verify"})
           .Run;
   EXPECT_EQ(run.ArgumentError, u"");
   EXPECT_EQ(run.MaxAge, 3);
@@ -77,7 +77,7 @@ TEST(ParseCommand, UnattendedRunTakesEverySwitch) {
   EXPECT_EQ(run.LogText, u"b.log");
   EXPECT_EQ(run.Request.LogFileName, u"") << "resolved when the run starts";
   EXPECT_TRUE(run.Request.CatchUp && run.Request.Preview && run.Request.NoCreate && run.ExitCode &&
-              run.Background);
+              run.Background && run.Request.Verify);
   EXPECT_EQ(run.Request.Pacing, engine::TPacing::kBackground);
   EXPECT_EQ(run.Request.ReportFileName, u"r.json");
   EXPECT_EQ(run.Request.MetricsFileName, u"m.prom");

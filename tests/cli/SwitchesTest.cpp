@@ -78,7 +78,7 @@ INSTANTIATE_TEST_SUITE_P(Table, FindSwitchBesidePathsTest, testing::ValuesIn(kSl
 
 TEST(IsOwnSwitch, NamesInFullWithOrWithoutTheirValue) {
   for (const char16_t* own : {u"/CatchUp", u"-catchup", u"/Maxage:3", u"/Log:x.log", u"/EXITCODE", u"-?",
-                              u"/Background", u"/NoCreate", u"/Report:r.json"})
+                              u"/Background", u"/NoCreate", u"/Report:r.json", u"-VERIFY"})
     EXPECT_TRUE(cli::IsOwnSwitch(own)) << platform::ToNative(own);
   for (const char16_t* folder : {u"./CatchUp", u"CatchUp", u"/CatchUpX", u"-", u"", u"/Maxage3x"})
     EXPECT_FALSE(cli::IsOwnSwitch(folder)) << platform::ToNative(folder);

@@ -157,6 +157,7 @@ RunResult BackupFixture::Run(const JobSetup& setup) {
   request.CatchUp = setup.CatchUp;
   request.Preview = setup.Preview;
   request.NoCreate = setup.NoCreate;
+  request.Verify = setup.Verify;
   request.ReportFileName = setup.ReportFileName;
   request.MetricsFileName = setup.MetricsFileName;
   request.Limits = setup.Limits;

@@ -57,6 +57,7 @@ struct JobSetup {
   bool CatchUp = false;
   bool Preview = false;
   bool NoCreate = false;
+  bool Verify = false;
   std::u16string ReportFileName;
   std::u16string MetricsFileName;
   TRunLimits Limits;

@@ -214,4 +214,38 @@ TEST_F(RunReport, AnOutputThatCannotBeWrittenIsAnErrorNotALoss) {
   }
 }
 
+// With /Verify the totals and the metrics tell what was read back and what
+// rotted, so that monitoring sees it the night it is found; without it they
+// do not carry those counts at all.
+TEST_F(RunReport, VerifyCountsInTheTotalsAndTheMetrics) {
+  const platform::TFileTime time = LocalTime(2024, 12, 20, 10, 0, 0);
+  MakeFile(Source() / "Chan1" / "20241230" / "090000.wav", 400, time);
+  MakeFile(Source() / "Chan1" / "20241231" / "090000.wav", 400, time);
+  JobSetup job = ReportJob();
+  job.Verify = true;
+  Run(job);
+  fs::remove_all(Source() / "Chan1" / "20241230");
+  {
+    std::ofstream rot(Dest() / "Chan1" / "20241230" / "090000.wav",
+                      std::ios::in | std::ios::out | std::ios::binary);
+    rot.put('!');
+  }
+  const RunResult run = Run(job);
+  EXPECT_EQ(run.Outcome, TRunOutcome::kCompletedWithErrors);
+  const TJson totals = Report("verified")["totals"];
+  EXPECT_EQ(totals["filesVerified"], 1);
+  EXPECT_EQ(totals["filesDiffered"], 0);
+  EXPECT_EQ(totals["filesCorrupt"], 1);
+  EXPECT_EQ(totals["filesMissing"], 0);
+  EXPECT_EQ(totals["fileErrors"], 1);
+  EXPECT_EQ(Metric("tarnivox_backup_files_verified"), "1");
+  EXPECT_EQ(Metric("tarnivox_backup_files_differed"), "0");
+  EXPECT_EQ(Metric("tarnivox_backup_files_corrupt"), "1");
+  EXPECT_EQ(Metric("tarnivox_backup_files_missing"), "0");
+
+  Run(ReportJob());
+  EXPECT_FALSE(TJson::parse(ReadFile(ReportPath()))["totals"].contains("filesVerified"));
+  EXPECT_EQ(Metric("tarnivox_backup_files_verified"), "");
+}
+
 }  // namespace
