@@ -1,10 +1,12 @@
-// The program entry: the application, the main window and the help window,
-// and the event loop until the main window has closed. The exit status is
-// always 0, unless /ExitCode asks for a verdict.
+// The program entry: with two or more arguments the unattended command line,
+// which starts no toolkit whatever the display; otherwise the application,
+// the main window and the help window, and the event loop until the main
+// window has closed. Where no window can be shown, the help and the version
+// are printed and the program ends. The exit status is always 0, unless
+// /ExitCode asks for a verdict.
 
 #include <QApplication>
 
-#include <clocale>
 #include <cstdlib>
 #include <exception>
 #include <memory>
@@ -12,11 +14,11 @@
 #include <string>
 #include <vector>
 
+#include "cli/Main.h"
 #include "platform/Text.h"
 #include "platform/Thread.h"
 #include "ui/Dialogs.h"
 #include "ui/FmMain.h"
-#include "ui/HeadlessWindow.h"
 #include "ui/qt/FmHelp.h"
 #include "ui/qt/MainWindow.h"
 #include "ui/qt/ScreenPresenter.h"
@@ -106,55 +108,27 @@ bool IsSet(const char* variable) {
 }
 
 // Where no display is named and no toolkit platform chosen, the window could
-// only be drawn into memory: the run goes without the toolkit. An argument
-// that begins with "-" may be one of the toolkit's own options, which only
-// the toolkit takes out of the command line, so it keeps the toolkit.
-bool RunsWithoutToolkit(int argc, char** argv) {
-  if (IsSet("QT_QPA_PLATFORM") || IsSet("DISPLAY") || IsSet("WAYLAND_DISPLAY")) return false;
-  for (int i = 1; i < argc; ++i)
-    if (argv[i][0] == '-') return false;
-  return true;
-}
-
-int RunWithoutToolkit(int argc, char** argv) {
-  // The toolkit takes the user's locale at its start; so does this run, so
-  // that the system's texts in the log read the same with a display or
-  // without.
-  std::setlocale(LC_ALL, "");
-  ui::SetHeadless(true);
-  int status = 0;
-  try {
-    ui::THeadlessWindow window;
-    ui::FrmMain = &window.Frm();
-    ui::FrmMain->SetArguments(Arguments(argc, argv));
-    window.Run();
-    platform::TThread::WaitForFreedThreads(10000);
-    status = ui::FrmMain->ExitCode();
-    ui::FrmMain = nullptr;
-  } catch (...) {
-    ui::ShowCurrentException();
-  }
-  return status;
-}
+// only be drawn into memory, where nobody can use it.
+bool NoDisplayNamed() { return !IsSet("QT_QPA_PLATFORM") && !IsSet("DISPLAY") && !IsSet("WAYLAND_DISPLAY"); }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (RunsWithoutToolkit(argc, argv)) return RunWithoutToolkit(argc, argv);
+  if (argc > 2 || NoDisplayNamed()) return cli::Main(Arguments(argc, argv), cli::TProgram::kWindow);
 
   qputenv("QT_QPA_PLATFORM", ui::qt::PlatformsToTry());
   qtDefaultHandler = qInstallMessageHandler(HoldQtNotes);
 
   TApplication application(argc, argv);
-  const bool headless = !ui::qt::ShowsWindows(QGuiApplication::platformName());
-  if (headless) {
+  if (!ui::qt::ShowsWindows(QGuiApplication::platformName())) {
+    // A display that could not be opened: nobody would see the window.
     qInstallMessageHandler(QuietQtNotes);
     DropHeldNotes();
-  } else {
-    qInstallMessageHandler(qtDefaultHandler);
-    ShowHeldNotes();
+    // Qt has taken its own options out of argv by now.
+    return cli::Main(Arguments(argc, argv), cli::TProgram::kWindow);
   }
-  ui::SetHeadless(headless);
+  qInstallMessageHandler(qtDefaultHandler);
+  ShowHeldNotes();
   ui::qt::TScreenPresenter screen;
   ui::SetScreenPresenter(&screen);
   int status = 0;  // as specified, unless /ExitCode asks for a verdict
@@ -166,8 +140,6 @@ int main(int argc, char** argv) {
     ui::qt::FrmHelp = new ui::qt::TFrmHelp(window.get());  // owned by the main window
     window->show();
     QApplication::exec();
-    // A job that has just ended may still be freeing itself on its worker.
-    platform::TThread::WaitForFreedThreads(10000);
     status = ui::FrmMain->ExitCode();
     ui::qt::FrmHelp = nullptr;
     ui::FrmMain = nullptr;

@@ -85,23 +85,15 @@ class TThread {
 
   void Start();  // starts a thread created suspended
   // Joins; on the main thread it keeps running waiting calls meanwhile, so a
-  // worker blocked in Synchronize can finish. Not for threads that free
-  // themselves.
+  // worker blocked in Synchronize can finish. The owner joins: nothing frees
+  // itself.
   void WaitFor();
 
-  // After Execute: OnTerminate runs on the main thread (the worker waits);
-  // then, with FreeOnTerminate, the object deletes itself on the worker.
-  // FreeOnTerminate is read by Start: set it before.
-  bool FreeOnTerminate = false;
+  // After Execute: OnTerminate runs on the main thread (the worker waits).
   TNotifyEvent OnTerminate;
 
   // What escaped Execute, if anything.
   std::exception_ptr FatalException() const { return fatal_; }
-
-  // Waits until every started self-freeing thread has deleted itself, for at
-  // most timeoutMs; true when none is left. Lets a host end cleanly. On the
-  // main thread it runs waiting calls meanwhile, OnTerminate among them.
-  static bool WaitForFreedThreads(int timeoutMs);
 
  protected:
   virtual void Execute() = 0;

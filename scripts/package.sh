@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Builds the Debian package: installs what it needs (only what is missing),
+# Builds the Debian packages: installs what it needs (only what is missing),
 # makes a Release build with Debian's hardening flags in build/package, packs
-# it with CPack, checks it with lintian, and prints the package's path last.
+# it with CPack into the command line's package (tarnivox-backup-cli) and the
+# window's (tarnivox-backup), checks both with lintian, and prints their paths
+# last, the command line's first.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 repo=$(pwd)
@@ -28,10 +30,19 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTARNIVOX_TESTS=OFF 
 cmake --build "$build" -j2
 rm -f "$build"/*.deb
 (cd "$build" && cpack -G DEB)
-deb=$(echo "$build"/*.deb)
+debs=()
+for package in tarnivox-backup-cli tarnivox-backup; do
+  deb=$(echo "$build/${package}_"*.deb)
+  [ -f "$deb" ] || {
+    echo "CPack made no package $package in $build" >&2
+    exit 1
+  }
+  debs+=("$deb")
+done
 
 echo "=== lintian (silent when it has nothing to report) ==="
-# Its note about running as root is left out: a build machine's script runs
-# so, and the checks are the same.
-lintian --fail-on error --display-info "$deb" 2>&1 | { grep -v 'running with root privileges' || true; }
-echo "$deb"
+# Both at once, so that lintian also sees them as the one source's packages.
+# A warning fails the build as an error does. Its note about running as root
+# is left out: a build machine's script runs so, and the checks are the same.
+lintian --fail-on error,warning --display-info "${debs[@]}" 2>&1 | { grep -v 'running with root privileges' || true; }
+printf '%s\n' "${debs[@]}"

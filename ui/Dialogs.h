@@ -3,8 +3,8 @@
 // replaceable presenter: message boxes, the application's error box, the
 // folder browser, the modal help window, the beep and the debug output.
 // Each front end installs the presenter of its screen; tests install one that
-// records and answers; a run without a display gets one that writes to the
-// standard streams and never waits.
+// records and answers; until a screen's is installed, message texts go to
+// standard error and the help text to standard output, and nothing waits.
 
 #include <exception>
 #include <string>
@@ -48,36 +48,8 @@ void SetScreenPresenter(TPresenter* presenter);
 // Replaces every other presenter (tests); nullptr ends the replacement.
 void SetPresenter(TPresenter* presenter);
 
-// Without a display nobody can answer a box: the built-in presenter then
-// writes message texts to standard error and the help text to standard
-// output. The program decides this at start-up; the window closes itself
-// once its start-up is over.
-void SetHeadless(bool headless);
-bool Headless();
-
-// An unattended run (two folders on the command line) never waits for a
-// person, whatever the display, as a scheduler's run may have a screen that
-// nobody looks at: every message text then goes to standard error, to the
-// system's log and, while a run has one open, to the run log, and the
-// program goes on as it does once a box is dismissed. A window started by a
-// person keeps its boxes.
-void SetUnattended(bool unattended);
-bool Unattended();
-// The run log of the run in progress; empty when none is open.
-void SetOpenRunLog(std::u16string logFile);
-// A note of an unattended run that is no box (a wait, a run that could not
-// run): to standard error and the system's log, not to the run log, which
-// the run writes itself. Any thread: the run's worker gives its notes here
-// without waiting for the window.
-void NoteUnattended(const std::u16string& text, bool failure);
-// One line on standard output, after the program's name.
-void ToStandardOutput(const std::u16string& text);
-
 // The caption of every box the program shows.
 std::u16string ApplicationTitle();
-
-// The lines of the help window, joined by line feeds.
-std::u16string HelpText();
 
 void ShowMessage(const std::u16string& text);
 // The error box shows the message with a full stop appended only when its

@@ -38,6 +38,7 @@ TFrmMain::TFrmMain(ui::TMainView& view) : view_(view) {
   view_.SetChecked(TControl::CbxUseDateTime, false);
   view_.SetChecked(TControl::ShowDateTimeoption1, false);
   view_.SetChecked(TControl::CatchUp1, false);
+  view_.SetChecked(TControl::NoCreate1, false);
   view_.SetDateTimePanelVisible(false);
 }
 

@@ -36,18 +36,14 @@ class TFrmMain {
   TFrmMain(const TFrmMain&) = delete;
   TFrmMain& operator=(const TFrmMain&) = delete;
 
-  bool Unattended = false;
-  // Opt-in, from the command line: the runs this window starts also catch
-  // up on the days since the last complete backup into their destination,
-  // or only preview what they would copy.
-  bool CatchUp = false;
+  // Opt-in, from the command line: the runs this window starts only preview
+  // what they would copy.
   bool Preview = false;
   // Where the runs this window starts write their report and their metrics
   // (empty: none).
   std::u16string ReportFile;
   std::u16string MetricsFile;
-  // The program's exit status tells how the last run ended (ExitCode), and
-  // an unattended run prints one line saying so on standard output.
+  // The program's exit status tells how the last run ended (ExitCode).
   bool VerdictWanted = false;
   // The run going on; null when none is. The window owns it (copyThread_)
   // until it is next idle after its end.
@@ -156,6 +152,11 @@ class TFrmMain {
   // Starts one preview run, when Start could start a backup.
   void Preview1Click();
   bool CatchUpTicked() const { return catchUpTicked_.value_or(false); }
+  // Ticks or unticks, for the runs the window starts, that the destination
+  // folder must exist (a backup disk that is away must not be filled on the
+  // system disk under its mount point); kept in the settings.
+  void NoCreate1Click();
+  bool NoCreateTicked() const { return noCreateTicked_.value_or(false); }
 
   // Whether the window has accepted a close request.
   bool Closed() const { return closed_; }
@@ -225,7 +226,8 @@ class TFrmMain {
   // The menu's catch-up tick; unset until stored or ticked, so that a window
   // whose menu item was never used stores no value for it.
   std::optional<bool> catchUpTicked_;
-  bool previewNext_ = false;  // the run being started is a preview
+  std::optional<bool> noCreateTicked_;  // likewise
+  bool previewNext_ = false;            // the run being started is a preview
   bool idleRefreshDue_ = true;
   bool starting_ = false;
   bool initialized_ = false;
@@ -233,10 +235,5 @@ class TFrmMain {
 };
 
 extern TFrmMain* FrmMain;
-
-// The settings key under the current user's root. Tests give each test a key
-// of its own where the store is shared (the registry).
-std::u16string_view SettingsKey();
-void SetSettingsKey(std::u16string key);  // empty: the program's own key
 
 }  // namespace ui

@@ -47,8 +47,9 @@ enum class TControl : int {
   ShowDateTimeoption1 = 200,  // shows the date/time panel
   Exit1,
   HelpAbout1,
-  CatchUp1,  // ticked: the window's runs catch up on missed days
-  Preview1,  // one run that only shows what a backup would copy
+  CatchUp1,   // ticked: the window's runs catch up on missed days
+  Preview1,   // one run that only shows what a backup would copy
+  NoCreate1,  // ticked: the window's runs need the destination folder to exist
 };
 
 inline constexpr int kFirstControl = static_cast<int>(TControl::LblSource);
@@ -245,6 +246,7 @@ struct TMenu {
 inline constexpr TMenuItem kFileItems[] = {
     {TControl::ShowDateTimeoption1, "ShowDateTimeoption1", u"Show &Date/Time option", true},
     {TControl::CatchUp1, "CatchUp1", u"&Catch Up on Missed Days", true},
+    {TControl::NoCreate1, "NoCreate1", u"&Require an Existing Destination", true},
     {TControl::Preview1, "Preview1", u"&Preview"},
     {TControl::Exit1, "Exit1", u"E&xit"},
 };

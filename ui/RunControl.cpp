@@ -21,6 +21,8 @@ using engine::TRunOutcome;
 
 namespace {
 
+bool IsBlank(std::u16string_view text) { return text.find_first_not_of(u" \t") == std::u16string_view::npos; }
+
 // Start's caption while a run goes on; its own is the form's.
 constexpr std::u16string_view kStopCaption = u"S&top";
 
@@ -34,7 +36,10 @@ void TFrmMain::UpdateControls() {
 }
 
 bool TFrmMain::StartAllowed() const {
-  return sourcePath_ != destinationPath_ && platform::DirectoryExists(sourcePath_);
+  // A blank destination is no folder: a run would back up into the current
+  // drive's root or the file system's.
+  return sourcePath_ != destinationPath_ && !IsBlank(sourcePath_) && !IsBlank(destinationPath_) &&
+         platform::DirectoryExists(sourcePath_);
 }
 
 void TFrmMain::ShowRunState() {
@@ -108,9 +113,8 @@ void TFrmMain::StartBackup() {
   request.Limits = RunLimits();
   request.SourcePath = sourcePath_;
   request.DestinationPath = destinationPath_;
-  // An unattended run does as its command line says; the window's runs as
-  // its menu says.
-  request.CatchUp = Unattended ? CatchUp : CatchUpTicked();
+  request.CatchUp = CatchUpTicked();
+  request.NoCreate = NoCreateTicked();
   request.Preview = Preview || previewNext_;
   request.ReportFileName = ReportFile;
   request.MetricsFileName = MetricsFile;
@@ -138,15 +142,10 @@ void TFrmMain::StartBackup() {
   handlers.Terminated = [this](const TBackupResult& result) {
     StatusTimerTick();  // the run's last text, before the window learns of its end
     NoteVerdict(result);
-    ui::SetOpenRunLog({});
     CopyThread = nullptr;
     view_.SetStatusTimer(false);
     RequestIdleRefresh();
   };
-  handlers.Noticed = [unattended = Unattended](const std::u16string& text, engine::TNoticeKind kind) {
-    if (unattended) ui::NoteUnattended(text, kind == engine::TNoticeKind::kFailure);
-  };
-  ui::SetOpenRunLog(request.LogFileName);
   copyThread_ = std::make_unique<TCopyFilesThread>(std::move(request), std::move(handlers));
   CopyThread = copyThread_.get();
   view_.SetStatusTimer(true);
@@ -175,11 +174,7 @@ void TFrmMain::NoteVerdict(const TBackupResult& result) {
   }
 }
 
-void TFrmMain::SetVerdict(int verdict, const std::u16string& summary) {
-  verdict_ = verdict;
-  // Paths in it are shown as the run log shows them, each on its one line.
-  if (VerdictWanted && Unattended) ui::ToStandardOutput(engine::LogName(summary));
-}
+void TFrmMain::SetVerdict(int verdict, const std::u16string&) { verdict_ = verdict; }
 
 void TFrmMain::BtnStartClick() {
   if (panelVisible_) {
@@ -203,16 +198,6 @@ void TFrmMain::BtnStartClick() {
     }
     view_.SetEnabled(TControl::BtnStart, true);
     ui::DebugOutput(u"Done");
-  }
-
-  if (Unattended) {
-    view_.Sleep(1000);
-    while (CopyThread != nullptr) {
-      view_.Sleep(50);
-      UpdateControls();
-      view_.ServePendingMessages();
-    }
-    Close();
   }
 }
 
@@ -250,6 +235,11 @@ void TFrmMain::Exit1Click() { Close(); }
 void TFrmMain::CatchUp1Click() {
   catchUpTicked_ = !CatchUpTicked();
   view_.SetChecked(TControl::CatchUp1, *catchUpTicked_);
+}
+
+void TFrmMain::NoCreate1Click() {
+  noCreateTicked_ = !NoCreateTicked();
+  view_.SetChecked(TControl::NoCreate1, *noCreateTicked_);
 }
 
 void TFrmMain::Preview1Click() {

@@ -5,6 +5,7 @@
 #include "platform/Exception.h"
 #include "platform/Registry.h"
 #include "platform/Text.h"
+#include "settings/Settings.h"
 #include "ui/Dialogs.h"
 #include "ui/FmMain.h"
 
@@ -12,21 +13,15 @@ namespace ui {
 
 namespace {
 
-constexpr std::u16string_view kSettingsKey = u"Software\\Velqor, Inc.\\Tarnivox Backup";
-std::u16string settingsKey;
-
 platform::ERegistryException InvalidData(std::u16string_view name) {
   return platform::ERegistryException(u"Invalid data for '" + std::u16string(name) + u"'");
 }
 
 }  // namespace
 
-std::u16string_view SettingsKey() { return settingsKey.empty() ? kSettingsKey : settingsKey; }
-void SetSettingsKey(std::u16string key) { settingsKey = std::move(key); }
-
 void TFrmMain::LoadSettings() {
   platform::TRegistry registry;
-  if (registry.OpenKey(ui::SettingsKey(), true)) {
+  if (registry.OpenKey(settings::Key(), true)) {
     try {
       SetText(TControl::BEdtSourcePath, registry.ReadString(u"Source Path"));
       SetText(TControl::BEdtDestinationPath, registry.ReadString(u"Destination Path"));
@@ -40,6 +35,11 @@ void TFrmMain::LoadSettings() {
       try {
         catchUpTicked_ = registry.ReadBool(u"Catch Up");
         view_.SetChecked(TControl::CatchUp1, *catchUpTicked_);
+      } catch (const platform::Exception&) {
+      }
+      try {
+        noCreateTicked_ = registry.ReadBool(u"No Create");
+        view_.SetChecked(TControl::NoCreate1, *noCreateTicked_);
       } catch (const platform::Exception&) {
       }
       // A stored date that no calendar day matches (not a number, far beyond
@@ -74,41 +74,28 @@ void TFrmMain::LoadSettings() {
 
 engine::TRunLimits TFrmMain::RunLimits() const {
   engine::TRunLimits limits;
-  // Set by hand only (a DWORD value); absent, of another type or negative
-  // keeps the default. 0 gives up at once.
-  platform::TRegistry registry;
-  if (!registry.OpenKey(ui::SettingsKey(), false)) return limits;
-  try {
-    const std::int32_t minutes = registry.ReadInteger(u"LockWaitMinutes");
-    if (minutes >= 0) limits.LockWait = std::chrono::minutes(minutes);
-  } catch (const platform::Exception&) {
-  }
-  registry.CloseKey();
+  if (const auto lockWait = settings::StoredLockWait()) limits.LockWait = *lockWait;
   return limits;
 }
 
 void TFrmMain::SaveSettings() {
-  platform::TRegistry registry;
-  if (!registry.OpenKey(ui::SettingsKey(), true)) return;
+  settings::TStoredFields fields;
+  fields.SourcePath = sourcePath_;
+  fields.DestinationPath = destinationPath_;
+  fields.MaximumDays = maxAge_.Days.value_or(10);
+  fields.LogFile = logFile_;
+  fields.StartDate = startDate_;
+  fields.StartTime = startTime_;
+  fields.EndDate = endDate_;
+  fields.EndTime = endTime_;
+  fields.UseDateTime = useDateTime_;
+  fields.CatchUp = catchUpTicked_;
+  fields.NoCreate = noCreateTicked_;
   try {
-    // One write of them all: another instance closing at the same moment then
-    // finds every value of this save or none, never some of each.
-    platform::TRegistryBatch values;
-    values.WriteString(u"Source Path", sourcePath_);
-    values.WriteString(u"Destination Path", destinationPath_);
-    values.WriteInteger(u"Maximum Days", maxAge_.Days.value_or(10));
-    values.WriteString(u"Log File", logFile_);
-    values.WriteDateTime(u"Start Date", startDate_);
-    values.WriteDateTime(u"Start Time", startTime_);
-    values.WriteDateTime(u"End Date", endDate_);
-    values.WriteDateTime(u"End Time", endTime_);
-    values.WriteBool(u"Use Date/Time", useDateTime_);
-    if (catchUpTicked_) values.WriteBool(u"Catch Up", *catchUpTicked_);
-    registry.Write(values);
+    settings::Save(fields);
   } catch (const std::exception& failure) {
     ui::ShowException(failure);
   }
-  registry.CloseKey();
 }
 
 }  // namespace ui

@@ -23,6 +23,7 @@ constexpr TBinding kBindings[] = {
     {TEvent::Clicked, TControl::Exit1, &TFrmMain::Exit1Click},
     {TEvent::Clicked, TControl::HelpAbout1, &TFrmMain::HelpAbout1Click},
     {TEvent::Clicked, TControl::CatchUp1, &TFrmMain::CatchUp1Click},
+    {TEvent::Clicked, TControl::NoCreate1, &TFrmMain::NoCreate1Click},
     {TEvent::Clicked, TControl::Preview1, &TFrmMain::Preview1Click},
     {TEvent::FolderButton, TControl::BEdtSourcePath, &TFrmMain::BEdtSourcePathRightButtonClick},
     {TEvent::FolderButton, TControl::BEdtDestinationPath, &TFrmMain::BEdtDestinationPathRightButtonClick},
@@ -48,7 +49,7 @@ void Run(TFrmMain* frm, TEvent event, TControl control) {
 }  // namespace
 
 void TMainInput::AfterCreate() {
-  if (frm_ != nullptr) frm_->RunDeferredSetUp();
+  if (frm_ != nullptr) Guarded([this] { frm_->RunDeferredSetUp(); });
 }
 
 void TMainInput::Idle() {
@@ -56,21 +57,21 @@ void TMainInput::Idle() {
 }
 
 void TMainInput::Input() {
-  if (frm_ != nullptr) frm_->RequestIdleRefresh();
+  if (frm_ != nullptr) Guarded([this] { frm_->RequestIdleRefresh(); });
 }
 
 void TMainInput::TextEdited(TControl edit, const std::u16string& text) {
-  if (frm_ != nullptr) frm_->TextEdited(edit, text);
+  if (frm_ != nullptr) Guarded([&] { frm_->TextEdited(edit, text); });
 }
 
 void TMainInput::PickerEdited(TControl picker, platform::TDateTime value) {
-  if (frm_ != nullptr) frm_->PickerEdited(picker, value);
+  if (frm_ != nullptr) Guarded([&] { frm_->PickerEdited(picker, value); });
 }
 
 void TMainInput::Clicked(TControl control, bool checked) {
   if (frm_ == nullptr) return;
   // The box's new state first: its handler reads it.
-  if (form::IsKind(control, form::TKind::CheckBox)) frm_->CheckEdited(control, checked);
+  if (form::IsKind(control, form::TKind::CheckBox)) Guarded([&] { frm_->CheckEdited(control, checked); });
   Run(frm_, TEvent::Clicked, control);
 }
 
@@ -107,6 +108,11 @@ void TMainInput::StatusTimer() {
   if (frm_ != nullptr) Guarded([this] { frm_->StatusTimerTick(); });
 }
 
-bool TMainInput::CloseQuery() { return frm_ == nullptr || frm_->CloseQuery(); }
+bool TMainInput::CloseQuery() {
+  // The close is always allowed, a failure on the way included.
+  bool canClose = true;
+  if (frm_ != nullptr) Guarded([&] { canClose = frm_->CloseQuery(); });
+  return canClose;
+}
 
 }  // namespace ui

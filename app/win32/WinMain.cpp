@@ -1,11 +1,18 @@
-// The program entry on Windows: the main window and the help window, and the
-// message loop until the main window has closed. The exit status is 0 unless
-// /ExitCode asks for the last run's verdict.
+// The program entry on Windows: with two or more arguments the unattended
+// command line, which creates no window at all (a scheduled run must not take
+// the keyboard focus from the program a person is typing in); otherwise the
+// main window and the help window, and the message loop until the main
+// window has closed. The exit status is 0 unless /ExitCode asks for the last
+// run's verdict.
 
 #include <windows.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
+#include "cli/Help.h"
+#include "cli/Main.h"
 #include "platform/Thread.h"
 #include "ui/Dialogs.h"
 #include "ui/FmMain.h"
@@ -16,17 +23,20 @@
 #include "ui/win32/ScreenPresenter.h"
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int showCommand) {
+  const std::vector<std::u16string> arguments =
+      ui::win32::CommandLineArguments(platform::FromWide(::GetCommandLineW()));
+  if (arguments.size() >= 2) return cli::Main(arguments, cli::TProgram::kWindow);
   // The folder browser is a COM object.
   const ui::win32::TComApartment com;
   int status = 0;
   try {
     auto view = std::make_unique<ui::win32::TMainWindowView>();
     ui::FrmMain = &view->Frm();
-    ui::FrmMain->SetArguments(ui::win32::CommandLineArguments(platform::FromWide(::GetCommandLineW())));
+    ui::FrmMain->SetArguments(arguments);
     {
       // The help window belongs to the main window, which takes it along
       // when it goes: it must go first, not be destroyed a second time.
-      ui::win32::TFrmHelp help(view->Window().Handle(), ui::HelpText());
+      ui::win32::TFrmHelp help(view->Window().Handle(), cli::HelpText());
       ui::win32::TScreenPresenter screen(view->Window().Handle(), help);
       ui::SetScreenPresenter(&screen);
       struct TScreenPresenterEnds {
@@ -43,8 +53,6 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int showCommand) {
           ui::ShowCurrentException();
         }
       }
-      // A job that has just ended may still be freeing itself on its worker.
-      platform::TThread::WaitForFreedThreads(10000);
     }
     status = ui::FrmMain->ExitCode();
     ui::FrmMain = nullptr;

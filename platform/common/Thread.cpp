@@ -5,7 +5,6 @@
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
-#include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -30,8 +29,7 @@ std::condition_variable gWake;  // for a main thread sleeping in a wait of ours
 std::condition_variable gDone;  // for workers waiting for their call to end
 std::deque<TRequest*> gQueue;
 std::shared_ptr<const std::function<void()>> gWaker;
-int gServing = 0;         // depth of CheckSynchronize on the main thread
-int gFreeingThreads = 0;  // started self-freeing threads not yet deleted
+int gServing = 0;  // depth of CheckSynchronize on the main thread
 
 bool OnMainThread() { return gMainThread.load() == std::this_thread::get_id(); }
 
@@ -146,49 +144,19 @@ TThread::~TThread() {
 
 void TThread::Start() {
   if (started_) return;
-  const bool freeing = FreeOnTerminate;
-  // A self-freeing thread may end before std::thread's constructor returns
-  // here; it must not delete the object before thread_ has been assigned.
-  std::promise<void> launched;
-  thread_ = std::thread([this, freeing, ready = launched.get_future()] {
-    ready.wait();
+  thread_ = std::thread([this] {
     Run();
-    if (freeing) {
-      {
-        std::unique_ptr<TThread> self(this);
-        self->thread_.detach();
-      }
-      // Notified under the lock: a host that returns from main() once
-      // WaitForFreedThreads says so must not find us still inside gWake.
-      std::lock_guard lock(gMutex);
-      --gFreeingThreads;
-      gWake.notify_all();
-    } else {
-      finished_.store(true);
-      std::lock_guard lock(gMutex);
-      gWake.notify_all();
-    }
+    finished_.store(true);
+    std::lock_guard lock(gMutex);
+    gWake.notify_all();
   });
   started_ = true;
-  if (freeing) {
-    std::lock_guard lock(gMutex);
-    ++gFreeingThreads;
-  }
-  launched.set_value();
 }
 
 void TThread::WaitFor() {
   if (!thread_.joinable() || thread_.get_id() == std::this_thread::get_id()) return;
   if (ClaimMainThread()) ServeUntil(std::nullopt, [this] { return finished_.load(); });
   thread_.join();
-}
-
-bool TThread::WaitForFreedThreads(int timeoutMs) {
-  const auto deadline = TSteadyClock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
-  const auto none = [] { return gFreeingThreads == 0; };
-  if (ClaimMainThread()) return ServeUntil(deadline, none);
-  std::unique_lock lock(gMutex);
-  return gWake.wait_until(lock, deadline, none);
 }
 
 void TThread::Run() {

@@ -337,7 +337,9 @@ TEST_F(UnattendedRun, EmptyMaxageReportsTheConversionErrorAndCopiesNothing) {
   ASSERT_CLEAN_EXIT(run);
   EXPECT_THAT(run.err, HasSubstr("'' is not a valid integer value."));
   EXPECT_FALSE(fs::exists(destination_));
-  EXPECT_FALSE(fs::exists(log_));
+  // A run that cannot start: last night's log gives way to the reason.
+  ASSERT_TRUE(fs::exists(log_));
+  EXPECT_THAT(ReadBytes(log_), HasSubstr("'' is not a valid integer value."));
   // Closing stores the fields; a maximum age that is no number is kept as 10.
   EXPECT_THAT(SettingsLines(root_ / "config" / "tarnivox-backup" / "settings.reg"),
               Contains(Quoted("Maximum Days") + "=dword:0000000a"));

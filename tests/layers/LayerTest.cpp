@@ -1,6 +1,6 @@
 // The layers of docs/ARCHITECTURE.md, checked on the source tree: no
-// include runs up the layers (platform -> engine -> window logic -> front
-// ends -> program), no GUI toolkit is included outside the front ends, and no
+// include runs up the layers (platform -> engine and settings -> command line
+// -> window logic -> front ends -> program), no GUI toolkit is included outside the front ends, and no
 // one outside platform/ reaches into platform/common, posix or win32. A
 // failure names the file and the line.
 
@@ -20,16 +20,18 @@ namespace {
 
 // Ranked from the bottom up; the two front ends share a rank and may not
 // include each other.
-enum class TLayer { Platform, Engine, Logic, Qt, Win32, App };
+enum class TLayer { Platform, Engine, Settings, Cli, Logic, Qt, Win32, App };
 
 int Rank(TLayer layer) {
   switch (layer) {
     case TLayer::Platform: return 0;
-    case TLayer::Engine: return 1;
-    case TLayer::Logic: return 2;
+    case TLayer::Engine:
+    case TLayer::Settings: return 1;
+    case TLayer::Cli: return 2;
+    case TLayer::Logic: return 3;
     case TLayer::Qt:
-    case TLayer::Win32: return 3;
-    case TLayer::App: return 4;
+    case TLayer::Win32: return 4;
+    case TLayer::App: return 5;
   }
   return 0;
 }
@@ -38,6 +40,8 @@ const char* NameOf(TLayer layer) {
   switch (layer) {
     case TLayer::Platform: return "the platform layer";
     case TLayer::Engine: return "the engine";
+    case TLayer::Settings: return "the settings";
+    case TLayer::Cli: return "the command line";
     case TLayer::Logic: return "the window's logic";
     case TLayer::Qt: return "the Qt front end";
     case TLayer::Win32: return "the Win32 front end";
@@ -55,6 +59,8 @@ bool StartsWith(std::string_view text, std::string_view prefix) {
 std::optional<TLayer> LayerOf(std::string_view path) {
   if (StartsWith(path, "platform/")) return TLayer::Platform;
   if (StartsWith(path, "engine/")) return TLayer::Engine;
+  if (StartsWith(path, "settings/")) return TLayer::Settings;
+  if (StartsWith(path, "cli/")) return TLayer::Cli;
   if (StartsWith(path, "ui/qt/")) return TLayer::Qt;
   if (StartsWith(path, "ui/win32/")) return TLayer::Win32;
   if (StartsWith(path, "ui/")) return TLayer::Logic;
@@ -170,6 +176,13 @@ const CheckCase kCheckCases[] = {
     {"windows.h in portable platform code", "platform/common/A.cpp", "#include <windows.h>", true},
     {"windows.h in the Win32 platform", "platform/win32/WindowsApi.h", "#include <windows.h>", false},
     {"windows.h in the Win32 front end", "ui/win32/A.h", "#include <windows.h>", false},
+    {"the command line includes the engine", "cli/A.cpp", "#include \"engine/Backup.h\"", false},
+    {"the command line includes the window's logic", "cli/A.cpp", "#include \"ui/FmMain.h\"", true},
+    {"the window's logic includes the command line", "ui/A.cpp", "#include \"cli/Switches.h\"", false},
+    {"the engine includes the command line", "engine/A.cpp", "#include \"cli/Run.h\"", true},
+    {"the engine includes the settings", "engine/A.cpp", "#include \"settings/Settings.h\"", true},
+    {"Qt in the command line", "cli/A.cpp", "#include <QCoreApplication>", true},
+    {"windows.h in the command line", "cli/A.cpp", "#include <windows.h>", true},
     {"the C++ library anywhere", "engine/A.cpp", "#include <vector>", false},
     {"tests are not product code", "tests/engine/A.cpp", "#include \"platform/posix/UniqueFd.h\"", false},
 };
@@ -180,7 +193,7 @@ TEST(LayerTest, ProductCodeKeepsToItsLayers) {
   const std::filesystem::path root = TARNIVOX_SOURCE_DIR;
   ASSERT_TRUE(std::filesystem::is_directory(root / "engine")) << "no source tree at " << root;
   std::vector<std::string> found;
-  for (const char* folder : {"platform", "engine", "ui", "app"}) {
+  for (const char* folder : {"platform", "engine", "settings", "cli", "ui", "app"}) {
     for (const auto& entry : std::filesystem::recursive_directory_iterator(root / folder)) {
       const std::string extension = entry.path().extension().string();
       if (!entry.is_regular_file() || (extension != ".h" && extension != ".cpp")) continue;

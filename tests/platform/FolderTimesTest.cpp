@@ -11,16 +11,16 @@
 
 #include "platform/SystemError.h"
 #include "tests/platform/SystemHelpers.h"
+#include "tests/platform/TempFolder.h"
 
 using namespace platform;
 using platform::testing_support::NotAFolderError;
 using platform::testing_support::NotFoundError;
-using platform::testing_support::TTestFolder;
 
 namespace {
 
 TEST(FolderTimes, OpeningFailsOnWhatIsNoFolder) {
-  TTestFolder tmp;
+  TempFolder tmp;
   tmp.Write("file", "");
   struct Row {
     const char* rule;
@@ -46,7 +46,7 @@ TEST(FolderTimes, OpeningFailsOnWhatIsNoFolder) {
 }
 
 TEST(FolderTimes, HandleMovesAndCloses) {
-  TTestFolder tmp;
+  TempFolder tmp;
   TFolderHandle first(tmp.Wide(""), TFolderHandle::Access::ReadTimes);
   ASSERT_TRUE(first);
   TFolderHandle second(std::move(first));

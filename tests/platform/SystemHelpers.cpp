@@ -1,32 +1,24 @@
 #include "tests/platform/SystemHelpers.h"
 
-#include <fstream>
 #include <random>
+#include <system_error>
 
 #include <gtest/gtest.h>
 
 namespace platform::testing_support {
 
-TTestFolder::TTestFolder() {
-  const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-  std::string name = std::string("tvx-") + info->test_suite_name() + "." + info->name() + "-" +
-                     std::to_string(std::random_device()() % 1000000);
-  for (char& c : name)
-    if (c == '/') c = '_';
-  root_ = std::filesystem::temp_directory_path() / name;
-  std::filesystem::create_directories(root_);
-}
-
-TTestFolder::~TTestFolder() {
-  if (testing::Test::HasFailure()) return;
-  std::error_code ignored;
-  std::filesystem::remove_all(root_, ignored);
-}
-
-std::u16string TTestFolder::Wide(const std::string& relative) const { return (root_ / relative).u16string(); }
-
-void TTestFolder::Write(const std::string& relative, const std::string& data) const {
-  std::ofstream(root_ / relative, std::ios::binary) << data;
+// A number of its own even where an earlier run kept a folder: Wine numbers
+// processes afresh with each server, so a process id cannot tell runs apart.
+std::string MakeUniqueFolder(const std::filesystem::path& parent, const std::string& prefix) {
+  std::random_device random;
+  for (int attempt = 0; attempt < 1000; ++attempt) {
+    const std::filesystem::path folder = parent / (prefix + "-" + std::to_string(random() % 1000000));
+    std::error_code error;
+    if (std::filesystem::create_directory(folder, error)) return folder.string();
+    if (error) break;
+  }
+  ADD_FAILURE() << "cannot make a folder in " << parent.string();
+  return (parent / prefix).string();
 }
 
 }  // namespace platform::testing_support

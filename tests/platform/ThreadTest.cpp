@@ -26,11 +26,7 @@ class TTestThread : public TThread {
  public:
   explicit TTestThread(std::function<void(TTestThread&)> body, bool createSuspended = true)
       : TThread(createSuspended), body_(std::move(body)) {}
-  ~TTestThread() override {
-    if (OnDestroy) OnDestroy();
-  }
   using TThread::Synchronize;
-  std::function<void()> OnDestroy;
 
  protected:
   void Execute() override { body_(*this); }
@@ -69,10 +65,7 @@ class EventLog {
 class ThreadTest : public ::testing::Test {
  protected:
   void SetUp() override { SetMainThread(); }
-  void TearDown() override {
-    SetSynchronizeWaker({});
-    EXPECT_TRUE(TThread::WaitForFreedThreads(30000));
-  }
+  void TearDown() override { SetSynchronizeWaker({}); }
 };
 
 std::vector<int> Iota(int count) {
@@ -149,12 +142,10 @@ TEST_F(ThreadTest, ThreadNeverStartedRunsNothingAndIsDestroyedCleanly) {
     {
       TTestThread thread([&](TTestThread&) { executed = true; }, createSuspended);
       thread.OnTerminate = [&](TThread*) { executed = true; };
-      thread.FreeOnTerminate = createSuspended;  // an unstarted thread never frees itself
       thread.WaitFor();
     }
     EXPECT_FALSE(executed) << "createSuspended " << createSuspended;
   }
-  EXPECT_TRUE(TThread::WaitForFreedThreads(0));
 }
 
 class EndOfRunTest : public ThreadTest, public ::testing::WithParamInterface<bool> {};
@@ -188,42 +179,6 @@ TEST_P(EndOfRunTest, OnTerminateRunsOnTheMainThreadAfterExecuteAndSeesItsFailure
 
 INSTANTIATE_TEST_SUITE_P(Body, EndOfRunTest, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "Throws" : "Returns"; });
-
-TEST_F(ThreadTest, FreeOnTerminateDeletesTheObjectOnTheWorkerAfterOnTerminate) {
-  EventLog log;
-  // A future, not std::atomic::wait, which loses wake-ups in the mingw-w64
-  // library (see the hand-over).
-  std::promise<void> gate;
-  auto thread = std::make_unique<TTestThread>([&, opened = gate.get_future().share()](TTestThread&) {
-    opened.wait();
-    log.Add("execute");
-  });
-  thread->FreeOnTerminate = true;
-  thread->OnTerminate = [&](TThread*) { log.Add("terminate"); };
-  thread->OnDestroy = [&] { log.Add("destroy"); };
-  thread.release()->Start();  // from here the thread owns itself
-
-  EXPECT_FALSE(TThread::WaitForFreedThreads(20));
-  gate.set_value();
-  // No pumping: waiting on the main thread runs OnTerminate itself.
-  ASSERT_TRUE(TThread::WaitForFreedThreads(30000));
-  EXPECT_EQ(log.Events(), (std::vector<std::string>{"execute@worker", "terminate@main", "destroy@worker"}));
-}
-
-// A body that returns at once can end before Start has finished with the
-// object it is about to free.
-TEST_F(ThreadTest, SelfFreeingThreadsThatEndAtOnceAreEachDeletedOnce) {
-  constexpr int kThreads = 200;
-  std::atomic<int> destroyed{0};
-  for (int i = 0; i < kThreads; ++i) {
-    auto thread = std::make_unique<TTestThread>([](TTestThread&) {});
-    thread->FreeOnTerminate = true;
-    thread->OnDestroy = [&] { ++destroyed; };
-    thread.release()->Start();
-  }
-  ASSERT_TRUE(TThread::WaitForFreedThreads(30000));
-  EXPECT_EQ(destroyed, kThreads);
-}
 
 TEST_F(ThreadTest, CheckSynchronizeWaitsUpToTheTimeoutForTheFirstCall) {
   EXPECT_FALSE(CheckSynchronize(0));

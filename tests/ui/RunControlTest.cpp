@@ -25,7 +25,7 @@ class RunControlTest : public UiTest {
   }
 };
 
-TEST_F(RunControlTest, StartNeedsAnExistingSourceThatDiffersFromTheDestination) {
+TEST_F(RunControlTest, StartNeedsAnExistingSourceThatDiffersFromAGivenDestination) {
   const std::u16string source = MakeSourceTree();
   std::filesystem::create_directories(std::filesystem::path(Path(u"SRC")));
   struct Row {
@@ -39,6 +39,10 @@ TEST_F(RunControlTest, StartNeedsAnExistingSourceThatDiffersFromTheDestination) 
       {"missing source", Path(u"missing"), Path(u"dst"), false},
       {"empty source", u"", Path(u"dst"), false},
       {"equal but for letter case", source, Path(u"SRC"), true},
+      // A run would back up into the root of the drive or the file system.
+      {"empty destination", source, u"", false},
+      {"blank destination", source, u"  ", false},
+      {"blank source", u" \t", Path(u"dst"), false},
   };
   for (const Row& row : rows) {
     auto window = WindowFor(row.Source, row.Destination, u"10", u"");

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "UiTestSupport.h"
+#include "platform/Text.h"
 
 namespace {
 
@@ -46,6 +47,27 @@ TEST_F(RunMenuTest, CatchUpTickIsKeptAndMakesTheWindowsRunsCatchUp) {
   EXPECT_TRUE(reopened->View.Checked[TControl::CatchUp1]);
   reopened->Input.Clicked(TControl::CatchUp1);
   EXPECT_FALSE(reopened->View.Checked[TControl::CatchUp1]);
+}
+
+TEST_F(RunMenuTest, NoCreateTickIsKeptAndARunIntoAMissingDestinationDoesNotStart) {
+  {
+    auto window = WindowWithFolders();
+    window->Input.Clicked(TControl::NoCreate1);
+    EXPECT_TRUE(window->View.Checked[TControl::NoCreate1]);
+    (*window)->StartBackup();
+    WaitForRunEnd(*window);
+    EXPECT_FALSE(Exists(Path(u"dst"))) << "a missing destination is not made";
+    EXPECT_NE(Log().find("Destination folder not found: "), std::string::npos) << Log();
+    (*window)->ApplicationEventsIdle();
+    EXPECT_EQ(window->View.Status.rfind(u"Not run: Destination folder not found: ", 0), 0u)
+        << platform::ToNative(window->View.Status);
+    window->View.Close();
+  }
+  auto reopened = StartedWindow();
+  EXPECT_TRUE(reopened->View.Checked[TControl::NoCreate1]);
+  std::filesystem::create_directories(std::filesystem::path(Path(u"dst")));
+  reopened->Input.Clicked(TControl::NoCreate1);
+  EXPECT_FALSE(reopened->View.Checked[TControl::NoCreate1]);
 }
 
 TEST_F(RunMenuTest, PreviewRunCopiesNothingAndTheNextStartIsABackup) {

@@ -9,6 +9,7 @@
 #include "UiTestSupport.h"
 #include "engine/TCopyFiles.h"
 #include "platform/Text.h"
+#include "settings/Settings.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ TEST_F(SettingsStoreTest, FirstStartCreatesTheKeyAndEmptiesTheFields) {
   EXPECT_EQ(window->View.Texts[TControl::EdtMaxAge], u"10");
   EXPECT_FALSE(window->View.Checked[TControl::CbxUseDateTime]);
   EXPECT_TRUE(presenter.Messages.empty()) << presenter.Joined();
-  EXPECT_TRUE(platform::TRegistry().OpenKey(ui::SettingsKey(), false)) << "the key exists";
+  EXPECT_TRUE(platform::TRegistry().OpenKey(settings::Key(), false)) << "the key exists";
 }
 
 TEST_F(SettingsStoreTest, AllNineValuesRoundTripWithTheirTypes) {
@@ -92,13 +93,13 @@ TEST_F(SettingsStoreTest, WrongTypedTextEndsTheLoadAndTheStartUp) {
     store->WriteString(u"Destination Path", u"/dst");
     store->WriteInteger(u"Maximum Days", 3);
   }
-  auto window = StartedWindow({u"/src", u"/dst2"});
+  auto window = StartedWindow({u"/dt"});
   EXPECT_EQ(presenter.Texts(), (std::vector<std::u16string>{u"Invalid data type for 'Source Path'",
                                                             u"'' is not a valid integer value."}));
   EXPECT_EQ(window->View.Texts[TControl::BEdtDestinationPath], u"");
   EXPECT_EQ(window->View.Texts[TControl::EdtMaxAge], u"");
   EXPECT_EQ(window->View.Texts[TControl::BEdtLogFile], ui::form::Design(TControl::BEdtLogFile).Text);
-  EXPECT_FALSE((*window)->Unattended) << "the command line is skipped";
+  EXPECT_FALSE(window->View.PanelVisible) << "the command line is skipped";
   EXPECT_FALSE((*window)->Closed());
 }
 

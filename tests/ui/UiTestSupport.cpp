@@ -9,6 +9,7 @@
 #include "platform/Exception.h"
 #include "platform/Text.h"
 #include "platform/Thread.h"
+#include "settings/Settings.h"
 
 std::vector<std::u16string> RecordingPresenter::Texts() const {
   std::vector<std::u16string> texts;
@@ -72,19 +73,13 @@ void UiTest::SetUp() {
 
   platform::SetMainThread();
   ui::SetPresenter(&presenter);
-  ui::SetHeadless(false);
-  ui::SetUnattended(false);
   const platform::TDateTime now = platform::EncodeDate(2024, 3, 15) + platform::EncodeTime(10, 0, 0);
   platform::SetClock([now] { return now; });
 }
 
 void UiTest::TearDown() {
-  EXPECT_TRUE(platform::TThread::WaitForFreedThreads(30000)) << "a job did not free itself";
   platform::SetClock({});
   ui::SetPresenter(nullptr);
-  ui::SetHeadless(false);
-  ui::SetUnattended(false);
-  ui::SetOpenRunLog({});
   DropTestSettingsStore();
   // A failed test leaves its folder for a look.
   if (HasFailure()) {
@@ -132,7 +127,7 @@ std::u16string UiTest::MakeSourceTree() const {
 
 std::unique_ptr<platform::TRegistry> UiTest::Store() {
   auto registry = std::make_unique<platform::TRegistry>();
-  EXPECT_TRUE(registry->OpenKey(ui::SettingsKey(), true));
+  EXPECT_TRUE(registry->OpenKey(settings::Key(), true));
   return registry;
 }
 

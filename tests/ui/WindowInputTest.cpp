@@ -25,6 +25,21 @@ TEST_F(WindowInputTest, ClicksReachTheirHandlersTheBoxsStateFirst) {
   EXPECT_TRUE(presenter.Messages.empty()) << presenter.Joined();
 }
 
+// Nothing may escape into a toolkit's loop, whichever path the input took: a
+// failure goes to the error box and the window goes on.
+TEST_F(WindowInputTest, EveryInputPathShowsAFailureInTheErrorBox) {
+  auto window = StartedWindow();
+  ui::TMainInput& input = window->Input;
+  input.TextEdited(TControl::BtnStart, u"x");  // no edit: the logic refuses it
+  input.PickerEdited(TControl::BtnStart, 0);   // no picker
+  ASSERT_EQ(presenter.Messages.size(), 2u) << presenter.Joined();
+  for (const auto& message : presenter.Messages) {
+    EXPECT_EQ(message.Kind, ui::TMessageKind::Error);
+  }
+  EXPECT_EQ(presenter.Texts(), (std::vector<std::u16string>{u"not an edit.", u"not a picker."}));
+  EXPECT_TRUE(input.CloseQuery());
+}
+
 TEST_F(WindowInputTest, FolderFieldsButtonsBrowseForAFolderTheLogFieldsForAFile) {
   auto window = StartedWindow();
   presenter.NextFolder = Path(u"rec");

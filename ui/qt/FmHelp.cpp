@@ -11,6 +11,7 @@
 
 #include <algorithm>
 
+#include "cli/Help.h"
 #include "ui/Dialogs.h"
 #include "ui/Form.h"
 #include "ui/qt/WindowFont.h"
@@ -75,7 +76,7 @@ TFrmHelp::TFrmHelp(QWidget* parent)
   installEventFilter(new TFrmHelpKeys(this));
 }
 
-QString TFrmHelp::HelpText() { return QString::fromStdU16String(ui::HelpText()); }
+QString TFrmHelp::HelpText() { return QString::fromStdU16String(cli::HelpText()); }
 
 void TFrmHelp::UseFont(const QFont& font) {
   // The text box neither wraps nor scrolls, so a line wider than the box

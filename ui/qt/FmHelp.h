@@ -16,7 +16,7 @@ class TFrmHelp : public QDialog {
  public:
   explicit TFrmHelp(QWidget* parent = nullptr);
 
-  // The lines the window shows, joined by line feeds (ui::HelpText).
+  // The lines the window shows, joined by line feeds (cli::HelpText).
   static QString HelpText();
 
   QPlainTextEdit* Memo1 = nullptr;

@@ -47,23 +47,6 @@ TEST(FileSystem, ExistenceFollowsLinks) {
   EXPECT_EQ(GetLastError(), ENOENT);
 }
 
-TEST(FileSystem, GetFileInfoGivesSizeAndTimeOfFilesOnly) {
-  TempFolder tmp;
-  tmp.Write("rec.wav", std::string(4096, 'a'));
-  tmp.SetTimes("rec.wav", {1, 0}, {1720000000, 999999999});
-  tmp.MakeFolder("day");
-
-  TFileInfo info;
-  ASSERT_TRUE(GetFileInfo(tmp.Wide("rec.wav"), info));
-  EXPECT_EQ(info.Size, 4096);
-  EXPECT_EQ(Nanoseconds(info.LastWriteTime), 1720000000999999999LL);
-
-  EXPECT_FALSE(GetFileInfo(tmp.Wide("day"), info));
-  EXPECT_EQ(GetLastError(), EISDIR);
-  EXPECT_FALSE(GetFileInfo(tmp.Wide("missing"), info));
-  EXPECT_EQ(GetLastError(), ENOENT);
-}
-
 // What a look through an opened folder finds is what a look at the path
 // finds, links and failures included; a folder that could not be opened is
 // looked through by path.
@@ -105,20 +88,6 @@ TEST(FileSystem, LookThroughAnOpenedFolderFindsWhatThePathFinds) {
   }
 }
 
-TEST(FileSystem, DeleteFileRemovesFilesNotFolders) {
-  TempFolder tmp;
-  tmp.Write("file", "x");
-  tmp.MakeFolder("folder");
-
-  EXPECT_TRUE(DeleteFile(tmp.Wide("file")));
-  EXPECT_FALSE(tmp.Exists("file"));
-  EXPECT_FALSE(DeleteFile(tmp.Wide("file")));
-  EXPECT_EQ(GetLastError(), ENOENT);
-  EXPECT_FALSE(DeleteFile(tmp.Wide("folder")));
-  EXPECT_EQ(GetLastError(), EISDIR);
-  EXPECT_TRUE(tmp.Exists("folder"));
-}
-
 TEST(FileSystem, ForceDirectoriesCreatesEveryMissingLevel) {
   TempFolder tmp;
   EXPECT_TRUE(ForceDirectories(tmp.Wide("CH1/20240312/deeper")));
@@ -134,48 +103,6 @@ TEST(FileSystem, ForceDirectoriesCreatesEveryMissingLevel) {
   std::filesystem::current_path(previous);
   EXPECT_TRUE(created);
   EXPECT_TRUE(DirectoryExists(tmp.Wide("rel/a")));
-}
-
-TEST(FileSystem, ForceDirectoriesFailsOnAFileInTheWay) {
-  TempFolder tmp;
-  tmp.Write("CH1", "a file where a folder belongs");
-  EXPECT_FALSE(ForceDirectories(tmp.Wide("CH1/20240312")));
-  EXPECT_EQ(GetLastError(), ENOTDIR);
-  EXPECT_FALSE(ForceDirectories(tmp.Wide("CH1")));
-  EXPECT_EQ(GetLastError(), ENOTDIR);
-  EXPECT_FALSE(ForceDirectories(u""));
-  EXPECT_EQ(tmp.Read("CH1"), "a file where a folder belongs");
-}
-
-// The folder comes back opened, telling whether it had to be made; what
-// stops ForceDirectories stops it alike.
-TEST(FileSystem, ForcedFolderIsOpenedAndToldWhetherItWasMade) {
-  TempFolder tmp;
-  tmp.Write("file", "in the way");
-  struct Row {
-    const char* path;
-    bool opened;
-    bool made;
-  };
-  const Row rows[] = {{"CH1/20240312", true, true},
-                      {"CH1/20240312", true, false},
-                      {"CH1/20240313/", true, true},
-                      {"file/20240312", false, false}};
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.path);
-    bool made = !row.made;
-    const TFolder folder = TFolder::Force(tmp.Wide(row.path), made);
-    EXPECT_EQ(static_cast<bool>(folder), row.opened);
-    EXPECT_EQ(made, row.made);
-    if (row.opened) {
-      tmp.Write(std::string(row.path) + "/probe", "x");
-      TFileInfo info;
-      EXPECT_TRUE(GetFileInfo(folder, u"probe", info));
-      EXPECT_TRUE(FlushFileSystem(folder));
-    } else {
-      EXPECT_EQ(GetLastError(), ENOTDIR);
-    }
-  }
 }
 
 TEST(FileSystem, ForceDirectoriesReportsMissingPermission) {

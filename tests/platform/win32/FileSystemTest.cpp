@@ -10,7 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include "Win32Fixture.h"
 #include "platform/AppendFile.h"
 #include "platform/FileSearch.h"
 #include "platform/FileSystem.h"
@@ -18,11 +17,10 @@
 #include "platform/SystemError.h"
 #include "platform/Text.h"
 #include "platform/win32/Win32Path.h"
+#include "tests/platform/TempFolder.h"
 
 namespace platform {
 namespace {
-
-long long Nanoseconds(const TFileTime& t) { return t.tv_sec * 1'000'000'000LL + t.tv_nsec; }
 
 DWORD AttributesOf(const std::u16string& path) {
   return ::GetFileAttributesW(reinterpret_cast<const wchar_t*>(win32::ExtendedPath(path).c_str()));
@@ -38,46 +36,46 @@ void SetLastWrite(const std::u16string& path, const TFileTime& time) {
 }
 
 TEST(Win32CopyFile, BehavesAsCopyFileW) {
-  Win32Folder tmp;
-  tmp.Write(u"a.wav", "recording");
+  TempFolder tmp;
+  tmp.Write("a.wav", "recording");
   const TFileTime written{1'600'000'000, 123'456'700};  // FILETIME keeps 100 ns
-  SetLastWrite(tmp.Wide(u"a.wav"), written);
+  SetLastWrite(tmp.Wide("a.wav"), written);
   ASSERT_TRUE(
-      ::SetFileAttributesW(tmp.Path(u"a.wav").c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE));
+      ::SetFileAttributesW(tmp.FsPath("a.wav").c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE));
 
-  ASSERT_TRUE(CopyFile(tmp.Wide(u"a.wav"), tmp.Wide(u"b.wav"), true));
-  EXPECT_EQ(tmp.Read(u"b.wav"), "recording");
-  EXPECT_EQ(AttributesOf(tmp.Wide(u"b.wav")),
+  ASSERT_TRUE(CopyFile(tmp.Wide("a.wav"), tmp.Wide("b.wav"), true));
+  EXPECT_EQ(tmp.Read("b.wav"), "recording");
+  EXPECT_EQ(AttributesOf(tmp.Wide("b.wav")),
             static_cast<DWORD>(FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE));
   TFileInfo info;
-  ASSERT_TRUE(GetFileInfo(tmp.Wide(u"b.wav"), info));
+  ASSERT_TRUE(GetFileInfo(tmp.Wide("b.wav"), info));
   EXPECT_EQ(info.Size, 9);
   EXPECT_EQ(Nanoseconds(info.LastWriteTime), Nanoseconds(written));
 
   // Fail if exists: the existing copy stays as it is.
-  tmp.Write(u"c.wav", "older");
-  EXPECT_FALSE(CopyFile(tmp.Wide(u"a.wav"), tmp.Wide(u"c.wav"), true));
+  tmp.Write("c.wav", "older");
+  EXPECT_FALSE(CopyFile(tmp.Wide("a.wav"), tmp.Wide("c.wav"), true));
   EXPECT_EQ(GetLastError(), ERROR_FILE_EXISTS);
-  EXPECT_EQ(tmp.Read(u"c.wav"), "older");
-  ASSERT_TRUE(CopyFile(tmp.Wide(u"a.wav"), tmp.Wide(u"c.wav"), false));
-  EXPECT_EQ(tmp.Read(u"c.wav"), "recording");
+  EXPECT_EQ(tmp.Read("c.wav"), "older");
+  ASSERT_TRUE(CopyFile(tmp.Wide("a.wav"), tmp.Wide("c.wav"), false));
+  EXPECT_EQ(tmp.Read("c.wav"), "recording");
 
   // Missing source, folder as source or destination.
-  tmp.Write(u"d.wav", "");
-  EXPECT_FALSE(CopyFile(tmp.Wide(u"missing.wav"), tmp.Wide(u"d.wav"), false));
+  tmp.Write("d.wav", "");
+  EXPECT_FALSE(CopyFile(tmp.Wide("missing.wav"), tmp.Wide("d.wav"), false));
   EXPECT_TRUE(IsNotFoundError(GetLastError()));
-  EXPECT_FALSE(CopyFile(tmp.Wide(), tmp.Wide(u"d.wav"), false));
+  EXPECT_FALSE(CopyFile(tmp.Wide(""), tmp.Wide("d.wav"), false));
   EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
-  ASSERT_TRUE(ForceDirectories(tmp.Wide(u"folder")));
-  EXPECT_FALSE(CopyFile(tmp.Wide(u"a.wav"), tmp.Wide(u"folder"), false));
+  ASSERT_TRUE(ForceDirectories(tmp.Wide("folder")));
+  EXPECT_FALSE(CopyFile(tmp.Wide("a.wav"), tmp.Wide("folder"), false));
   EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
 
   // No temporary file is left behind.
   TFileSearch search;
   int names = 0;
-  for (bool found = search.FindFirst(tmp.Wide(u"*"), faAnyFile); found; found = search.FindNext())
+  for (bool found = search.FindFirst(tmp.Wide("*"), faAnyFile); found; found = search.FindNext())
     EXPECT_FALSE(IsCopyTemporaryName(search.Rec().Name)) << ToNative(search.Rec().Name);
-  for (bool found = search.FindFirst(tmp.Wide(u"*.tvxpart"), faAnyFile); found; found = search.FindNext())
+  for (bool found = search.FindFirst(tmp.Wide("*.tvxpart"), faAnyFile); found; found = search.FindNext())
     ++names;
   EXPECT_EQ(names, 0);
 }
@@ -86,33 +84,33 @@ TEST(Win32CopyFile, BehavesAsCopyFileW) {
 // rename replace one (the host's root may), so the copy checks the attribute
 // itself rather than leave the answer to the rename.
 TEST(Win32CopyFile, ReadOnlyDestinationIsAccessDenied) {
-  Win32Folder tmp;
-  tmp.Write(u"new.wav", "new");
-  tmp.Write(u"old.wav", "old");
-  ASSERT_TRUE(::SetFileAttributesW(tmp.Path(u"old.wav").c_str(), FILE_ATTRIBUTE_READONLY));
-  EXPECT_FALSE(CopyFile(tmp.Wide(u"new.wav"), tmp.Wide(u"old.wav"), false));
+  TempFolder tmp;
+  tmp.Write("new.wav", "new");
+  tmp.Write("old.wav", "old");
+  ASSERT_TRUE(::SetFileAttributesW(tmp.FsPath("old.wav").c_str(), FILE_ATTRIBUTE_READONLY));
+  EXPECT_FALSE(CopyFile(tmp.Wide("new.wav"), tmp.Wide("old.wav"), false));
   EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
-  EXPECT_EQ(tmp.Read(u"old.wav"), "old");
-  ::SetFileAttributesW(tmp.Path(u"old.wav").c_str(), FILE_ATTRIBUTE_NORMAL);
+  EXPECT_EQ(tmp.Read("old.wav"), "old");
+  ::SetFileAttributesW(tmp.FsPath("old.wav").c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
 // The copy in two steps, through a folder as the backup's walk makes it:
 // nothing under the destination's name before the commit, nothing at all
 // after a drop, and a new destination that turned up meanwhile kept.
 TEST(Win32CopyFile, PreparedCopyShowsOnlyWhenCommitted) {
-  Win32Folder tmp;
-  ASSERT_TRUE(ForceDirectories(tmp.Wide(u"src")));
-  tmp.Write(u"src\\a.wav", "recording");
+  TempFolder tmp;
+  ASSERT_TRUE(ForceDirectories(tmp.Wide("src")));
+  tmp.Write("src/a.wav", "recording");
   bool made = false;
-  const TFolder source(tmp.Wide(u"src"));
-  const TFolder destination = TFolder::Force(tmp.Wide(u"dst"), made);
+  const TFolder source(tmp.Wide("src"));
+  const TFolder destination = TFolder::Force(tmp.Wide("dst"), made);
   ASSERT_TRUE(source);
   ASSERT_TRUE(destination);
   EXPECT_TRUE(made);
   auto names = [&] {
     std::set<std::string> found;
     TFileSearch search;
-    for (bool more = search.FindFirst(tmp.Wide(u"dst\\*"), faAnyFile); more; more = search.FindNext())
+    for (bool more = search.FindFirst(tmp.Wide("dst/*"), faAnyFile); more; more = search.FindNext())
       if (search.Rec().Name != u"." && search.Rec().Name != u"..") found.insert(ToNative(search.Rec().Name));
     return found;
   };
@@ -125,34 +123,34 @@ TEST(Win32CopyFile, PreparedCopyShowsOnlyWhenCommitted) {
   EXPECT_EQ(names(), std::set<std::string>{});
 
   ASSERT_TRUE(PrepareCopy(source, u"a.wav", destination, u"a.wav", true, prepared));
-  tmp.Write(u"dst\\a.wav", "someone else's");
+  tmp.Write("dst/a.wav", "someone else's");
   EXPECT_FALSE(CommitCopy(prepared));
   EXPECT_EQ(GetLastError(), ERROR_FILE_EXISTS);
-  EXPECT_EQ(tmp.Read(u"dst\\a.wav"), "someone else's");
+  EXPECT_EQ(tmp.Read("dst/a.wav"), "someone else's");
   EXPECT_EQ(names(), std::set<std::string>{"a.wav"});
 
   ASSERT_TRUE(PrepareCopy(source, u"a.wav", destination, u"a.wav", false, prepared));
   ASSERT_TRUE(CommitCopy(prepared)) << GetLastError();
-  EXPECT_EQ(tmp.Read(u"dst\\a.wav"), "recording");
+  EXPECT_EQ(tmp.Read("dst/a.wav"), "recording");
   EXPECT_EQ(names(), std::set<std::string>{"a.wav"});
   ASSERT_TRUE(GetFileInfo(destination, u"a.wav", info));
   EXPECT_EQ(info.Size, 9);
 }
 
 TEST(Win32FileSystem, PathsBeyondMaxPath) {
-  Win32Folder tmp;
+  TempFolder tmp;
   std::u16string deep;
   for (int level = 0; level < 8; ++level)
     deep += u"Kanal-" + IntToStr(level) + u"-" + std::u16string(30, u'x') + u"\\";
-  const std::u16string folder = tmp.Wide(deep);
+  const std::u16string folder = tmp.Wide(platform::ToNative(deep));
   ASSERT_GT(folder.size(), 300u);
   ASSERT_TRUE(ForceDirectories(folder)) << GetLastError();
   EXPECT_TRUE(DirectoryExists(folder));
   EXPECT_TRUE(ForceDirectories(folder)) << "an existing folder is success";
 
-  tmp.Write(u"src.wav", "data");
+  tmp.Write("src.wav", "data");
   const std::u16string file = folder + u"093000.wav";
-  ASSERT_TRUE(CopyFile(tmp.Wide(u"src.wav"), file, true)) << GetLastError();
+  ASSERT_TRUE(CopyFile(tmp.Wide("src.wav"), file, true)) << GetLastError();
   EXPECT_TRUE(FileExists(file));
   TFileInfo info;
   ASSERT_TRUE(GetFileInfo(file, info));
@@ -172,28 +170,28 @@ TEST(Win32FileSystem, PathsBeyondMaxPath) {
 }
 
 TEST(Win32FileSystem, ExistenceAndNamesWithoutLetterCase) {
-  Win32Folder tmp;
-  ASSERT_TRUE(ForceDirectories(tmp.Wide(u"Chan1\\20241230")));
-  tmp.Write(u"Chan1\\20241230\\093000.WAV", "x");
-  EXPECT_TRUE(DirectoryExists(tmp.Wide(u"CHAN1\\20241230")));
-  EXPECT_TRUE(FileExists(tmp.Wide(u"chan1\\20241230\\093000.wav")));
-  EXPECT_FALSE(FileExists(tmp.Wide(u"Chan1")));
+  TempFolder tmp;
+  ASSERT_TRUE(ForceDirectories(tmp.Wide("Chan1/20241230")));
+  tmp.Write("Chan1/20241230/093000.WAV", "x");
+  EXPECT_TRUE(DirectoryExists(tmp.Wide("CHAN1/20241230")));
+  EXPECT_TRUE(FileExists(tmp.Wide("chan1/20241230/093000.wav")));
+  EXPECT_FALSE(FileExists(tmp.Wide("Chan1")));
   EXPECT_TRUE(IsNotFoundError(GetLastError()));
-  EXPECT_FALSE(DirectoryExists(tmp.Wide(u"Chan1\\20241230\\093000.wav")));
+  EXPECT_FALSE(DirectoryExists(tmp.Wide("Chan1/20241230/093000.wav")));
   EXPECT_TRUE(IsNotFoundError(GetLastError()));
-  EXPECT_FALSE(ForceDirectories(tmp.Wide(u"Chan1\\20241230\\093000.wav\\sub")));
+  EXPECT_FALSE(ForceDirectories(tmp.Wide("Chan1/20241230/093000.wav/sub")));
 }
 
 TEST(Win32FileSearch, ListingGivesAttributesSizesAndTimes) {
-  Win32Folder tmp;
-  ASSERT_TRUE(ForceDirectories(tmp.Wide(u"20241230")));
-  tmp.Write(u"a.wav", "12345");
-  tmp.Write(u"hidden.xml", "");
-  ASSERT_TRUE(::SetFileAttributesW(tmp.Path(u"hidden.xml").c_str(), FILE_ATTRIBUTE_HIDDEN));
-  tmp.Write(u"ro.wav", "");
-  ASSERT_TRUE(::SetFileAttributesW(tmp.Path(u"ro.wav").c_str(), FILE_ATTRIBUTE_READONLY));
+  TempFolder tmp;
+  ASSERT_TRUE(ForceDirectories(tmp.Wide("20241230")));
+  tmp.Write("a.wav", "12345");
+  tmp.Write("hidden.xml", "");
+  ASSERT_TRUE(::SetFileAttributesW(tmp.FsPath("hidden.xml").c_str(), FILE_ATTRIBUTE_HIDDEN));
+  tmp.Write("ro.wav", "");
+  ASSERT_TRUE(::SetFileAttributesW(tmp.FsPath("ro.wav").c_str(), FILE_ATTRIBUTE_READONLY));
   const TFileTime written{1'700'000'000, 0};
-  SetLastWrite(tmp.Wide(u"a.wav"), written);
+  SetLastWrite(tmp.Wide("a.wav"), written);
 
   struct Row {
     const char* rule;
@@ -209,7 +207,7 @@ TEST(Win32FileSearch, ListingGivesAttributesSizesAndTimes) {
     SCOPED_TRACE(row.rule);
     std::set<std::u16string> names;
     TFileSearch search;
-    for (bool found = search.FindFirst(tmp.Wide(u"*"), row.mask); found; found = search.FindNext()) {
+    for (bool found = search.FindFirst(tmp.Wide("*"), row.mask); found; found = search.FindNext()) {
       names.insert(search.Rec().Name);
       if (search.Rec().Name == u"a.wav") {
         EXPECT_EQ(search.Rec().Size, 5);
@@ -229,44 +227,44 @@ TEST(Win32FileSearch, ListingGivesAttributesSizesAndTimes) {
   }
 
   TFileSearch exact;
-  ASSERT_TRUE(exact.FindFirst(tmp.Wide(u"A.WAV"), 0));
+  ASSERT_TRUE(exact.FindFirst(tmp.Wide("A.WAV"), 0));
   EXPECT_EQ(exact.Rec().Size, 5);
-  EXPECT_FALSE(exact.FindFirst(tmp.Wide(u"hidden.xml"), 0));
+  EXPECT_FALSE(exact.FindFirst(tmp.Wide("hidden.xml"), 0));
   EXPECT_TRUE(IsNotFoundError(GetLastError()));
-  EXPECT_FALSE(exact.FindFirst(tmp.Wide(u"missing\\*"), faAnyFile));
+  EXPECT_FALSE(exact.FindFirst(tmp.Wide("missing/*"), faAnyFile));
   EXPECT_TRUE(IsNotFoundError(GetLastError()));
 }
 
 TEST(Win32FolderTimes, AllThreeTimesCarryOverCreationIncluded) {
-  Win32Folder tmp;
-  ASSERT_TRUE(ForceDirectories(tmp.Wide(u"src")));
-  ASSERT_TRUE(ForceDirectories(tmp.Wide(u"dst")));
+  TempFolder tmp;
+  ASSERT_TRUE(ForceDirectories(tmp.Wide("src")));
+  ASSERT_TRUE(ForceDirectories(tmp.Wide("dst")));
   const TFolderTimes wanted{{1'500'000'000, 100}, {1'700'000'000, 111'111'100}, {1'710'000'000, 987'654'300}};
   {
-    TFolderHandle source(tmp.Wide(u"src"), TFolderHandle::Access::WriteTimes);
+    TFolderHandle source(tmp.Wide("src"), TFolderHandle::Access::WriteTimes);
     ASSERT_TRUE(source);
     ASSERT_TRUE(source.SetTimes(wanted));
   }
   TFolderTimes read;
   {
-    TFolderHandle source(tmp.Wide(u"src"), TFolderHandle::Access::ReadTimes);
+    TFolderHandle source(tmp.Wide("src"), TFolderHandle::Access::ReadTimes);
     ASSERT_TRUE(source);
     ASSERT_TRUE(source.GetTimes(read));
   }
   // Wine keeps files on a Linux file system, where a creation time cannot be
   // set: it accepts one and reports another.
-  const bool keepsCreation = !UnderWine();
+  const bool keepsCreation = !testing_support::UnderWine();
   if (keepsCreation) {
     EXPECT_EQ(Nanoseconds(read.Creation), Nanoseconds(wanted.Creation));
   }
   EXPECT_EQ(Nanoseconds(read.LastAccess), Nanoseconds(wanted.LastAccess));
   EXPECT_EQ(Nanoseconds(read.LastWrite), Nanoseconds(wanted.LastWrite));
 
-  TFolderHandle destination(tmp.Wide(u"dst"), TFolderHandle::Access::WriteTimes);
+  TFolderHandle destination(tmp.Wide("dst"), TFolderHandle::Access::WriteTimes);
   ASSERT_TRUE(destination);
   ASSERT_TRUE(destination.SetTimes(read));
   destination.Close();
-  TFolderHandle check(tmp.Wide(u"dst"), TFolderHandle::Access::ReadTimes);
+  TFolderHandle check(tmp.Wide("dst"), TFolderHandle::Access::ReadTimes);
   TFolderTimes written;
   ASSERT_TRUE(check.GetTimes(written));
   if (keepsCreation) {
@@ -275,11 +273,11 @@ TEST(Win32FolderTimes, AllThreeTimesCarryOverCreationIncluded) {
   }
   EXPECT_EQ(Nanoseconds(written.LastWrite), Nanoseconds(wanted.LastWrite));
 
-  tmp.Write(u"file", "");
-  TFolderHandle file(tmp.Wide(u"file"), TFolderHandle::Access::ReadTimes);
+  tmp.Write("file", "");
+  TFolderHandle file(tmp.Wide("file"), TFolderHandle::Access::ReadTimes);
   EXPECT_FALSE(file);
   EXPECT_EQ(GetLastError(), ERROR_DIRECTORY);
-  TFolderHandle missing(tmp.Wide(u"missing"), TFolderHandle::Access::ReadTimes);
+  TFolderHandle missing(tmp.Wide("missing"), TFolderHandle::Access::ReadTimes);
   EXPECT_FALSE(missing);
   EXPECT_TRUE(IsNotFoundError(GetLastError()));
 }
@@ -287,52 +285,52 @@ TEST(Win32FolderTimes, AllThreeTimesCarryOverCreationIncluded) {
 // A folder someone put at the temporary name: an empty one is cleared, one
 // with anything in it is left and the next name taken.
 TEST(Win32CopyFile, AFolderAtTheTemporaryNameDoesNotBlockTheCopy) {
-  Win32Folder tmp;
-  tmp.Write(u"a.wav", "recording");
-  ASSERT_TRUE(ForceDirectories(tmp.Wide(u"dst\\.a.wav.tvxpart")));
-  ASSERT_TRUE(ForceDirectories(tmp.Wide(u"dst\\.b.wav.tvxpart")));
-  tmp.Write(u"dst\\.b.wav.tvxpart\\kept", "someone's");
+  TempFolder tmp;
+  tmp.Write("a.wav", "recording");
+  ASSERT_TRUE(ForceDirectories(tmp.Wide("dst/.a.wav.tvxpart")));
+  ASSERT_TRUE(ForceDirectories(tmp.Wide("dst/.b.wav.tvxpart")));
+  tmp.Write("dst/.b.wav.tvxpart/kept", "someone's");
 
-  ASSERT_TRUE(CopyFile(tmp.Wide(u"a.wav"), tmp.Wide(u"dst\\a.wav"), true)) << GetLastError();
-  ASSERT_TRUE(CopyFile(tmp.Wide(u"a.wav"), tmp.Wide(u"dst\\b.wav"), false)) << GetLastError();
+  ASSERT_TRUE(CopyFile(tmp.Wide("a.wav"), tmp.Wide("dst/a.wav"), true)) << GetLastError();
+  ASSERT_TRUE(CopyFile(tmp.Wide("a.wav"), tmp.Wide("dst/b.wav"), false)) << GetLastError();
 
-  EXPECT_EQ(tmp.Read(u"dst\\a.wav"), "recording");
-  EXPECT_EQ(tmp.Read(u"dst\\b.wav"), "recording");
-  EXPECT_FALSE(DirectoryExists(tmp.Wide(u"dst\\.a.wav.tvxpart")));
-  EXPECT_EQ(tmp.Read(u"dst\\.b.wav.tvxpart\\kept"), "someone's");
-  EXPECT_FALSE(FileExists(tmp.Wide(u"dst\\.b.wav~1.tvxpart")));
+  EXPECT_EQ(tmp.Read("dst/a.wav"), "recording");
+  EXPECT_EQ(tmp.Read("dst/b.wav"), "recording");
+  EXPECT_FALSE(DirectoryExists(tmp.Wide("dst/.a.wav.tvxpart")));
+  EXPECT_EQ(tmp.Read("dst/.b.wav.tvxpart/kept"), "someone's");
+  EXPECT_FALSE(FileExists(tmp.Wide("dst/.b.wav~1.tvxpart")));
 }
 
 // The log is appended to while others read it, as a person watching a run does.
 TEST(Win32AppendFile, AppendsWhileOthersRead) {
-  Win32Folder tmp;
+  TempFolder tmp;
   {
-    TAppendFile log(tmp.Wide(u"run.log"));
+    TAppendFile log(tmp.Wide("run.log"));
     ASSERT_TRUE(log);
     EXPECT_TRUE(log.Write("first\r\n"));
   }
-  TAppendFile log(tmp.Wide(u"run.log"));
+  TAppendFile log(tmp.Wide("run.log"));
   ASSERT_TRUE(log);
   EXPECT_TRUE(log.Write("second\r\n"));
-  HANDLE reader = ::CreateFileW(tmp.Path(u"run.log").c_str(), GENERIC_READ,
+  HANDLE reader = ::CreateFileW(tmp.FsPath("run.log").c_str(), GENERIC_READ,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(reader, INVALID_HANDLE_VALUE) << ::GetLastError();
   ::CloseHandle(reader);
   EXPECT_TRUE(log.Write("third\r\n"));
   log.Close();
-  EXPECT_EQ(tmp.Read(u"run.log"), "first\r\nsecond\r\nthird\r\n");
+  EXPECT_EQ(tmp.Read("run.log"), "first\r\nsecond\r\nthird\r\n");
 
   // The run holds the log to its end; it may still be moved meanwhile, and
   // is then written where it went.
-  TAppendFile held(tmp.Wide(u"held.log"));
+  TAppendFile held(tmp.Wide("held.log"));
   ASSERT_TRUE(held);
-  ASSERT_TRUE(::MoveFileW(tmp.Path(u"held.log").c_str(), tmp.Path(u"held-moved.log").c_str()))
+  ASSERT_TRUE(::MoveFileW(tmp.FsPath("held.log").c_str(), tmp.FsPath("held-moved.log").c_str()))
       << ::GetLastError();
   EXPECT_TRUE(held.Write("after the move\r\n"));
   held.Close();
-  EXPECT_EQ(tmp.Read(u"held-moved.log"), "after the move\r\n");
+  EXPECT_EQ(tmp.Read("held-moved.log"), "after the move\r\n");
 
-  TAppendFile nowhere(tmp.Wide(u"missing\\run.log"));
+  TAppendFile nowhere(tmp.Wide("missing/run.log"));
   EXPECT_FALSE(nowhere);
   EXPECT_TRUE(IsNotFoundError(GetLastError()));
 }

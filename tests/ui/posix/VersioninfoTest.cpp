@@ -13,15 +13,15 @@
 #include <vector>
 
 #include "../UiTestSupport.h"
+#include "cli/Versioninfo.h"
 #include "platform/Path.h"
 #include "platform/Text.h"
 #include "platform/VersionBlock.h"
-#include "ui/Versioninfo.h"
 
 namespace {
 
-using ui::GetShortFileVersion;
-using ui::GetVersionInfoValue;
+using cli::GetShortFileVersion;
+using cli::GetVersionInfoValue;
 
 using platform::TVersionInfoFields;
 

@@ -44,12 +44,12 @@ TEST_F(FmHelpTest, HelpTextHasItsLinesWithTheirLeadingBlanks) {
       lines[4],
       QStringLiteral("                      LogFileName is the path and name of the log file. (optional)"));
   // The switches beyond the first design, one a line.
-  const char* const switches[] = {"/Background", "/CatchUp", "/List", "/ExitCode", "/Report:", "/Metrics:"};
-  for (int i = 0; i < 6; ++i)
+  const char* const switches[] = {"/Background", "/CatchUp",  "/List",    "/ExitCode",
+                                  "/Report:",    "/Metrics:", "/NoCreate"};
+  for (int i = 0; i < 7; ++i)
     EXPECT_TRUE(
         lines[5 + i].trimmed().startsWith(QString::fromLatin1(i == 0 ? "Also: /Background" : switches[i])))
         << lines[5 + i].toStdString();
-  EXPECT_EQ(lines[11], QString());
   EXPECT_EQ(lines[12], QString());
   EXPECT_TRUE(lines[13].startsWith(QString(16, QLatin1Char(' ')))) << lines[13].toStdString();
   EXPECT_NE(lines[13].at(16), QLatin1Char(' ')) << "the notice follows exactly 16 blanks";

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "../UiTestSupport.h"
+#include "settings/Settings.h"
 
 namespace {
 
@@ -15,10 +16,10 @@ std::u16string testKey;
 
 void UseTestSettingsStore(const std::filesystem::path& testFolder) {
   testKey = u"Software\\Velqor, Inc.\\Tarnivox Backup Tests\\" + testFolder.filename().u16string();
-  ui::SetSettingsKey(testKey);
+  settings::SetKey(testKey);
 }
 
 void DropTestSettingsStore() {
   ::RegDeleteTreeW(HKEY_CURRENT_USER, reinterpret_cast<const wchar_t*>(testKey.c_str()));
-  ui::SetSettingsKey({});
+  settings::SetKey({});
 }

@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "WindowFixture.h"
+#include "cli/Help.h"
 #include "ui/Dialogs.h"
 #include "ui/win32/FmHelp.h"
 
@@ -18,7 +19,7 @@ class HelpTest : public ::testing::Test {
     while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
     }
   }
-  TFrmHelp help_{nullptr, HelpText()};
+  TFrmHelp help_{nullptr, cli::HelpText()};
 };
 
 std::vector<std::u16string> Lines(const std::u16string& text) {
@@ -59,7 +60,7 @@ TEST_F(HelpTest, ControlsSitWhereTheDesignPutsThem) {
 
 TEST_F(HelpTest, EveryLineShowsWhole) {
   const std::vector<std::u16string> lines = Lines(WindowText(help_.Memo1()));
-  EXPECT_EQ(lines, Lines(HelpText())) << "the text as given, leading blanks and all";
+  EXPECT_EQ(lines, Lines(cli::HelpText())) << "the text as given, leading blanks and all";
   ASSERT_EQ(lines.size(), 14u);
 
   RECT room;  // where the box draws its text

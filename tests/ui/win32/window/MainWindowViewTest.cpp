@@ -8,6 +8,7 @@
 
 #include "../../UiTestSupport.h"
 #include "WindowFixture.h"
+#include "cli/Help.h"
 #include "platform/FileSystem.h"
 #include "platform/Text.h"
 #include "platform/Thread.h"
@@ -136,7 +137,7 @@ TEST_F(ViewTest, HelpSwitchShowsTheHelpWindowModallyThenCloses) {
     TMessageLoop::ResetQuit();
     view_ = std::make_unique<TMainWindowView>();
     // The real help window, through the screen's presenter.
-    TFrmHelp help(Handle(), HelpText());
+    TFrmHelp help(Handle(), cli::HelpText());
     TScreenPresenter screen(Handle(), help);
     ui::SetPresenter(nullptr);
     ui::SetScreenPresenter(&screen);

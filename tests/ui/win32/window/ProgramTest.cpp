@@ -1,7 +1,8 @@
 // The real program, started as a scheduler starts it on Windows: two folders
-// and the switches on its command line. It runs one backup minimised, writes
-// its log and ends by itself with status 0.
+// and the switches on its command line. It runs one backup with no window,
+// writes its log and ends by itself with status 0.
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -60,6 +61,20 @@ long RunProgram(const std::wstring& arguments) {
   return static_cast<long>(status);
 }
 
+// The process's top-level windows (message-only windows are none).
+struct TWindowsOf {
+  DWORD ProcessId;
+  int Count = 0;
+};
+
+BOOL CALLBACK CountWindowOf(HWND window, LPARAM data) {
+  auto& of = *reinterpret_cast<TWindowsOf*>(data);
+  DWORD owner = 0;
+  ::GetWindowThreadProcessId(window, &owner);
+  if (owner == of.ProcessId) ++of.Count;
+  return TRUE;
+}
+
 class ProgramTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -90,12 +105,11 @@ TEST_F(ProgramTest, UnattendedRunCopiesTheRangeWritesItsLogAndEnds) {
   const fs::path destination = root_ / L"dst";
   const fs::path log = root_ / L"logs" / L"run.log";  // its folder is made by the run
 
-  const auto started = std::chrono::steady_clock::now();
+  // The program ends when the run has ended: the second it once waited
+  // after the start is gone on purpose.
   EXPECT_EQ(RunProgram(L"\"" + source.wstring() + L"\" \"" + destination.wstring() + L"\" /Maxage:2 /Log:" +
                        log.wstring()),
             0);
-  EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::seconds(1))
-      << "the program waits a second before it closes";
 
   EXPECT_TRUE(fs::exists(destination / L"Chan1" / today / L"101500.wav"));
   EXPECT_TRUE(fs::exists(destination / L"Chan1" / yesterday / L"090000.wav"));
@@ -159,6 +173,42 @@ TEST_F(ProgramWorkedExample, RunLogMatchesByteForByte) {
   const std::string root = Narrow(Wide(Root()));
   EXPECT_EQ(MaskLog(ReadFile(LogPath())),
             ExpectedLog(root + "\\src", root + "\\dst", root + "\\logs\\backup.log", "\\", yesterday, today));
+}
+
+// A scheduled run must not take the keyboard focus from the program a
+// person is typing in: it creates no window at all, for as long as it runs.
+TEST_F(ProgramTest, UnattendedRunCreatesNoWindow) {
+  for (int i = 0; i < 1500; ++i) {
+    wchar_t name[32];
+    ::swprintf(name, 32, L"%06d.wav", 80000 + i);
+    Write(fs::path(L"src") / L"Chan1" / DayName(0) / name);
+  }
+  wchar_t self[MAX_PATH];
+  ::GetModuleFileNameW(nullptr, self, MAX_PATH);
+  const fs::path program = fs::path(self).parent_path() / L"TarnivoxBackup.exe";
+  std::wstring commandLine = L"\"" + program.wstring() + L"\" \"" + (root_ / L"src").wstring() + L"\" \"" +
+                             (root_ / L"dst").wstring() + L"\" /Maxage:1";
+  STARTUPINFOW startup{};
+  startup.cb = sizeof(startup);
+  PROCESS_INFORMATION process{};
+  ASSERT_TRUE(::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                               nullptr, &startup, &process));
+  ::CloseHandle(process.hThread);
+  int looks = 0;
+  int windows = 0;
+  while (::WaitForSingleObject(process.hProcess, 5) == WAIT_TIMEOUT && looks < 12000) {
+    TWindowsOf of{process.dwProcessId};
+    ::EnumWindows(CountWindowOf, reinterpret_cast<LPARAM>(&of));
+    windows = std::max(windows, of.Count);
+    ++looks;
+  }
+  DWORD status = static_cast<DWORD>(-1);
+  ::GetExitCodeProcess(process.hProcess, &status);
+  ::CloseHandle(process.hProcess);
+  EXPECT_EQ(status, 0u);
+  EXPECT_GT(looks, 0) << "the run ended before a look";
+  EXPECT_EQ(windows, 0) << "top-level windows during the run";
+  EXPECT_TRUE(fs::exists(root_ / L"dst" / L"Chan1" / DayName(0) / L"081499.wav"));
 }
 
 }  // namespace

@@ -1,3 +1,6 @@
+// What only Windows has of the destination lock: named mutexes, which
+// another account could open or make first.
+
 #include "platform/FolderLock.h"
 
 #include "platform/win32/WindowsApi.h"
@@ -13,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/Text.h"
+#include "tests/platform/TempFolder.h"
 
 namespace platform {
 namespace {
@@ -56,35 +60,16 @@ std::vector<std::wstring> LockMutexNames() {
   return names;
 }
 
-class FolderLockTest : public ::testing::Test {
+class FolderLockMutexes : public ::testing::Test {
  protected:
-  void SetUp() override {
-    folder_ = std::filesystem::temp_directory_path() /
-              (L"tvx-FolderLockTest-" + std::to_wstring(::GetCurrentProcessId()));
-    std::filesystem::create_directories(folder_);
-  }
-  void TearDown() override { std::filesystem::remove_all(folder_); }
-  std::u16string Path() const {
-    return std::u16string(reinterpret_cast<const char16_t*>(folder_.wstring().c_str()));
-  }
+  std::u16string Path() const { return folder_.Wide(""); }
 
-  std::filesystem::path folder_;
+  TempFolder folder_;
 };
-
-// A system that could not give the mutexes their rights would leave every
-// run unlocked, and the engine's lock tests would skip: this one must not.
-TEST_F(FolderLockTest, TakesTheAccountsOwnMutexesAndKeepsASecondRunOut) {
-  TFolderLock first;
-  TFolderLock second;
-  EXPECT_EQ(first.TryLock(Path()), TFolderLock::Result::kLocked);
-  EXPECT_EQ(second.TryLock(Path()), TFolderLock::Result::kBusy);
-  first.Unlock();
-  EXPECT_EQ(second.TryLock(Path()), TFolderLock::Result::kLocked);
-}
 
 // What another account could do with a mutex it can open: own it and keep
 // it. So each grants its rights to the running account alone.
-TEST_F(FolderLockTest, MutexesGrantTheirRightsToTheRunningAccountAlone) {
+TEST_F(FolderLockMutexes, MutexesGrantTheirRightsToTheRunningAccountAlone) {
   TFolderLock run;
   ASSERT_EQ(run.TryLock(Path()), TFolderLock::Result::kLocked);
   const std::vector<std::wstring> names = LockMutexNames();
@@ -128,7 +113,7 @@ TEST_F(FolderLockTest, MutexesGrantTheirRightsToTheRunningAccountAlone) {
 // lock of ours: the run goes on unlocked rather than wait for a stranger.
 // Staged with an owner that is not this account, where the system lets a
 // test set one.
-TEST_F(FolderLockTest, NameSquattedByAnotherOwnerIsNotWaitedFor) {
+TEST_F(FolderLockMutexes, NameSquattedByAnotherOwnerIsNotWaitedFor) {
   std::vector<std::wstring> names;
   {
     TFolderLock run;

@@ -1,3 +1,6 @@
+// What only the Windows registry has: the types another program sees, and
+// values another program wrote with the wrong size or type.
+
 #include "platform/Registry.h"
 
 #include "platform/win32/WindowsApi.h"
@@ -17,7 +20,7 @@ namespace {
 // under a key of its own that the test removes. The key is the process's own:
 // ctest runs each case as a process of its own, several at once, and a
 // shared key would be removed under a case that is still using it.
-class RegistryTest : public testing::Test {
+class RegistryValueTypes : public testing::Test {
  protected:
   void SetUp() override {
     key_ = L"Software\\Tarnivox Tests\\Registry-" + std::to_wstring(::GetCurrentProcessId());
@@ -38,29 +41,15 @@ class RegistryTest : public testing::Test {
   std::wstring key_;
 };
 
-TEST_F(RegistryTest, ValuesRoundTripWithTheRegistrysTypes) {
+// The types a person looking with the registry editor sees.
+TEST_F(RegistryValueTypes, AreTheRegistrysOwn) {
   {
     TRegistry registry;
-    EXPECT_FALSE(registry.OpenKey(Key(), false)) << "not there yet";
     ASSERT_TRUE(registry.OpenKey(u"\\" + Key() + u"\\", true));
-    TRegistryBatch batch;
-    batch.WriteString(u"Source Path", u"C:\\Aufnahmen\\Kanäle");
-    batch.WriteInteger(u"Maximum Days", -10);
-    batch.WriteBool(u"Auto Start", true);
-    batch.WriteDateTime(u"Start Time", 0.5);
-    registry.Write(batch);
-    registry.WriteString(u"", u"default");
+    registry.WriteString(u"Source Path", u"C:\\Aufnahmen");
+    registry.WriteInteger(u"Maximum Days", -10);
+    registry.WriteDateTime(u"Start Time", 0.5);
   }
-  TRegistry registry;
-  ASSERT_TRUE(registry.OpenKey(Key(), false));
-  EXPECT_EQ(registry.ReadString(u"Source Path"), u"C:\\Aufnahmen\\Kanäle");
-  EXPECT_EQ(registry.ReadInteger(u"Maximum Days"), -10);
-  EXPECT_TRUE(registry.ReadBool(u"Auto Start"));
-  EXPECT_EQ(registry.ReadDateTime(u"Start Time"), 0.5);
-  EXPECT_EQ(registry.ReadString(u""), u"default");
-  EXPECT_EQ(registry.ReadString(u"Missing"), u"");
-
-  // The types a person looking with the registry editor sees.
   HKEY key = nullptr;
   ASSERT_EQ(::RegOpenKeyExW(HKEY_CURRENT_USER, key_.c_str(), 0, KEY_READ, &key), ERROR_SUCCESS);
   DWORD type = 0;
@@ -73,7 +62,7 @@ TEST_F(RegistryTest, ValuesRoundTripWithTheRegistrysTypes) {
   ::RegCloseKey(key);
 }
 
-TEST_F(RegistryTest, DamagedValuesFailAsTheRegistrySays) {
+TEST_F(RegistryValueTypes, DamagedValuesFailAsTheRegistrySays) {
   const std::uint16_t shortDword = 7;
   SetRaw(L"Maximum Days", REG_DWORD, &shortDword, sizeof shortDword);
   SetRaw(L"Source Path", REG_DWORD, &shortDword, sizeof shortDword);
@@ -89,11 +78,6 @@ TEST_F(RegistryTest, DamagedValuesFailAsTheRegistrySays) {
   } catch (const ERegistryException& e) {
     EXPECT_EQ(ToNative(e.Message()), "Failed to get data for 'Missing'");
   }
-}
-
-TEST_F(RegistryTest, WritesToAClosedKeyFail) {
-  TRegistry registry;
-  EXPECT_THROW(registry.WriteInteger(u"Maximum Days", 1), ERegistryException);
 }
 
 }  // namespace

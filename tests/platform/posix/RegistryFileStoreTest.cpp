@@ -1,4 +1,5 @@
-// The settings store against a real file in a temporary configuration home.
+// The settings store on POSIX: a text file in the configuration home, in the
+// registry editor's export form, against a real file in a temporary one.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -55,7 +56,7 @@ class ScopedEnv {
   std::optional<std::string> old_;
 };
 
-class RegistryTest : public testing::Test {
+class RegistryFileStore : public testing::Test {
  protected:
   TempFolder temp_;
   ScopedEnv home_{"HOME", temp_.Path("home")};
@@ -77,7 +78,7 @@ std::u16string MessageOf(const std::function<void()>& action) {
   return u"(no failure)";
 }
 
-TEST_F(RegistryTest, FirstOpenCreatesTheEmptyKeyOnlyWhenAllowed) {
+TEST_F(RegistryFileStore, FirstOpenCreatesTheEmptyKeyOnlyWhenAllowed) {
   TRegistry registry;
   EXPECT_FALSE(registry.OpenKey(kKey, false));
   EXPECT_FALSE(temp_.Exists(kSettingsFile));
@@ -92,7 +93,7 @@ TEST_F(RegistryTest, FirstOpenCreatesTheEmptyKeyOnlyWhenAllowed) {
   EXPECT_FALSE(registry.OpenKey(u"Software\\Other", false));
 }
 
-TEST_F(RegistryTest, ValuesRoundTripWithTheRegistryTypesAndByteForms) {
+TEST_F(RegistryFileStore, ValuesRoundTripWithTheRegistryTypesAndByteForms) {
   {
     TRegistry registry;
     ASSERT_TRUE(registry.OpenKey(kKey, true));
@@ -123,7 +124,7 @@ TEST_F(RegistryTest, ValuesRoundTripWithTheRegistryTypesAndByteForms) {
   EXPECT_TRUE(registry.ReadBool(u"Use Date/Time"));
 }
 
-TEST_F(RegistryTest, TextsThatAQuotedLineCannotHoldAreStoredAsHexAndReadBackUnchanged) {
+TEST_F(RegistryFileStore, TextsThatAQuotedLineCannotHoldAreStoredAsHexAndReadBackUnchanged) {
   const std::u16string texts[] = {u"two\nlines\r", std::u16string(u"lone \xDC80 surrogate"),
                                   u"quote \" and \\"};
   TRegistry registry;
@@ -151,9 +152,9 @@ struct ReadCase {
 // Names the case by its rule in test output, instead of its bytes.
 void PrintTo(const ReadCase& c, std::ostream* out) { *out << c.rule; }
 
-class RegistryReadTest : public RegistryTest, public testing::WithParamInterface<ReadCase> {};
+class RegistryFileStoreRead : public RegistryFileStore, public testing::WithParamInterface<ReadCase> {};
 
-TEST_P(RegistryReadTest, ReadsOrRaises) {
+TEST_P(RegistryFileStoreRead, ReadsOrRaises) {
   const ReadCase& c = GetParam();
   WriteSettings(std::string(kHeader) + kSection + c.line + "\n");
   TRegistry registry;
@@ -173,7 +174,7 @@ TEST_P(RegistryReadTest, ReadsOrRaises) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, RegistryReadTest,
+    Cases, RegistryFileStoreRead,
     testing::Values(
         ReadCase{"text_missing_is_empty", "\"Other\"=\"x\"", ReadCase::Text, u""},
         ReadCase{"text_of_size_0_of_any_type_is_empty", "\"V\"=hex:", ReadCase::Text, u""},
@@ -213,7 +214,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A damaged or hand-edited file: the values that parse still read, a write
 // changes only its own value, and every other line is kept byte for byte.
-TEST_F(RegistryTest, DamagedFileKeepsItsOtherValuesAndLines) {
+TEST_F(RegistryFileStore, DamagedFileKeepsItsOtherValuesAndLines) {
   const std::string otherKey =
       "[HKEY_CURRENT_USER\\Software\\Someone Else]\r\n"
       "\"Source Path\"=\"not ours\"\r\n"
@@ -246,7 +247,7 @@ TEST_F(RegistryTest, DamagedFileKeepsItsOtherValuesAndLines) {
                             otherKey);
 }
 
-TEST_F(RegistryTest, FailuresToOpenOrWrite) {
+TEST_F(RegistryFileStore, FailuresToOpenOrWrite) {
   // The configuration home is a file, so the store's folder cannot be made.
   temp_.Write("config", "not a folder");
   TRegistry registry;
@@ -258,7 +259,7 @@ TEST_F(RegistryTest, FailuresToOpenOrWrite) {
             u"Failed to get data for 'Maximum Days'");
 }
 
-TEST_F(RegistryTest, AWriteThatCannotReachTheFileRaisesAndKeepsTheOldFile) {
+TEST_F(RegistryFileStore, AWriteThatCannotReachTheFileRaisesAndKeepsTheOldFile) {
   TRegistry registry;
   ASSERT_TRUE(registry.OpenKey(kKey, true));
   registry.WriteInteger(u"Maximum Days", 5);
@@ -277,7 +278,7 @@ TEST_F(RegistryTest, AWriteThatCannotReachTheFileRaisesAndKeepsTheOldFile) {
   EXPECT_EQ(TempFolder::ReadFile(saved), before);
 }
 
-TEST_F(RegistryTest, TheStoreFollowsXdgConfigHomeElseHome) {
+TEST_F(RegistryFileStore, TheStoreFollowsXdgConfigHomeElseHome) {
   struct Case {
     std::optional<std::string> configHome;
     const char* expectedFile;
@@ -300,7 +301,7 @@ TEST_F(RegistryTest, TheStoreFollowsXdgConfigHomeElseHome) {
 // A service account may have no home, or a store it can neither make nor
 // read. Its key still opens and reads as on a first start; every write fails
 // with the registry's message and leaves whatever is in the store's place.
-TEST_F(RegistryTest, AStoreThatCannotBeMadeOrReadOpensAsAnEmptyKeyThatCannotBeWritten) {
+TEST_F(RegistryFileStore, AStoreThatCannotBeMadeOrReadOpensAsAnEmptyKeyThatCannotBeWritten) {
   namespace fs = std::filesystem;
   struct Case {
     const char* rule;
@@ -351,7 +352,7 @@ TEST_F(RegistryTest, AStoreThatCannotBeMadeOrReadOpensAsAnEmptyKeyThatCannotBeWr
 // A batch is the single writes in its order made at once: the same file,
 // the same failure, the values before a failing one written and the ones
 // after it not.
-TEST_F(RegistryTest, ABatchLeavesTheFileAndTheFailureThatItsSingleWritesWould) {
+TEST_F(RegistryFileStore, ABatchLeavesTheFileAndTheFailureThatItsSingleWritesWould) {
   const std::u16string badName = u"Bad\nName";
   struct Outcome {
     std::string file;
@@ -441,7 +442,7 @@ bool RunTwoInstancesAtOnce(const std::function<void(TRegistry&, int instance)>& 
 
 std::u16string Wide(const std::string& text) { return platform::FromNative(text); }
 
-TEST_F(RegistryTest, InstancesWritingAtOnceLoseNoValue) {
+TEST_F(RegistryFileStore, InstancesWritingAtOnceLoseNoValue) {
   constexpr int kValues = 60;
   const auto name = [](int instance, int value) {
     return Wide("Instance " + std::to_string(instance) + " value " + std::to_string(value));
@@ -470,7 +471,7 @@ TEST_F(RegistryTest, InstancesWritingAtOnceLoseNoValue) {
 
 // The window's save writes its nine values as one batch: whoever reads the
 // store, during the saves or after them, finds all nine of one save.
-TEST_F(RegistryTest, SavesAtOnceLeaveEveryValueOfOneWholeSave) {
+TEST_F(RegistryFileStore, SavesAtOnceLeaveEveryValueOfOneWholeSave) {
   constexpr int kSaves = 25;
   const std::u16string names[] = {u"Source Path", u"Destination Path", u"Maximum Days",
                                   u"Log File",    u"Start Date",       u"Start Time",

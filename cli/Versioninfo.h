@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace ui {
+namespace cli {
 
 // The value of key in the string table of the block's first translation, at
 // most 20 characters; empty on any failure.
@@ -14,4 +14,4 @@ std::u16string GetVersionInfoValue(std::u16string_view fileName, std::u16string_
 // without leading and trailing blanks and control characters.
 std::u16string GetShortFileVersion(std::u16string_view fileName);
 
-}  // namespace ui
+}  // namespace cli

@@ -1,6 +1,7 @@
-// The destination lock cannot be held by another account: a run locks files
-// that only its own account can open, in a folder only it can write, and
-// never the folders themselves, which every account can open and flock.
+// What only POSIX has of the destination lock: other accounts. The lock
+// cannot be held by another account: a run locks files that only its own
+// account can open, in a folder only it can write, and never the folders
+// themselves, which every account can open and flock.
 
 #include "platform/FolderLock.h"
 
@@ -9,13 +10,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -34,7 +33,7 @@ struct FolderFlocks {
   }
 };
 
-TEST(FolderLock, AnotherAccountsFlockOnEveryFolderOfTheDestinationKeepsNoRunWaiting) {
+TEST(FolderLockAccounts, AnotherAccountsFlockOnEveryFolderOfTheDestinationKeepsNoRunWaiting) {
   TempFolder tmp;
   tmp.MakeFolder("dst");
   FolderFlocks held;
@@ -59,72 +58,7 @@ TEST(FolderLock, AnotherAccountsFlockOnEveryFolderOfTheDestinationKeepsNoRunWait
   EXPECT_EQ(second.TryLock(tmp.Wide("dst")), TFolderLock::Result::kBusy);
 }
 
-// Lock files come and go as runs take and give back the lock: runs that
-// race for it must still never hold it together, never find it unavailable,
-// and leave no file behind.
-TEST(FolderLock, RunsRacingForTheLockNeverHoldItTogether) {
-  TempFolder tmp;
-  tmp.MakeFolder("dst");
-  tmp.MakeFolder("dst/sub");
-  std::atomic<int> inDestination{0};
-  std::atomic<int> inSub{0};
-  std::atomic<int> overlaps{0};
-  std::atomic<int> unavailable{0};
-  std::atomic<int> taken{0};
-  std::vector<std::thread> runs;
-  for (int r = 0; r < 6; ++r) {
-    runs.emplace_back([&, r] {
-      const bool intoSub = r % 2 == 1;  // holds dst shared and dst/sub exclusively
-      for (int i = 0; i < 2000; ++i) {
-        TFolderLock lock;
-        const TFolderLock::Result result = lock.TryLock(tmp.Wide(intoSub ? "dst/sub" : "dst"));
-        if (result == TFolderLock::Result::kUnavailable) ++unavailable;
-        if (result != TFolderLock::Result::kLocked) continue;
-        ++taken;
-        std::atomic<int>& mine = intoSub ? inSub : inDestination;
-        if (++mine != 1 || inDestination.load() + inSub.load() != 1) ++overlaps;
-        std::this_thread::yield();
-        --mine;
-      }
-    });
-  }
-  for (std::thread& run : runs) run.join();
-  EXPECT_EQ(overlaps.load(), 0);
-  EXPECT_EQ(unavailable.load(), 0);
-  EXPECT_GT(taken.load(), 0);
-  if (::geteuid() == 0) {
-    struct stat self {};
-    ASSERT_EQ(::stat(tmp.Path("dst").c_str(), &self), 0);
-    char name[64];
-    std::snprintf(name, sizeof name, "/run/tarnivox-backup/%llx-%llx.lock",
-                  static_cast<unsigned long long>(self.st_dev), static_cast<unsigned long long>(self.st_ino));
-    struct stat file {};
-    EXPECT_NE(::lstat(name, &file), 0) << "left behind: " << name;
-  }
-}
-
-// Runs into different folders share the levels above them. A run giving
-// back a level no other run holds takes it alone for a moment to remove its
-// file; a run taking that level just then must not find it busy, or it would
-// wait and say it waits for another backup into its own destination.
-TEST(FolderLock, RunsIntoOtherFoldersNeverFindTheLockBusy) {
-  TempFolder tmp;
-  for (const char* folder : {"a", "b", "c"}) tmp.MakeFolder(folder);
-  std::atomic<int> notLocked{0};
-  std::vector<std::thread> runs;
-  for (const char* folder : {"a", "b", "c"}) {
-    runs.emplace_back([&, folder] {
-      for (int i = 0; i < 2000; ++i) {
-        TFolderLock lock;
-        if (lock.TryLock(tmp.Wide(folder)) != TFolderLock::Result::kLocked) ++notLocked;
-      }
-    });
-  }
-  for (std::thread& run : runs) run.join();
-  EXPECT_EQ(notLocked.load(), 0);
-}
-
-TEST(FolderLock, RootsLockFilesAreItsOwnUnderRunWhileHeld) {
+TEST(FolderLockAccounts, RootsLockFilesAreItsOwnUnderRunWhileHeld) {
   if (::geteuid() != 0) GTEST_SKIP() << "root's lock folder is made by root";
   TempFolder tmp;
   TFolderLock run;
@@ -153,7 +87,7 @@ TEST(FolderLock, RootsLockFilesAreItsOwnUnderRunWhileHeld) {
 // environment names when that is sound (the system's own, /run/user/<uid>,
 // comes first where there is one), else in a private folder of its own under /tmp; never
 // through a link or in a folder someone else owns.
-TEST(FolderLock, AnotherAccountsLockFilesGoOnlyWhereItAloneCanWrite) {
+TEST(FolderLockAccounts, AnotherAccountsLockFilesGoOnlyWhereItAloneCanWrite) {
   if (::geteuid() != 0) GTEST_SKIP() << "running as another account needs root";
   const passwd* nobody = ::getpwnam("nobody");
   if (nobody == nullptr) GTEST_SKIP() << "no account nobody";

@@ -1,4 +1,4 @@
-#include "ui/Versioninfo.h"
+#include "cli/Versioninfo.h"
 
 #include <cstdint>
 #include <vector>
@@ -6,7 +6,7 @@
 #include "platform/VersionBlock.h"
 #include "platform/VersionResource.h"
 
-namespace ui {
+namespace cli {
 
 namespace {
 
@@ -64,4 +64,4 @@ std::u16string GetShortFileVersion(std::u16string_view fileName) {
   return version.substr(first, last - first);
 }
 
-}  // namespace ui
+}  // namespace cli
