@@ -44,8 +44,14 @@ void TFrmMain::CbxUseDateTimeClick() {
   for (TControl picker :
        {TControl::DtpStartDate, TControl::DtpEndDate, TControl::DtpStartTime, TControl::DtpEndTime})
     view_.SetEnabled(picker, useDateTime_);
-  view_.SetEnabled(TControl::EdtMaxAge, !useDateTime_);
+  ShowMaxAgeState();
   UpdateDateTimeWindow();
+}
+
+void TFrmMain::ShowMaxAgeState() {
+  // A hidden panel's ticked box picks no range: the runs then go by the age,
+  // which must be open to change.
+  view_.SetEnabled(TControl::EdtMaxAge, !UsesPickedRange());
 }
 
 void TFrmMain::SetUseDateTime(bool ticked) {

@@ -146,6 +146,7 @@ void TFrmMain::SetPickerTime(TControl picker, TDateTime value) {
 void TFrmMain::SetDateTimePanelVisible(bool visible) {
   panelVisible_ = visible;
   view_.SetDateTimePanelVisible(visible);
+  ShowMaxAgeState();
   RequestIdleRefresh();  // the menu's tick follows the panel
 }
 

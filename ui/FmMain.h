@@ -184,6 +184,8 @@ class TFrmMain {
   // no longer speaks for the window.
   void ForgetOutcome();
   bool UsesPickedRange() const { return useDateTime_ && panelVisible_; }
+  // The age field is enabled exactly while the runs go by the age.
+  void ShowMaxAgeState();
   TRangeInputs RangeInputs() const;
   bool StartAllowed() const;
   void ShowRunState();  // caption, progress bar, status line and menu tick

@@ -81,6 +81,17 @@ void TMainInput::Enter() {
 
 void TMainInput::FolderButton(TControl edit) { Run(frm_, TEvent::FolderButton, edit); }
 
+bool TMainInput::KeyPressed(TControl control, TKey key) {
+  // A path field opens its browser as a combo box opens its list: its
+  // button takes no focus, so without these keys the keyboard never reaches it.
+  if (!form::IsKind(control, form::TKind::PathEdit)) return false;
+  switch (key) {
+    case TKey::AltDown:
+    case TKey::F4: FolderButton(control); return true;
+  }
+  return false;
+}
+
 void TMainInput::Dropped(TControl edit, const std::u16string& path) {
   if (frm_ == nullptr) return;
   bool taken = false;

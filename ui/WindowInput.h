@@ -16,6 +16,10 @@ namespace ui {
 
 class TFrmMain;
 
+// The keys a front end reports in a control, where its toolkit gives them no
+// meaning the window keeps: the keys that open a combo box's list.
+enum class TKey { AltDown, F4 };
+
 class TWindowInput {
  public:
   virtual ~TWindowInput() = default;
@@ -42,6 +46,10 @@ class TWindowInput {
   virtual void Enter() = 0;
   // The folder button of a path field.
   virtual void FolderButton(TControl edit) = 0;
+  // A key pressed in the control that has the focus, without other
+  // modifiers than its name says. True when the window took it: the control
+  // then sees nothing of it.
+  virtual bool KeyPressed(TControl control, TKey key) = 0;
   // A file or folder dragged from the system's file manager and dropped
   // onto a path field; the first one where several were dropped.
   virtual void Dropped(TControl edit, const std::u16string& path) = 0;
@@ -79,6 +87,7 @@ class TMainInput final : public TWindowInput {
   void Clicked(TControl control, bool checked = false) override;
   void Enter() override;
   void FolderButton(TControl edit) override;
+  bool KeyPressed(TControl control, TKey key) override;
   void Dropped(TControl edit, const std::u16string& path) override;
   void Left(TControl control) override;
   void ClosedUp(TControl picker) override;

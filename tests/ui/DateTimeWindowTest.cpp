@@ -96,6 +96,27 @@ TEST_F(DateTimeWindowTest, CheckBoxRuleEnablesOneSideAndRecomputes) {
   EXPECT_TRUE(presenter.Messages.empty());
 }
 
+TEST_F(DateTimeWindowTest, MaximumAgeIsOpenExactlyWhileTheRunsGoByIt) {
+  // Each step as the user takes it, in the order a user may: the box ticked
+  // with the panel hidden, the panel shown and hidden again by the menu.
+  auto window = StartedWindow();
+  window->Type(TControl::EdtMaxAge, u"3");
+  window->ClickUseDateTime();
+  EXPECT_TRUE(window->View.Enabled[TControl::EdtMaxAge]) << "ticked, panel hidden: the runs use the age";
+  (*window)->UpdateDateTimeWindow();
+  EXPECT_EQ((*window)->StartDateText, u"20240312");
+
+  window->Input.Clicked(TControl::ShowDateTimeoption1);
+  EXPECT_FALSE(window->View.Enabled[TControl::EdtMaxAge]) << "ticked, panel shown: the pickers rule";
+  window->Input.Clicked(TControl::ShowDateTimeoption1);
+  EXPECT_TRUE(window->View.Enabled[TControl::EdtMaxAge]) << "the panel hidden again";
+
+  window->ClickUseDateTime();
+  window->Input.Clicked(TControl::ShowDateTimeoption1);
+  EXPECT_TRUE(window->View.Enabled[TControl::EdtMaxAge]) << "cleared, panel shown";
+  EXPECT_TRUE(presenter.Messages.empty()) << presenter.Joined();
+}
+
 TEST_F(DateTimeWindowTest, ConversionErrorLeavesTheEndDayAtTodayAndTheRestAlone) {
   for (const std::u16string text : {u"", u"abc", u"12x", u"99999999999"}) {
     auto window = StartedWindow();

@@ -16,14 +16,18 @@ TEST(RunOutcomeText, NamesHowTheRunEndedWithItsCounts) {
     ui::TRunEnding Outcome;
     const char16_t* Expected;
   } rows[] = {
-      {{false, false, u"", 120, 3, 0, true}, u"Completed: 120 copied, 3 skipped"},
-      {{false, false, u"", 120, 3, 2, true}, u"Completed: 120 copied, 3 skipped, 2 errors (see the log)"},
-      {{false, false, u"", 0, 0, 1, true}, u"Completed: 0 copied, 0 skipped, 1 error (see the log)"},
-      {{false, false, u"", 5, 0, 2, false}, u"Completed: 5 copied, 0 skipped, 2 errors"},  // no log to see
-      {{false, true, u"", 7, 1, 0, true}, u"Stopped: 7 copied, 1 skipped"},
-      {{true, false, u"", 9, 2, 0, true}, u"Preview completed: 9 would be copied, 2 skipped"},
-      {{true, true, u"", 1, 0, 0, false}, u"Preview stopped: 1 would be copied, 0 skipped"},
-      {{false, false, u"Source folder X\nY does not exist", 0, 0, 0, true},
+      {{false, false, u"", 120, 3, 0, 0, true}, u"Completed: 120 copied, 3 skipped"},
+      {{false, false, u"", 120, 3, 2, 0, true}, u"Completed: 120 copied, 3 skipped, 2 errors (see the log)"},
+      {{false, false, u"", 0, 0, 1, 0, true}, u"Completed: 0 copied, 0 skipped, 1 error (see the log)"},
+      {{false, false, u"", 5, 0, 2, 0, false}, u"Completed: 5 copied, 0 skipped, 2 errors"},  // no log to see
+      {{false, false, u"", 3, 0, 0, 1, true},
+       u"Completed: 3 copied, 0 skipped, 1 folder error (see the log)"},
+      {{false, false, u"", 3, 0, 1, 2, true},
+       u"Completed: 3 copied, 0 skipped, 1 file error, 2 folder errors (see the log)"},
+      {{false, true, u"", 7, 1, 0, 0, true}, u"Stopped: 7 copied, 1 skipped"},
+      {{true, false, u"", 9, 2, 0, 0, true}, u"Preview completed: 9 would be copied, 2 skipped"},
+      {{true, true, u"", 1, 0, 0, 0, false}, u"Preview stopped: 1 would be copied, 0 skipped"},
+      {{false, false, u"Source folder X\nY does not exist", 0, 0, 0, 0, true},
        u"Not run: Source folder X?Y does not exist (see the log)"},
   };
   for (const auto& row : rows) EXPECT_EQ(ui::OutcomeText(row.Outcome), row.Expected);
@@ -51,7 +55,7 @@ TEST_F(RunOutcomeTest, StatusLineTellsCleanFailedStoppedAndUnrunRunsApart) {
   } rows[] = {
       {"clean", [](TestWindow&) {}, false, u"Completed: 4 copied, 0 skipped"},
       {"a folder error", [this](TestWindow&) { WriteFile(u"dst/Chan1/20240315", "in the way"); }, false,
-       u"Completed: 3 copied, 0 skipped, 1 error (see the log)"},
+       u"Completed: 3 copied, 0 skipped, 1 folder error (see the log)"},
       {"stopped", [](TestWindow& w) { w.Type(TControl::EdtMaxAge, u"50000"); }, true, u"Stopped: "},
       {"source missing", [this](TestWindow& w) { w.Type(TControl::BEdtSourcePath, Path(u"missing")); }, false,
        u"Not run: "},

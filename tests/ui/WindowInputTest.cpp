@@ -52,6 +52,23 @@ TEST_F(WindowInputTest, FolderFieldsButtonsBrowseForAFolderTheLogFieldsForAFile)
   EXPECT_EQ(presenter.SaveFileRequests.size(), 1u);
 }
 
+TEST_F(WindowInputTest, AltDownAndF4InAPathFieldOpenItsBrowserElsewhereNothing) {
+  auto window = StartedWindow();
+  presenter.NextFolder = Path(u"rec");
+  presenter.NextSaveFile = Path(u"run.log");
+  for (const ui::TKey key : {ui::TKey::AltDown, ui::TKey::F4}) {
+    EXPECT_TRUE(window->Input.KeyPressed(TControl::BEdtDestinationPath, key));
+    EXPECT_TRUE(window->Input.KeyPressed(TControl::BEdtLogFile, key));
+    EXPECT_FALSE(window->Input.KeyPressed(TControl::EdtMaxAge, key)) << "left to the control";
+    EXPECT_FALSE(window->Input.KeyPressed(TControl::DtpStartDate, key)) << "the picker's own calendar";
+  }
+  ASSERT_EQ(presenter.FolderRequests.size(), 2u);
+  EXPECT_TRUE(presenter.FolderRequests[0].NewFolderButton) << "the destination's browser";
+  EXPECT_EQ(presenter.SaveFileRequests.size(), 2u);
+  EXPECT_EQ(window->View.Texts[TControl::BEdtDestinationPath], Path(u"rec"));
+  EXPECT_EQ(window->View.Texts[TControl::BEdtLogFile], Path(u"run.log"));
+}
+
 TEST_F(WindowInputTest, EnterStartsARunWhenStartWouldAndNeverStopsOne) {
   auto window = StartedWindow();
   window->Type(TControl::BEdtSourcePath, Path(u"missing"));

@@ -30,6 +30,7 @@
 #include <QRegularExpressionValidator>
 #include <QScreen>
 #include <QSignalBlocker>
+#include <QSizeGrip>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTimeEdit>
@@ -480,6 +481,8 @@ void TMainWindow::ConnectEvents() {
   }
   for (const auto& [item, action] : actions_)
     connect(action, &QAction::triggered, this, [this, item = item] { input_.Clicked(item); });
+  // Its text is shortened anew to each width it takes.
+  StatusBar->installEventFilter(this);
 
   // A refresh on every wait of the loop would also run for each frame of an
   // animation or each blink of the caret, and read the source folder each
@@ -498,6 +501,7 @@ TControl TMainWindow::ControlOf(const QObject* widget) const {
 bool TMainWindow::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::KeyPress && PickerKey(watched, *static_cast<QKeyEvent*>(event))) return true;
   if (event->type() == QEvent::KeyPress && EnterKey(watched, *static_cast<QKeyEvent*>(event))) return true;
+  if (event->type() == QEvent::KeyPress && DropDownKey(watched, *static_cast<QKeyEvent*>(event))) return true;
   if (PathDrop(watched, *event)) return true;
   if (event->type() == QEvent::FocusOut && IsLeavingTheControl(*static_cast<QFocusEvent*>(event))) {
     // Reported once the focus has moved.
@@ -514,6 +518,8 @@ bool TMainWindow::eventFilter(QObject* watched, QEvent* event) {
     }
   } else if (event->type() == QEvent::Resize && watched == ClientArea) {
     LayOutAnchoredControls();
+  } else if (event->type() == QEvent::Resize && watched == StatusBar) {
+    ShowStatusText();
   }
   return QMainWindow::eventFilter(watched, event);
 }
@@ -584,6 +590,19 @@ bool TMainWindow::EnterKey(QObject* watched, const QKeyEvent& key) {
   return true;
 }
 
+bool TMainWindow::DropDownKey(QObject* watched, const QKeyEvent& key) {
+  const Qt::KeyboardModifiers modifiers = key.modifiers() & ~Qt::KeypadModifier;
+  TKey pressed = TKey::F4;
+  if (key.key() == Qt::Key_F4 && modifiers == Qt::NoModifier)
+    pressed = TKey::F4;
+  else if (key.key() == Qt::Key_Down && modifiers == Qt::AltModifier)
+    pressed = TKey::AltDown;
+  else
+    return false;
+  const TControl control = ControlOf(watched);
+  return control != TControl::None && input_.KeyPressed(control, pressed);
+}
+
 void TMainWindow::LayOutAnchoredControls() {
   const int width = ClientArea->width();
   const int height = ClientArea->height();
@@ -644,10 +663,25 @@ void TMainWindow::SetCaption(const std::u16string& caption) {
 }
 
 void TMainWindow::SetStatusText(const std::u16string& text) {
-  if (text.empty())
+  statusText_ = QString::fromStdU16String(text);
+  ShowStatusText();
+}
+
+void TMainWindow::ShowStatusText() {
+  if (statusText_.isEmpty()) {
     StatusBar->clearMessage();
-  else
-    StatusBar->showMessage(QString::fromStdU16String(text));
+    StatusBar->setToolTip(QString());
+    return;
+  }
+  // Where the status bar draws its message: from 6 pixels in to 12 before
+  // its end, or to its size grip, which may not have its place yet.
+  int right = StatusBar->width() - 12;
+  if (const auto* grip = StatusBar->findChild<QSizeGrip*>(); grip != nullptr && grip->isVisible())
+    right = std::min(right, StatusBar->width() - grip->sizeHint().width());
+  const int room = std::max(right - 6, 0);
+  const QString shown = StatusBar->fontMetrics().elidedText(statusText_, Qt::ElideMiddle, room);
+  StatusBar->showMessage(shown);
+  StatusBar->setToolTip(statusText_);
 }
 
 void TMainWindow::SetBusy(bool busy) {

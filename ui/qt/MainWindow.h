@@ -74,6 +74,10 @@ class TMainWindow final : public QMainWindow, public TMainView {
   QIcon ImageList1;  // the folder picture of the edits' buttons
   QMenuBar* MainMenu1 = nullptr;
 
+  // The status line's whole text, as the logic set it; the line shows it
+  // shortened where it does not fit.
+  const QString& StatusText() const { return statusText_; }
+
   // Draws the window in the font, shrunk where needed so that no caption is
   // cut short or runs into its neighbour; the window starts in the design font.
   void UseFont(const QFont& font);
@@ -117,6 +121,12 @@ class TMainWindow final : public QMainWindow, public TMainView {
   bool PickerKey(QObject* watched, const QKeyEvent& key);
   // Enter in a field or picker: the window's input decides.
   bool EnterKey(QObject* watched, const QKeyEvent& key);
+  // Alt+Down and F4, the keys that open a combo box's list: the window's
+  // input decides.
+  bool DropDownKey(QObject* watched, const QKeyEvent& key);
+  // The status text shortened in its middle to the line's width, so that a
+  // long path keeps its end, the file's name; the whole text is its tip.
+  void ShowStatusText();
   // A drag over a path field, and the drop of a file or folder onto it.
   bool PathDrop(QObject* watched, QEvent& event);
   void LayOutCaptions();
@@ -135,6 +145,7 @@ class TMainWindow final : public QMainWindow, public TMainView {
   QMargins frameMargins_;
   std::vector<std::pair<QWidget*, TControl>> popups_;  // the date pickers' calendars
   QTimer* statusTimer_ = nullptr;
+  QString statusText_;
   std::unique_ptr<TFrmMain> frm_;
   TMainInput input_;
 };

@@ -74,6 +74,17 @@ void Draw(HWND edit, const TButtonedEdit& state) {
   ::ReleaseDC(edit, dc);
 }
 
+bool IsDown(int key) { return (::GetKeyState(key) & 0x8000) != 0; }
+
+// F4 alone, or Down with Alt alone; which of them, or 0.
+WPARAM DropDownKey(UINT message, WPARAM key, LPARAM flags) {
+  const bool alt = (flags & (1 << 29)) != 0;  // the key message's context code
+  if (IsDown(VK_CONTROL) || IsDown(VK_SHIFT)) return 0;
+  if (message == WM_KEYDOWN && key == VK_F4 && !alt) return VK_F4;
+  if (message == WM_SYSKEYDOWN && key == VK_DOWN && alt) return VK_DOWN;
+  return 0;
+}
+
 // The frame changes with the picture's size: the system lays it out anew.
 void FrameChanged(HWND edit) {
   ::SetWindowPos(edit, nullptr, 0, 0, 0, 0,
@@ -154,6 +165,14 @@ LRESULT CALLBACK EditProc(HWND edit, UINT message, WPARAM wParam, LPARAM lParam,
       ::DragFinish(drop);
       return 0;
     }
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+      if (const WPARAM key = DropDownKey(message, wParam, lParam)) {
+        if (::SendMessageW(::GetParent(edit), kWmDropDownKey, static_cast<WPARAM>(::GetDlgCtrlID(edit)),
+                           static_cast<LPARAM>(key)) != 0)
+          return 0;
+      }
+      break;
     case kGetButtonRect: *reinterpret_cast<RECT*>(lParam) = ButtonRect(edit, state); return 0;
     case WM_ENABLE: ::RedrawWindow(edit, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE); break;
     case WM_NCDESTROY:

@@ -18,6 +18,11 @@ constexpr WORD kRightButtonClicked = 0x8001;
 // the edit's id, lParam the first file's path (a wide text, valid during
 // the call).
 constexpr UINT kWmPathDropped = WM_APP + 50;
+// Sent to the edit's parent when F4 or Alt+Down, the keys that open a combo
+// box's list, is pressed in the edit: wParam is the edit's id, lParam the
+// key (VK_F4 or VK_DOWN). A result other than 0 takes the key: the edit
+// then sees nothing of it.
+constexpr UINT kWmDropDownKey = WM_APP + 51;
 
 // The edit's styles are WS_CHILD, WS_TABSTOP and ES_AUTOHSCROLL plus extra;
 // images is not owned and must outlive the edit.

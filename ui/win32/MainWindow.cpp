@@ -4,6 +4,7 @@
 #include <shlwapi.h>
 
 #include <algorithm>
+#include <cwchar>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -128,6 +129,26 @@ TUniqueImageList FolderImages(int dpi) {
   }
   if (icon) ::ImageList_AddIcon(images.Get(), icon.Get());
   return images;
+}
+
+// The text as it fits the width in the font: a path shortened in its
+// middle, keeping what follows its last "\\", as the system's path ellipsis
+// does. Drawn into a memory DC, which only measures it.
+std::u16string ShortenedToWidth(const std::u16string& text, HFONT font, int width) {
+  if (text.empty()) return text;
+  // The system writes the shortened text over the buffer, which takes up to
+  // four characters more.
+  std::wstring buffer(text.begin(), text.end());
+  buffer.append(5, L'\0');
+  const HDC dc = ::CreateCompatibleDC(nullptr);
+  const HGDIOBJ previous = ::SelectObject(dc, font);
+  RECT room{0, 0, std::max(width, 0), 0x4000};
+  ::DrawTextExW(dc, buffer.data(), static_cast<int>(text.size()), &room,
+                DT_SINGLELINE | DT_NOPREFIX | DT_PATH_ELLIPSIS | DT_MODIFYSTRING, nullptr);
+  ::SelectObject(dc, previous);
+  ::DeleteDC(dc);
+  buffer.resize(std::wcslen(buffer.c_str()));
+  return platform::FromWide(buffer.c_str());
 }
 
 }  // namespace
@@ -283,6 +304,14 @@ void TMainWindow::CreateControls() {
         make(0, STATUSCLASSNAMEW, CCS_NOPARENTALIGN | CCS_NORESIZE);
         const int wholeWidth = -1;
         ::SendMessageW(control, SB_SETPARTS, 1, reinterpret_cast<LPARAM>(&wholeWidth));
+        // Its tip is its whole text, of which the line may show a part.
+        TTTOOLINFOW tool{};
+        tool.cbSize = sizeof(tool);
+        tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+        tool.hwnd = window_.Get();
+        tool.uId = reinterpret_cast<UINT_PTR>(control);
+        tool.lpszText = const_cast<wchar_t*>(L"");
+        ::SendMessageW(tips_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
         break;
       }
       case form::TKind::Panel:
@@ -365,6 +394,7 @@ void TMainWindow::LayOutAnchored() {
     ::SetWindowPos(Control(design.Control), nullptr, place.Left, place.Top, place.Width, place.Height,
                    SWP_NOZORDER | SWP_NOACTIVATE);
   }
+  ShowStatusText();  // shortened anew to the line's width
 }
 
 void TMainWindow::Show(int showCommand) {
@@ -443,11 +473,33 @@ void TMainWindow::SetCaption(const std::u16string& caption) {
 }
 
 void TMainWindow::SetStatusText(const std::u16string& text) {
-  ::SendMessageW(Control(TControl::StatusBar), SB_SETTEXTW, 0 | SBT_NOBORDERS,
-                 reinterpret_cast<LPARAM>(platform::Wide(text)));
+  statusText_ = text;
+  ShowStatusText();
 }
 
-std::u16string TMainWindow::StatusText() const {
+void TMainWindow::ShowStatusText() {
+  const HWND status = Control(TControl::StatusBar);
+  if (status == nullptr || !font_) return;
+  // The bar's width, which its one part spans, less its border and the room
+  // it leaves either side of its text. Not the part's own place: a bar that
+  // does not size itself lays its parts out anew only now and then.
+  RECT part{};
+  ::GetClientRect(status, &part);
+  int borders[3] = {};
+  ::SendMessageW(status, SB_GETBORDERS, 0, reinterpret_cast<LPARAM>(borders));
+  int room = part.right - part.left - 2 * borders[0] - scale_(8);
+  if (::GetWindowLongPtrW(status, GWL_STYLE) & SBARS_SIZEGRIP) room -= ::GetSystemMetrics(SM_CXVSCROLL);
+  const std::u16string shown = ShortenedToWidth(statusText_, font_.Get(), room);
+  ::SendMessageW(status, SB_SETTEXTW, 0 | SBT_NOBORDERS, reinterpret_cast<LPARAM>(platform::Wide(shown)));
+  TTTOOLINFOW tool{};
+  tool.cbSize = sizeof(tool);
+  tool.hwnd = window_.Get();
+  tool.uId = reinterpret_cast<UINT_PTR>(status);
+  tool.lpszText = const_cast<wchar_t*>(platform::Wide(statusText_));
+  ::SendMessageW(tips_, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
+}
+
+std::u16string TMainWindow::ShownStatusText() const {
   const HWND status = Control(TControl::StatusBar);
   const auto length = LOWORD(::SendMessageW(status, SB_GETTEXTLENGTHW, 0, 0));
   std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
@@ -549,6 +601,9 @@ LRESULT TMainWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     case kWmControlExit: input_.Left(static_cast<TControl>(wParam)); return 0;
     case kWmCloseUp: input_.ClosedUp(static_cast<TControl>(wParam)); return 0;
+    case kWmDropDownKey:
+      return input_.KeyPressed(static_cast<TControl>(wParam), lParam == VK_F4 ? TKey::F4 : TKey::AltDown) ? 1
+                                                                                                          : 0;
     case kWmPathDropped:
       input_.Dropped(static_cast<TControl>(wParam),
                      platform::FromWide(reinterpret_cast<const wchar_t*>(lParam)));

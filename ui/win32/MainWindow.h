@@ -53,8 +53,13 @@ class TMainWindow {
   bool DateTimePanelVisible() const;
   void SetFocus(TControl control);
   void SetCaption(const std::u16string& caption);
+  // The status line: its whole text, which is also its tip, shortened in
+  // the middle to the line's width as it shows, so that a long path keeps
+  // its end (the file's name).
   void SetStatusText(const std::u16string& text);
-  std::u16string StatusText() const;
+  const std::u16string& StatusText() const { return statusText_; }
+  // The text the line shows.
+  std::u16string ShownStatusText() const;
   void SetBusy(bool busy);
   bool Busy() const { return busy_; }
   // Whether the taskbar button shows the run as busy: false where the system
@@ -86,6 +91,8 @@ class TMainWindow {
   void Notify(const NMHDR& header);
   void Activated(TControl control);
   void ReportEdit(TControl control);
+  // The status text shortened to the line's width, and its tip.
+  void ShowStatusText();
   // Marquee on the window's taskbar button while a run goes on, where the
   // system has the button.
   void ShowBusyOnTaskbar(bool busy);
@@ -99,7 +106,8 @@ class TMainWindow {
   TUniqueIcon icon_;
   TUniqueIcon smallIcon_;
   TUniqueAccelerators shortcuts_;
-  HWND tips_ = nullptr;  // owned by the window, which destroys it  // the menu's function keys
+  HWND tips_ = nullptr;  // owned by the window, which destroys it
+  std::u16string statusText_;
   // The control that last had the focus, whose exit is reported when
   // another one takes it.
   int active_ = 0;

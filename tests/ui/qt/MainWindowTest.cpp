@@ -199,6 +199,54 @@ TEST_F(MainWindowTest, FolderButtonsBrowseIntoTheirField) {
   EXPECT_EQ(window->BEdtLogFile->text(), "/var/log/rec.log");
 }
 
+TEST_F(MainWindowTest, F4AndAltDownInAPathFieldBrowseAsItsButtonDoes) {
+  auto window = StartedQtWindow();
+  window->show();
+  presenter.NextFolder = u"/data/rec";
+  presenter.NextSaveFile = u"/var/log/rec.log";
+  window->BEdtSourcePath->setFocus();
+  QTest::keyClick(window->BEdtSourcePath, Qt::Key_F4);
+  QTest::keyClick(window->BEdtSourcePath, Qt::Key_Down);                     // Down alone: the field's
+  QTest::keyClick(window->BEdtSourcePath, Qt::Key_F4, Qt::ControlModifier);  // not a combo box's key
+  QTest::keyClick(window->EdtMaxAge, Qt::Key_F4);                            // no browser there
+  QTest::keyClick(window->BEdtLogFile, Qt::Key_Down, Qt::AltModifier);
+  ASSERT_EQ(presenter.FolderRequests.size(), 1u);
+  EXPECT_FALSE(presenter.FolderRequests[0].NewFolderButton) << "the source's browser";
+  EXPECT_EQ(window->BEdtSourcePath->text(), "/data/rec");
+  EXPECT_EQ(presenter.SaveFileRequests.size(), 1u);
+  EXPECT_EQ(window->BEdtLogFile->text(), "/var/log/rec.log");
+}
+
+TEST_F(MainWindowTest, ALongStatusShowsItsEndShortenedInTheMiddleAndWholeInItsTip) {
+  auto window = StartedQtWindow();
+  window->show();
+  const QString text = "Copying: /srv/recorder/" + QString(150, 'x') + "/Chan1/20240315/101500.wav";
+  const auto fits = [&](const QString& shown) {
+    return window->StatusBar->fontMetrics().horizontalAdvance(shown) <= window->StatusBar->width();
+  };
+  window->SetStatusText(text.toStdU16String());
+  const QString shown = window->StatusBar->currentMessage();
+  EXPECT_TRUE(shown.startsWith("Copying: /srv/")) << shown.toStdString();
+  EXPECT_TRUE(shown.endsWith("/101500.wav")) << shown.toStdString();
+  EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
+  EXPECT_TRUE(fits(shown)) << shown.toStdString();
+  EXPECT_EQ(window->StatusText(), text);
+  EXPECT_EQ(window->StatusBar->toolTip(), text);
+
+  // Shortened anew to each width the line takes.
+  window->resize(window->width() - 200, window->height());
+  QCoreApplication::processEvents();
+  const QString narrower = window->StatusBar->currentMessage();
+  EXPECT_LT(narrower.size(), shown.size()) << narrower.toStdString();
+  EXPECT_TRUE(narrower.endsWith("/101500.wav")) << narrower.toStdString();
+  EXPECT_TRUE(fits(narrower)) << narrower.toStdString();
+
+  window->SetStatusText(u"Completed: 4 copied, 0 skipped");
+  EXPECT_EQ(window->StatusBar->currentMessage(), "Completed: 4 copied, 0 skipped") << "what fits shows whole";
+  window->SetStatusText(u"");
+  EXPECT_EQ(window->StatusBar->toolTip(), "");
+}
+
 TEST_F(MainWindowTest, FieldsTellWhatTheyHoldAndPathFieldsCompleteFromTheFileSystem) {
   auto window = StartedQtWindow();
   for (const form::TFieldHelp& help : form::kFieldHelp) {

@@ -273,6 +273,29 @@ TEST_F(WindowTest, PathFieldsShowCueTextsAndAFolderButtonThatTakesNoFocus) {
   EXPECT_EQ(::GetFocus(), window_->Control(TControl::BEdtLogFile)) << "the log field was not left";
 }
 
+TEST_F(WindowTest, F4AndAltDownInAPathFieldReachTheInputAndAltF4StillCloses) {
+  // As the loop delivers the keys to the field with the focus.
+  const HWND source = window_->Control(TControl::BEdtSourcePath);
+  const HWND log = window_->Control(TControl::BEdtLogFile);
+  ::SetFocus(source);
+  Settle();
+  events_.Calls.clear();
+  events_.AllowClose = false;
+  constexpr LPARAM kAlt = LPARAM{1} << 29;  // the key message's context code
+  ::PostMessageW(source, WM_KEYDOWN, VK_F4, 1);
+  ::PostMessageW(source, WM_KEYDOWN, VK_DOWN, 1);  // Down alone moves nothing here
+  ::PostMessageW(log, WM_SYSKEYDOWN, VK_DOWN, 1 | kAlt);
+  ::PostMessageW(window_->Control(TControl::EdtMaxAge), WM_KEYDOWN, VK_F4, 1);  // no browser there
+  Settle();
+  EXPECT_EQ(events_.Calls,
+            (std::vector<std::string>{"KeyPressed BEdtSourcePath F4", "KeyPressed BEdtLogFile Alt+Down"}));
+
+  events_.Calls.clear();
+  ::PostMessageW(source, WM_SYSKEYDOWN, VK_F4, 1 | kAlt);
+  Settle();
+  EXPECT_EQ(events_.Calls, std::vector<std::string>{"CloseQuery"}) << "the window's close, not the field's";
+}
+
 TEST_F(WindowTest, FilesDroppedOntoAPathFieldReportTheFirst) {
   // What the file manager hands over: a DROPFILES block with the paths.
   const std::wstring paths =
@@ -426,6 +449,57 @@ TEST_F(WindowTest, BusyBarIsAMarqueeAndAnIdleOneStandsStillAtZero) {
 
   window_->SetStatusText(u"Checking C:\\Rec\\Chan1\\20240315");
   EXPECT_EQ(Utf8(window_->StatusText()), "Checking C:\\Rec\\Chan1\\20240315");
+}
+
+TEST_F(WindowTest, ALongStatusShowsItsEndShortenedInTheMiddleAndWholeInItsTip) {
+  const HWND status = window_->Control(TControl::StatusBar);
+  const auto fits = [&](const std::u16string& text) {
+    RECT part{};
+    ::GetClientRect(status, &part);
+    const auto font = reinterpret_cast<HFONT>(::SendMessageW(status, WM_GETFONT, 0, 0));
+    return TextSize(font, text).cx <= part.right - part.left;
+  };
+  const auto tip = [&] {
+    wchar_t text[1024] = {};
+    TTTOOLINFOW tool{};
+    tool.cbSize = sizeof(tool);
+    tool.hwnd = window_->Handle();
+    tool.uId = reinterpret_cast<UINT_PTR>(status);
+    tool.lpszText = text;
+    ::SendMessageW(window_->Tips(), TTM_GETTEXTW, std::size(text), reinterpret_cast<LPARAM>(&tool));
+    return platform::FromWide(text);
+  };
+  const std::u16string text =
+      u"Copying: \\\\archive\\recorder\\" + std::u16string(150, u'x') + u"\\Chan1\\20240315\\101500.wav";
+  window_->SetStatusText(text);
+  const std::u16string shown = window_->ShownStatusText();
+  EXPECT_TRUE(shown.starts_with(u"Copying: \\\\archive\\")) << Utf8(shown);
+  EXPECT_TRUE(shown.ends_with(u"\\101500.wav")) << Utf8(shown);
+  EXPECT_NE(shown.find(u"..."), std::u16string::npos) << Utf8(shown);
+  EXPECT_TRUE(fits(shown)) << Utf8(shown);
+  EXPECT_EQ(window_->StatusText(), text);
+  EXPECT_EQ(tip(), text);
+
+  // Shortened anew to each width the line takes.
+  // Shortened anew to each width and font the line takes: here another
+  // screen density's (the window's width itself barely varies).
+  RECT outer;
+  ::GetWindowRect(window_->Handle(), &outer);
+  RECT suggested{outer.left, outer.top, outer.left + 915, outer.top + 450};
+  ::SendMessageW(window_->Handle(), WM_DPICHANGED, MAKEWPARAM(144, 144),
+                 reinterpret_cast<LPARAM>(&suggested));
+  Settle();
+  const std::u16string denser = window_->ShownStatusText();
+  EXPECT_NE(denser, shown);
+  EXPECT_TRUE(denser.ends_with(u"\\101500.wav")) << Utf8(denser);
+  EXPECT_TRUE(fits(denser)) << Utf8(denser);
+  window_->SetStatusText(text);
+  EXPECT_EQ(window_->ShownStatusText(), denser) << "as if set at this density";
+
+  window_->SetStatusText(u"Completed: 4 copied, 0 skipped");
+  EXPECT_EQ(Utf8(window_->ShownStatusText()), "Completed: 4 copied, 0 skipped") << "what fits shows whole";
+  window_->SetStatusText(u"");
+  EXPECT_EQ(tip(), u"");
 }
 
 TEST_F(WindowTest, CloseAsksFirstAndEndsTheLoop) {

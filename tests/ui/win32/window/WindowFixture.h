@@ -35,6 +35,10 @@ class TRecordingEvents final : public TWindowInput {
   }
   void Enter() override { Calls.push_back("Enter"); }
   void FolderButton(TControl edit) override { Calls.push_back("FolderButton " + Name(edit)); }
+  bool KeyPressed(TControl control, TKey key) override {
+    Calls.push_back("KeyPressed " + Name(control) + (key == TKey::F4 ? " F4" : " Alt+Down"));
+    return true;
+  }
   void Dropped(TControl edit, const std::u16string& path) override {
     Calls.push_back("Dropped " + Name(edit) + " " + Utf8(path));
   }
