@@ -135,9 +135,11 @@ bool TBackupRun::OpenDestinationFolder(const std::u16string& path, platform::TFo
   made = false;
   if (request_.Preview) {
     // A folder a backup would make is only looked for: with none there, no
-    // destination file is looked at.
+    // destination file is looked at. Only a name with nothing at it would be
+    // made: anything else that does not open as a folder under the link
+    // rule (another account's link, a file) the backup could not use either.
     folder = platform::TFolder(path);
-    made = !folder && !platform::FileExists(path);
+    made = !folder && platform::IsNotFoundError(platform::GetLastError());
   } else {
     folder = platform::TFolder::Force(path, made);
   }

@@ -109,6 +109,32 @@ TEST_F(LinkSafety, OtherAccountsLinksAreNotFollowedAndRootsOwnAre) {
   EXPECT_EQ(result.DirErrors, 2);
 }
 
+// The preview's counts are those of the backup that follows it: a
+// destination folder the backup cannot use (another account's link) is a
+// folder error in both, not a folder the preview thinks would be made.
+TEST_F(LinkSafety, APreviewCountsWhatTheBackupAfterItDoes) {
+  const platform::TFileTime time = LocalTime(2024, 12, 31, 12, 0, 0);
+  MakeFile(Source() / "A" / "20241231" / "120000.wav", 10, time, 'a');
+  MakeFile(Source() / "D" / "20241231" / "120000.wav", 10, time, 'd');
+  MakeFolder(Outside() / "cron");
+  PlantLink(Outside() / "cron", Dest() / "D");
+  MakeFile(Source() / "E" / "20241231" / "120000.wav", 10, time, 'e');
+  MakeFile(Source() / "E" / "20241231" / "120100.wav", 10, time, 'e');
+  MakeFolder(Outside() / "dayE");
+  PlantLink(Outside() / "dayE", Dest() / "E" / "20241231");
+
+  JobSetup preview = DefaultJob();
+  preview.Preview = true;
+  const RunResult listed = Run(preview);
+  const RunResult backedUp = Run(DefaultJob());
+
+  EXPECT_EQ(backedUp.FilesCopied, 1);
+  EXPECT_EQ(backedUp.DirErrors, 2);
+  EXPECT_EQ(listed.FilesCopied, backedUp.FilesCopied);
+  EXPECT_EQ(listed.DirErrors, backedUp.DirErrors);
+  EXPECT_EQ(listed.FileErrors, backedUp.FileErrors);
+}
+
 TEST_F(LinkSafety, LogNameThatIsAnotherAccountsLinkIsNotWrittenThrough) {
   MakeFile(Source() / "A" / "20241231" / "120000.wav", 10, LocalTime(2024, 12, 31, 12, 0, 0));
   MakeFile(Outside() / "authorized_keys", 4, LocalTime(2024, 1, 1, 0, 0, 0), 'k');
