@@ -70,6 +70,8 @@ class TBackupRun {
   // preview, said to be copied) or failed, logged and counted. Whether a
   // copy was made.
   bool TakeEntry(TLookAheadEntry& entry);
+  // A recording of a day folder whose destination could not be made.
+  void CountSourceFile(const platform::TFolder& folder, std::u16string_view name);
   // After a day folder's walk: what killed copies left goes, and the folder
   // takes its source's times.
   void FinishDestinationFolder(const std::u16string& sourceFolder, const std::u16string& path,

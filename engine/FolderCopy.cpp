@@ -107,7 +107,17 @@ void TBackupRun::CopyFolder(const std::u16string& folderPath, const std::u16stri
         // file need be looked at.
         if (isXml) continue;
         bool made = false;
-        if (!OpenDestinationFolder(destinationFolder, destination, made)) return;
+        if (!OpenDestinationFolder(destinationFolder, destination, made)) {
+          // The day's recordings are counted all the same: its report must
+          // show what the source holds, not a day without recordings.
+          CountSourceFile(source, *name);
+          while (!listed && !Cancelled()) {
+            if (TakesPart(search.Rec(), dayName, bounds, isXml) && !isXml)
+              CountSourceFile(source, search.Rec().Name);
+            listed = !search.FindNext();
+          }
+          return;
+        }
         ahead.emplace(source, destination, !made, !request_.Preview, request_.Pacing, stop_, *lookAheadPace_,
                       *lookAheadCrew_);
       }
@@ -147,6 +157,12 @@ bool TBackupRun::OpenDestinationFolder(const std::u16string& path, platform::TFo
   ++dirErrors_;
   log_.Write(u"* Cannot create " + LogName(path));
   return false;
+}
+
+void TBackupRun::CountSourceFile(const platform::TFolder& folder, std::u16string_view name) {
+  ++sourceFiles_;
+  platform::TFileInfo info;
+  if (platform::GetFileInfo(folder, name, info)) sourceBytes_ += info.Size;
 }
 
 bool TBackupRun::TakeEntry(TLookAheadEntry& entry) {

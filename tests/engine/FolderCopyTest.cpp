@@ -230,6 +230,10 @@ TEST_F(FolderCopy, FileInTheWayAbandonsThatDayFolderOnly) {
                                  u"Copying: " + Wide(Source() / "Chan1" / "20241231" / "080000.wav")}));
   const auto lines = result.Lines();
   EXPECT_NE(std::find(lines.begin(), lines.end(), "Directories:   2"), lines.end());
+  // The abandoned day's recordings are counted as what the source holds, so
+  // that its report shows a day with recordings that were not backed up.
+  EXPECT_EQ(result.Ended.SourceFiles, 3);
+  EXPECT_EQ(result.Ended.SourceBytes, 30);
 }
 
 }  // namespace
