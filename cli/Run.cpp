@@ -79,6 +79,10 @@ int RunUnattended(const TUnattendedRun& run) {
   TVerdict verdict;
 
   engine::TBackupRequest request = run.Request;
+  // A relative name would land in the working folder (System32 under the
+  // Task Scheduler) while the log named only the name.
+  request.ReportFileName = platform::ExpandFileName(request.ReportFileName);
+  request.MetricsFileName = platform::ExpandFileName(request.MetricsFileName);
   if (const auto lockWait = settings::StoredLockWait()) request.Limits.LockWait = *lockWait;
   engine::TBackupResult result;
   const std::optional<std::u16string> logFile = LogFileName(run.LogText);

@@ -27,6 +27,11 @@ bool PathsAreCaseSensitive();
 
 // The full path of the running executable, and its folder with a trailing separator.
 std::u16string ExecutablePath();
+// A name as a full path: one given relative to the working folder (under a
+// scheduler, often a system folder) gets that folder in front, so that the
+// file written and the name the log shows are the same. Nothing is looked up
+// but the working folder: links stay as they are. Empty stays empty.
+std::u16string ExpandFileName(std::u16string_view name);
 std::u16string ExecutableFolder();
 
 }  // namespace platform

@@ -116,8 +116,9 @@ void TFrmMain::StartBackup() {
   request.CatchUp = CatchUpTicked();
   request.NoCreate = NoCreateTicked();
   request.Preview = Preview || previewNext_;
-  request.ReportFileName = ReportFile;
-  request.MetricsFileName = MetricsFile;
+  // Full paths, as the log then names them.
+  request.ReportFileName = platform::ExpandFileName(ReportFile);
+  request.MetricsFileName = platform::ExpandFileName(MetricsFile);
   // A window started in the background runs its backups so, its large
   // copies paced.
   request.Pacing = platform::InBackgroundMode() ? engine::TPacing::kBackground : engine::TPacing::kFull;

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <string>
 
 #include "platform/Text.h"
@@ -28,6 +29,17 @@ std::u16string ExecutablePath() {
     }
     buffer.resize(buffer.size() * 2);
   }
+}
+
+std::u16string ExpandFileName(std::u16string_view name) {
+  if (name.empty() || name.front() == u'/') return std::u16string(name);
+  std::string folder(256, '\0');
+  while (::getcwd(folder.data(), folder.size()) == nullptr) {
+    if (errno != ERANGE) return std::u16string(name);  // no working folder to put in front
+    folder.resize(folder.size() * 2);
+  }
+  folder.resize(std::char_traits<char>::length(folder.c_str()));
+  return IncludeTrailingPathDelimiter(FromNative(folder)) + std::u16string(name);
 }
 
 }  // namespace platform

@@ -31,4 +31,21 @@ std::u16string ExecutablePath() {
   }
 }
 
+std::u16string ExpandFileName(std::u16string_view name) {
+  if (name.empty()) return {};
+  const std::u16string given(name);
+  std::u16string buffer(MAX_PATH, u'\0');
+  for (;;) {
+    const DWORD length =
+        ::GetFullPathNameW(reinterpret_cast<const wchar_t*>(given.c_str()), static_cast<DWORD>(buffer.size()),
+                           reinterpret_cast<wchar_t*>(buffer.data()), nullptr);
+    if (length == 0) return given;
+    if (length < buffer.size()) {
+      buffer.resize(length);
+      return buffer;
+    }
+    buffer.resize(length + 1);
+  }
+}
+
 }  // namespace platform

@@ -203,6 +203,26 @@ TEST_F(CliRunTest, NoCreateRefusesAMissingDestination) {
   EXPECT_FALSE(fs::exists(fs::path(Path(u"dst"))));
 }
 
+// A relative report name would land in the scheduler's working folder while
+// the log named only the name: the run writes and names the full path.
+TEST_F(CliRunTest, RelativeReportAndMetricsNamesAreWrittenAndLoggedAsFullPaths) {
+  const std::u16string source = MakeSourceTree();
+  const fs::path before = fs::current_path();
+  fs::current_path(fs::path(Path(u"")));
+  const TRun run = Run(
+      {source, Path(u"dst"), u"/Log:" + Path(u"run.log"), u"/Report:report.json", u"/Metrics:backup.prom"});
+  fs::current_path(before);
+  EXPECT_EQ(run.Status, 0);
+  const std::string log = Read(Path(u"run.log"));
+  EXPECT_NE(log.find("Report: written to " + platform::ToNative(Path(u"report.json")) + "\r\n"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("Metrics: written to " + platform::ToNative(Path(u"backup.prom")) + "\r\n"),
+            std::string::npos)
+      << log;
+  EXPECT_TRUE(fs::exists(fs::path(Path(u"report.json"))));
+}
+
 TEST_F(CliRunTest, HelpAndVersionGoToStandardOutput) {
   for (const char16_t* help : {u"--help", u"-h", u"/?"}) {
     const TRun run = Run({help});

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #endif
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -116,6 +117,17 @@ TEST(PathSpelling, ExecutablePathNamesThisProgram) {
   EXPECT_EQ(path.substr(0, folder.size()), folder);
   EXPECT_EQ(path.find(PathDelimiter(), folder.size()), std::u16string::npos);
   EXPECT_TRUE(DirectoryExists(folder));
+}
+
+// A relative name gets the working folder in front, so that the file
+// written and the name the log shows are one; a full path stays as it is.
+TEST(PathSpelling, ExpandFileNamePutsTheWorkingFolderInFrontOfARelativeName) {
+  const std::u16string working = FromNative(std::filesystem::current_path().string());
+  const std::u16string expanded = ExpandFileName(u"report.json");
+  EXPECT_EQ(expanded, IncludeTrailingPathDelimiter(working) + u"report.json") << ToNative(expanded);
+  EXPECT_EQ(ExpandFileName(u""), u"");
+  const std::u16string full = IncludeTrailingPathDelimiter(working) + u"sub" + PathDelimiter() + u"m.prom";
+  EXPECT_EQ(ExpandFileName(full), full);
 }
 
 }  // namespace
