@@ -38,9 +38,10 @@ rm -rf "$dist"
 mkdir -p "$dist"
 x86_64-w64-mingw32-strip -o "$dist/TarnivoxBackup.exe" "$build/TarnivoxBackup.exe"
 
-# Only DLLs that every Windows has: a C++ runtime or thread library left
+# Only DLLs that every Windows has (bcrypt.dll, for the checksums, since
+# Vista): a C++ runtime or thread library left
 # dynamic would make the program fail to start on a machine without it.
-allowed="advapi32.dll comctl32.dll comdlg32.dll gdi32.dll kernel32.dll msvcrt.dll ole32.dll shell32.dll shlwapi.dll user32.dll version.dll"
+allowed="advapi32.dll bcrypt.dll comctl32.dll comdlg32.dll gdi32.dll kernel32.dll msvcrt.dll ole32.dll shell32.dll shlwapi.dll user32.dll version.dll"
 needed=$(x86_64-w64-mingw32-objdump -p "$dist/TarnivoxBackup.exe" | sed -n 's/.*DLL Name: //p' | tr 'A-Z' 'a-z')
 for dll in $needed; do
   if ! grep -qw -- "$dll" <<<"$allowed"; then
