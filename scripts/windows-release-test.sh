@@ -50,8 +50,8 @@ zip=$(ls "$dist"/TarnivoxBackup-*-win64.zip)
 version=${zip##*/TarnivoxBackup-}
 version=${version%-win64.zip}
 folder=TarnivoxBackup-$version
-[ "$(unzip -Z1 "$zip" | sort)" = "$(printf '%s\n' "$folder/" "$folder/README.txt" "$folder/TarnivoxBackup-task.xml" "$folder/TarnivoxBackup.exe")" ] ||
-  fail "the zip holds other than $folder/ with the program, README.txt and the task: $(unzip -Z1 "$zip" | tr '\n' ' ')"
+[ "$(unzip -Z1 "$zip" | sort)" = "$(printf '%s\n' "$folder/" "$folder/README.txt" "$folder/TarnivoxBackup-task.xml" "$folder/TarnivoxBackup.exe" "$folder/alerts/" "$folder/alerts/tarnivox-backup.rules.yml" | sort)" ] ||
+  fail "the zip holds other than $folder/ with the program, README.txt, the task and the alerting rules: $(unzip -Z1 "$zip" | tr '\n' ' ')"
 unpacked=$(dirname "$dist")/release-test-zip
 rm -rf "$unpacked"
 unzip -q "$zip" -d "$unpacked"

@@ -73,7 +73,9 @@ rsvg-convert -w 128 -h 128 packaging/linux/org.tarnivox.Backup.svg -o "$files/ic
 convert -size 164x314 xc:white "$files/icon.png" -gravity north -geometry +0+48 -composite \
   -type TrueColor BMP3:"$files/wizard.bmp"
 cp "$dist/TarnivoxBackup.exe" "$files/README.txt" "$files/TarnivoxBackup-task.xml" "$stage/$folder/"
-mkdir -p "$stage/$folder/alerts" && cp packaging/alerts/*.yml "$stage/$folder/alerts/"
+# The alerting rules for the metrics (their unit tests are the project's, not
+# the user's).
+mkdir -p "$stage/$folder/alerts" && cp packaging/alerts/tarnivox-backup.rules.yml "$stage/$folder/alerts/"
 (cd "$stage" && zip -q -X -r "$folder-win64.zip" "$folder")
 mv "$stage/$folder-win64.zip" "$dist/"
 rm -rf "$stage"
