@@ -53,13 +53,14 @@ desktop='^(libqt|qt[56]|libx11|libxcb|libxkb|libxau|libxdmcp|libxext|libxrender|
 echo "=== What $cli_package depends on ==="
 depends=$(dpkg-deb -f "$cli_deb" Depends)
 echo "Depends: $depends"
-# dpkg-shlibdeps' list: the C library and the C++ runtime (libstdc++ and the
-# unwinder it is built on), nothing else.
+# dpkg-shlibdeps' list: the C library, the C++ runtime (libstdc++ and the
+# unwinder it is built on) and OpenSSL's libcrypto (libssl3), whose SHA-256
+# /Verify uses; nothing else.
 names=$(tr ',|' '\n' <<<"$depends" | sed 's/(.*)//; s/ //g' | sed '/^$/d')
 for name in $names; do
   case "$name" in
-    libc6 | libstdc++6 | libgcc-s1) ;;
-    *) fail "$cli_package depends on $name, more than the C and C++ runtimes" ;;
+    libc6 | libstdc++6 | libgcc-s1 | libssl3) ;;
+    *) fail "$cli_package depends on $name, more than the C and C++ runtimes and libcrypto" ;;
   esac
 done
 # Everything those bring in turn, whatever this machine already has.
