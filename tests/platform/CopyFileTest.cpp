@@ -34,12 +34,12 @@
 #include "platform/Text.h"
 #include "tests/platform/TempFolder.h"
 
-using namespace platform;
 using platform::testing_support::AccessDeniedError;
 using platform::testing_support::ExistsError;
 using platform::testing_support::IsAFolderError;
 using platform::testing_support::NotFoundError;
 
+namespace platform {
 namespace {
 
 // Where the systems answer the same refusal with codes of different kinds.
@@ -496,3 +496,4 @@ TEST(PreparedCopy, ThroughOpenedFoldersShowsOnlyWhenCommitted) {
 }
 
 }  // namespace
+}  // namespace platform

@@ -28,10 +28,10 @@
 #include "platform/Text.h"
 #include "tests/platform/TempFolder.h"
 
-using namespace platform;
 using platform::testing_support::IsAFolderError;
 using platform::testing_support::NotFoundError;
 
+namespace platform {
 namespace {
 
 // A name as the tests spell it: UTF-8 on Windows, bytes on POSIX.
@@ -365,3 +365,4 @@ TEST(FileSystem, RemoveCopyLeftoversTakesOnlyOurOwnOldTemporaries) {
 }
 
 }  // namespace
+}  // namespace platform
