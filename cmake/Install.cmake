@@ -1,8 +1,10 @@
 # Where `cmake --install` puts the programs and what comes with them on Linux,
 # in two components, one per Debian package:
-#   cli  the server's program (tarnivox-backup), its manual page, the report's
-#        schema and examples for a scheduled run, which are documentation and
-#        never enabled; it needs no toolkit, font or display;
+#   cli  the server's program (tarnivox-backup), the overview of many
+#        recorders' reports (tarnivox-report-overview), their manual pages, the
+#        report's schema, the alerting rules and examples for a scheduled run,
+#        which are documentation and never enabled; it needs no toolkit, font
+#        or display;
 #   gui  the window's program (TarnivoxBackup), its desktop entry, icon,
 #        AppStream metadata and manual page.
 # A scheduled run belongs to the server's program, so its examples and the
@@ -55,6 +57,12 @@ endfunction()
 
 tarnivox_install_program(tarnivox-backup cli)
 tarnivox_install_man_page(tarnivox-backup.1 cli)
+# The overview runs where the reports are gathered, often the server that
+# runs the backups: the server's package, beside the program writing them.
+if(TARGET tarnivox-report-overview)
+  tarnivox_install_program(tarnivox-report-overview cli)
+  tarnivox_install_man_page(tarnivox-report-overview.1 cli)
+endif()
 install(FILES ${TARNIVOX_PACKAGING_DIR}/tarnivox-backup.service ${TARNIVOX_PACKAGING_DIR}/tarnivox-backup.timer
               ${TARNIVOX_PACKAGING_DIR}/tarnivox-backup.cron
         DESTINATION ${TARNIVOX_CLI_DOC_DIR}/examples COMPONENT cli)

@@ -82,6 +82,10 @@ struct TBackupResult {
   std::int32_t FileErrors = 0;
   std::int32_t DirErrors = 0;
   std::int32_t OutputErrors = 0;  // the log, the report or the metrics not written
+  // The report's full path once the run has written it (its log says
+  // "Report: written to" it); empty when none was asked for or it could not
+  // be written.
+  std::u16string ReportWritten;
   std::int64_t BytesCopied = 0;
   std::int32_t SourceFiles = 0;  // recordings looked at, XML files aside
   std::int64_t SourceBytes = 0;

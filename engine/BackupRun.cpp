@@ -163,6 +163,7 @@ TBackupResult TBackupRun::Result() const {
   result.FileErrors = fileErrors_;
   result.DirErrors = dirErrors_;
   result.OutputErrors = outputErrors_;
+  result.ReportWritten = reportWritten_;
   result.BytesCopied = bytesCopied_;
   result.SourceFiles = sourceFiles_;
   result.SourceBytes = sourceBytes_;

@@ -125,7 +125,8 @@ class TBackupRun {
   // lines that say what became of them.
   TRunCounts Counts() const;
   void WriteRunOutputs(double durationSeconds);
-  void WriteRunOutput(const std::u16string& path, const std::string& content, std::u16string_view what);
+  // Whether it was written.
+  bool WriteRunOutput(const std::u16string& path, const std::string& content, std::u16string_view what);
 
   const TBackupRequest& request_;
   TBackupObserver& observer_;
@@ -149,6 +150,7 @@ class TBackupRun {
   std::int32_t sourceFiles_ = 0;  // recordings looked at, XML files aside
   std::int64_t sourceBytes_ = 0;
   std::int32_t outputErrors_ = 0;  // the report or the metrics not written
+  std::u16string reportWritten_;   // the report's path, once written
   TVerifyCounts verify_;
   std::vector<std::u16string> verifyNames_;  // of the day folder being walked
   platform::TDateTime startedAt_ = 0;

@@ -53,9 +53,10 @@ void TBackupRun::WriteRunOutputs(double durationSeconds) {
   // be written show there anyway, as a last run that grows old.
   if (!request_.ReportFileName.empty()) {
     facts.Outcome = Outcome();
-    WriteRunOutput(request_.ReportFileName,
-                   IsReportPageName(request_.ReportFileName) ? ReportPage(facts) : ReportJson(facts),
-                   u"Report");
+    if (WriteRunOutput(request_.ReportFileName,
+                       IsReportPageName(request_.ReportFileName) ? ReportPage(facts) : ReportJson(facts),
+                       u"Report"))
+      reportWritten_ = request_.ReportFileName;
   }
   if (!request_.MetricsFileName.empty()) {
     if (request_.Preview) {
@@ -73,18 +74,19 @@ void TBackupRun::WriteRunOutputs(double durationSeconds) {
   }
 }
 
-void TBackupRun::WriteRunOutput(const std::u16string& path, const std::string& content,
+bool TBackupRun::WriteRunOutput(const std::u16string& path, const std::string& content,
                                 std::u16string_view what) {
   const platform::TStatus written = platform::ReplaceSmallFile(path, content);
   if (written) {
     log_.Write(std::u16string(what) + u": written to " + LogName(path), TLogLine::kTimed);
-    return;
+    return true;
   }
   ++outputErrors_;
   const std::u16string line =
       std::u16string(what) + u": cannot write " + LogName(path) + u" (" + written.Error().Text() + u")";
   log_.Write(u"* " + line, TLogLine::kTimed);
   observer_.Notice(line, TNoticeKind::kFailure);
+  return false;
 }
 
 }  // namespace engine

@@ -48,6 +48,7 @@ void Save(const TStoredFields& fields) {
   values.WriteBool(u"Use Date/Time", fields.UseDateTime);
   if (fields.CatchUp) values.WriteBool(u"Catch Up", *fields.CatchUp);
   if (fields.NoCreate) values.WriteBool(u"No Create", *fields.NoCreate);
+  if (fields.Verify) values.WriteBool(u"Verify", *fields.Verify);
   registry.Write(values);
 }
 

@@ -33,6 +33,7 @@ struct TStoredFields {
   // Unset: the value is left as it is in the store (absent stays absent).
   std::optional<bool> CatchUp;
   std::optional<bool> NoCreate;  // likewise
+  std::optional<bool> Verify;    // likewise
 };
 
 // One write of them all: another instance closing at the same moment then

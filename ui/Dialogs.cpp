@@ -39,6 +39,9 @@ class TStreamPresenter final : public TPresenter {
     std::fflush(stdout);
   }
 
+  // Nobody would see the browser it started.
+  std::u16string OpenDocument(const std::u16string&) override { return u"there is no display to show it on"; }
+
   void DebugOutput(const std::u16string&) override {}
 
   void Beep() override {}
@@ -94,6 +97,7 @@ std::u16string BrowseForSaveFile(const SaveFileRequest& request) {
   return Current().BrowseForSaveFile(request);
 }
 void ShowHelp() { Current().ShowHelp(); }
+std::u16string OpenDocument(const std::u16string& path) { return Current().OpenDocument(path); }
 void DebugOutput(const std::u16string& text) { Current().DebugOutput(text); }
 void Beep() { Current().Beep(); }
 

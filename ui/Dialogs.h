@@ -39,6 +39,10 @@ class TPresenter {
   // existing file may be chosen without a question: it is the usual answer.
   virtual std::u16string BrowseForSaveFile(const SaveFileRequest& request) = 0;
   virtual void ShowHelp() = 0;
+  // Opens a file (a report) in the system's browser or the program its kind
+  // is opened with, without waiting for it; why it could not, or an empty
+  // text.
+  virtual std::u16string OpenDocument(const std::u16string& path) = 0;
   virtual void DebugOutput(const std::u16string& text) = 0;
   virtual void Beep() = 0;
 };
@@ -63,6 +67,7 @@ void ShowCurrentException();
 std::u16string BrowseForFolder(const TFolderRequest& request);
 std::u16string BrowseForSaveFile(const SaveFileRequest& request);
 void ShowHelp();
+std::u16string OpenDocument(const std::u16string& path);
 void DebugOutput(const std::u16string& text);
 void Beep();
 

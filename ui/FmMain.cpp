@@ -39,6 +39,8 @@ TFrmMain::TFrmMain(ui::TMainView& view) : view_(view) {
   view_.SetChecked(TControl::ShowDateTimeoption1, false);
   view_.SetChecked(TControl::CatchUp1, false);
   view_.SetChecked(TControl::NoCreate1, false);
+  view_.SetChecked(TControl::Verify1, false);
+  view_.SetEnabled(TControl::OpenReport1, false);  // until a run has written its report
   view_.SetDateTimePanelVisible(false);
 }
 

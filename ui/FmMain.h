@@ -157,6 +157,17 @@ class TFrmMain {
   // system disk under its mount point); kept in the settings.
   void NoCreate1Click();
   bool NoCreateTicked() const { return noCreateTicked_.value_or(false); }
+  // Ticks or unticks, for the runs the window starts, that each day folder's
+  // copies are read back from the disk and checked (/Verify); kept in the
+  // settings.
+  void Verify1Click();
+  bool VerifyTicked() const { return verifyTicked_.value_or(false); }
+  // Opens the report the window's last run wrote (its page or its JSON) in
+  // the system's browser; enabled once a run has written one.
+  void OpenReport1Click();
+  // The full path of that report; empty while no run of this window has
+  // written one.
+  const std::u16string& LastReport() const { return lastReport_; }
 
   // Whether the window has accepted a close request.
   bool Closed() const { return closed_; }
@@ -227,7 +238,9 @@ class TFrmMain {
   // whose menu item was never used stores no value for it.
   std::optional<bool> catchUpTicked_;
   std::optional<bool> noCreateTicked_;  // likewise
-  bool previewNext_ = false;            // the run being started is a preview
+  std::optional<bool> verifyTicked_;    // likewise
+  std::u16string lastReport_;
+  bool previewNext_ = false;  // the run being started is a preview
   bool idleRefreshDue_ = true;
   bool starting_ = false;
   bool initialized_ = false;

@@ -47,9 +47,11 @@ enum class TControl : int {
   ShowDateTimeoption1 = 200,  // shows the date/time panel
   Exit1,
   HelpAbout1,
-  CatchUp1,   // ticked: the window's runs catch up on missed days
-  Preview1,   // one run that only shows what a backup would copy
-  NoCreate1,  // ticked: the window's runs need the destination folder to exist
+  CatchUp1,     // ticked: the window's runs catch up on missed days
+  Preview1,     // one run that only shows what a backup would copy
+  NoCreate1,    // ticked: the window's runs need the destination folder to exist
+  Verify1,      // ticked: the window's runs read their copies back and keep checksum lists
+  OpenReport1,  // opens the report the window's last run wrote
 };
 
 inline constexpr int kFirstControl = static_cast<int>(TControl::LblSource);
@@ -247,7 +249,9 @@ inline constexpr TMenuItem kFileItems[] = {
     {TControl::ShowDateTimeoption1, "ShowDateTimeoption1", u"Show &Date/Time option", true},
     {TControl::CatchUp1, "CatchUp1", u"&Catch Up on Missed Days", true},
     {TControl::NoCreate1, "NoCreate1", u"&Require an Existing Destination", true},
+    {TControl::Verify1, "Verify1", u"&Verify Copies", true},
     {TControl::Preview1, "Preview1", u"&Preview"},
+    {TControl::OpenReport1, "OpenReport1", u"Open Last &Report"},
     {TControl::Exit1, "Exit1", u"E&xit"},
 };
 inline constexpr TMenuItem kHelpItems[] = {

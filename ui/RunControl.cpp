@@ -115,6 +115,7 @@ void TFrmMain::StartBackup() {
   request.DestinationPath = destinationPath_;
   request.CatchUp = CatchUpTicked();
   request.NoCreate = NoCreateTicked();
+  request.Verify = VerifyTicked();
   request.Preview = Preview || previewNext_;
   // Full paths, as the log then names them.
   request.ReportFileName = platform::ExpandFileName(ReportFile);
@@ -143,6 +144,12 @@ void TFrmMain::StartBackup() {
   handlers.Terminated = [this](const TBackupResult& result) {
     StatusTimerTick();  // the run's last text, before the window learns of its end
     NoteVerdict(result);
+    // A run that could not write its report leaves the last one written,
+    // whole (a report is replaced in one step), to be opened.
+    if (!result.ReportWritten.empty()) {
+      lastReport_ = result.ReportWritten;
+      view_.SetEnabled(TControl::OpenReport1, true);
+    }
     CopyThread = nullptr;
     view_.SetStatusTimer(false);
     RequestIdleRefresh();
@@ -241,6 +248,26 @@ void TFrmMain::CatchUp1Click() {
 void TFrmMain::NoCreate1Click() {
   noCreateTicked_ = !NoCreateTicked();
   view_.SetChecked(TControl::NoCreate1, *noCreateTicked_);
+}
+
+void TFrmMain::Verify1Click() {
+  verifyTicked_ = !VerifyTicked();
+  view_.SetChecked(TControl::Verify1, *verifyTicked_);
+}
+
+void TFrmMain::OpenReport1Click() {
+  if (lastReport_.empty()) {
+    ui::Beep();
+    return;
+  }
+  // Deleted or moved since: the browser would show an error page of its own,
+  // or nothing at all.
+  if (!platform::FileExists(lastReport_)) {
+    ui::ShowMessage(u"The last report is no longer there: " + lastReport_);
+    return;
+  }
+  const std::u16string problem = ui::OpenDocument(lastReport_);
+  if (!problem.empty()) ui::ShowMessage(u"Cannot open the report " + lastReport_ + u": " + problem);
 }
 
 void TFrmMain::Preview1Click() {

@@ -42,6 +42,11 @@ void TFrmMain::LoadSettings() {
         view_.SetChecked(TControl::NoCreate1, *noCreateTicked_);
       } catch (const platform::Exception&) {
       }
+      try {
+        verifyTicked_ = registry.ReadBool(u"Verify");
+        view_.SetChecked(TControl::Verify1, *verifyTicked_);
+      } catch (const platform::Exception&) {
+      }
       // A stored date that no calendar day matches (not a number, far beyond
       // the calendar) is as malformed as a value of the wrong size.
       const auto readDate = [&](std::u16string_view name) {
@@ -91,6 +96,7 @@ void TFrmMain::SaveSettings() {
   fields.UseDateTime = useDateTime_;
   fields.CatchUp = catchUpTicked_;
   fields.NoCreate = noCreateTicked_;
+  fields.Verify = verifyTicked_;
   try {
     settings::Save(fields);
   } catch (const std::exception& failure) {

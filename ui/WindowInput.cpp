@@ -24,6 +24,8 @@ constexpr TBinding kBindings[] = {
     {TEvent::Clicked, TControl::HelpAbout1, &TFrmMain::HelpAbout1Click},
     {TEvent::Clicked, TControl::CatchUp1, &TFrmMain::CatchUp1Click},
     {TEvent::Clicked, TControl::NoCreate1, &TFrmMain::NoCreate1Click},
+    {TEvent::Clicked, TControl::Verify1, &TFrmMain::Verify1Click},
+    {TEvent::Clicked, TControl::OpenReport1, &TFrmMain::OpenReport1Click},
     {TEvent::Clicked, TControl::Preview1, &TFrmMain::Preview1Click},
     {TEvent::FolderButton, TControl::BEdtSourcePath, &TFrmMain::BEdtSourcePathRightButtonClick},
     {TEvent::FolderButton, TControl::BEdtDestinationPath, &TFrmMain::BEdtDestinationPathRightButtonClick},

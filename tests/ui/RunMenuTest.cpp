@@ -1,7 +1,9 @@
-// The menu's catch-up tick and its preview: the tick is kept in the settings
-// (and stored only once used) and makes the window's runs catch up; a
-// preview run copies nothing.
+// The File menu's run items: its ticks are kept in the settings (and stored
+// only once used) and reach the window's runs (catch-up, an existing
+// destination, verification); a preview run copies nothing; the last report
+// a run wrote is opened through the presenter.
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -68,6 +70,84 @@ TEST_F(RunMenuTest, NoCreateTickIsKeptAndARunIntoAMissingDestinationDoesNotStart
   std::filesystem::create_directories(std::filesystem::path(Path(u"dst")));
   reopened->Input.Clicked(TControl::NoCreate1);
   EXPECT_FALSE(reopened->View.Checked[TControl::NoCreate1]);
+}
+
+TEST_F(RunMenuTest, VerifyTickIsKeptAndMakesTheWindowsRunsKeepChecksumLists) {
+  const std::u16string list = Path(u"dst/.tarnivox-backup-checksums/Chan1/20240315.sha256");
+  {
+    auto window = WindowWithFolders();
+    (*window)->StartBackup();
+    WaitForRunEnd(*window);
+    EXPECT_FALSE(Exists(list)) << "no verification unless ticked";
+    window->View.Close();
+  }
+  EXPECT_EQ(StoredInteger(u"Verify"), std::nullopt) << "an unused menu item stores nothing";
+
+  {
+    auto window = WindowWithFolders();
+    window->Input.Clicked(TControl::Verify1);
+    EXPECT_TRUE(window->View.Checked[TControl::Verify1]);
+    std::filesystem::remove_all(std::filesystem::path(Path(u"dst")));
+    // A recording written this very second gets an older copy, which is
+    // copied again next time and not verified yet.
+    for (const auto& entry :
+         std::filesystem::recursive_directory_iterator(std::filesystem::path(Path(u"src"))))
+      if (entry.is_regular_file())
+        std::filesystem::last_write_time(
+            entry.path(), std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+    (*window)->StartBackup();
+    WaitForRunEnd(*window);
+    EXPECT_TRUE(Exists(list)) << Log();
+    EXPECT_NE(Log().find("Verified:"), std::string::npos) << Log();
+    window->View.Close();
+  }
+  EXPECT_EQ(StoredInteger(u"Verify"), 1);
+  auto reopened = StartedWindow();
+  EXPECT_TRUE(reopened->View.Checked[TControl::Verify1]);
+  reopened->Input.Clicked(TControl::Verify1);
+  EXPECT_FALSE(reopened->View.Checked[TControl::Verify1]);
+}
+
+TEST_F(RunMenuTest, OpenLastReportOpensWhatTheLastRunWroteByItsFullPath) {
+  auto window = WindowWithFolders();
+  EXPECT_FALSE(window->View.Enabled[TControl::OpenReport1]) << "no run, no report";
+
+  // A report that cannot be written leaves nothing to open.
+  (*window)->ReportFile = Path(u"missing/report.html");
+  (*window)->StartBackup();
+  WaitForRunEnd(*window);
+  EXPECT_FALSE(window->View.Enabled[TControl::OpenReport1]);
+  EXPECT_EQ((*window)->LastReport(), u"");
+
+  const std::u16string page = Path(u"report.html");
+  (*window)->ReportFile = page;
+  (*window)->StartBackup();
+  WaitForRunEnd(*window);
+  ASSERT_TRUE(window->View.Enabled[TControl::OpenReport1]);
+  EXPECT_NE(Log().find("Report: written to " + platform::ToNative(page)), std::string::npos) << Log();
+  window->Input.Clicked(TControl::OpenReport1);
+  EXPECT_EQ(presenter.OpenedDocuments, std::vector<std::u16string>{page});
+  EXPECT_TRUE(presenter.Messages.empty()) << presenter.Joined();
+
+  // The next run's report fails: the last one written, whole, is still offered.
+  (*window)->ReportFile = Path(u"missing/report.json");
+  (*window)->StartBackup();
+  WaitForRunEnd(*window);
+  EXPECT_TRUE(window->View.Enabled[TControl::OpenReport1]);
+  EXPECT_EQ((*window)->LastReport(), page);
+
+  presenter.NextOpenProblem = u"cannot start xdg-open (No such file or directory)";
+  window->Input.Clicked(TControl::OpenReport1);
+  EXPECT_EQ(presenter.Texts(),
+            std::vector<std::u16string>{u"Cannot open the report " + page +
+                                        u": cannot start xdg-open (No such file or directory)"});
+
+  std::filesystem::remove(std::filesystem::path(page));
+  presenter.Messages.clear();
+  presenter.OpenedDocuments.clear();
+  window->Input.Clicked(TControl::OpenReport1);
+  EXPECT_TRUE(presenter.OpenedDocuments.empty()) << "a report gone is not handed to the browser";
+  EXPECT_EQ(presenter.Texts(), std::vector<std::u16string>{u"The last report is no longer there: " + page});
 }
 
 TEST_F(RunMenuTest, PreviewRunCopiesNothingAndTheNextStartIsABackup) {

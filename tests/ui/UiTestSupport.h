@@ -46,6 +46,10 @@ class RecordingPresenter final : public ui::TPresenter {
     return NextSaveFile;
   }
   void ShowHelp() override { ++HelpShown; }
+  std::u16string OpenDocument(const std::u16string& path) override {
+    OpenedDocuments.push_back(path);
+    return NextOpenProblem;
+  }
   void DebugOutput(const std::u16string& text) override { Debug.push_back(text); }
   void Beep() override { ++Beeps; }
 
@@ -61,6 +65,8 @@ class RecordingPresenter final : public ui::TPresenter {
   std::vector<ui::SaveFileRequest> SaveFileRequests;
   std::u16string NextSaveFile;
   int HelpShown = 0;
+  std::vector<std::u16string> OpenedDocuments;
+  std::u16string NextOpenProblem;  // what OpenDocument answers
   std::vector<std::u16string> Debug;
   int Beeps = 0;
 };

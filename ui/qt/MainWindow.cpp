@@ -628,14 +628,18 @@ void TMainWindow::SetText(TControl control, const std::u16string& text) {
 }
 
 void TMainWindow::SetEnabled(TControl control, bool enabled) {
-  if (QWidget* widget = Widget(control)) widget->setEnabled(enabled);
+  if (QWidget* widget = Widget(control))
+    widget->setEnabled(enabled);
+  else if (QAction* item = Action(control))
+    item->setEnabled(enabled);
 }
 
 void TMainWindow::SetChecked(TControl control, bool checked) {
-  if (control == TControl::ShowDateTimeoption1) {
-    ShowDateTimeoption1->setChecked(checked);
-  } else if (control == TControl::CbxUseDateTime) {
+  if (control == TControl::CbxUseDateTime) {
     CbxUseDateTime->setChecked(checked);
+  } else if (QAction* item = Action(control)) {
+    // Every ticked menu item, a stored tick shown as the window opens.
+    item->setChecked(checked);
   }
 }
 

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 
+#include "platform/OpenDocument.h"
 #include "ui/qt/FmHelp.h"
 
 namespace ui::qt {
@@ -40,6 +41,12 @@ std::u16string TScreenPresenter::BrowseForSaveFile(const SaveFileRequest& reques
 
 void TScreenPresenter::ShowHelp() {
   if (FrmHelp != nullptr) FrmHelp->exec();
+}
+
+// Not QDesktopServices: the opener's own output would reach the program's
+// standard streams, and the path's spelling is the platform layer's to keep.
+std::u16string TScreenPresenter::OpenDocument(const std::u16string& path) {
+  return platform::OpenDocument(path);
 }
 
 void TScreenPresenter::DebugOutput(const std::u16string& text) {

@@ -1,7 +1,7 @@
 #pragma once
 // The presenter of the Qt front end: message boxes, the folder browser, the
-// modal help window, the beep and the debug output; and how the program
-// finds out whether it has a display.
+// modal help window, the document opener, the beep and the debug output;
+// and how the program finds out whether it has a display.
 
 #include <QByteArray>
 #include <QString>
@@ -16,6 +16,7 @@ class TScreenPresenter final : public TPresenter {
   std::u16string BrowseForFolder(const TFolderRequest& request) override;
   std::u16string BrowseForSaveFile(const SaveFileRequest& request) override;
   void ShowHelp() override;
+  std::u16string OpenDocument(const std::u16string& path) override;
   void DebugOutput(const std::u16string& text) override;
   void Beep() override;
 };

@@ -1,5 +1,6 @@
 #include "ui/win32/ScreenPresenter.h"
 
+#include "platform/OpenDocument.h"
 #include "ui/win32/ScreenDialogs.h"
 
 namespace ui::win32 {
@@ -25,6 +26,10 @@ std::u16string TScreenPresenter::BrowseForSaveFile(const SaveFileRequest& reques
 }
 
 void TScreenPresenter::ShowHelp() { help_.ShowModal(); }
+
+std::u16string TScreenPresenter::OpenDocument(const std::u16string& path) {
+  return platform::OpenDocument(path);
+}
 
 void TScreenPresenter::DebugOutput(const std::u16string& text) { win32::DebugOutput(text); }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The presenter of a Windows screen: message boxes captioned with the
 // application's title, the system's folder browser, the modal help window,
-// the default beep and the system's debug output.
+// the shell's document opener, the default beep and the system's debug output.
 
 #include "ui/Dialogs.h"
 #include "ui/win32/FmHelp.h"
@@ -18,6 +18,7 @@ class TScreenPresenter final : public TPresenter {
   std::u16string BrowseForFolder(const TFolderRequest& request) override;
   std::u16string BrowseForSaveFile(const SaveFileRequest& request) override;
   void ShowHelp() override;
+  std::u16string OpenDocument(const std::u16string& path) override;
   void DebugOutput(const std::u16string& text) override;
   void Beep() override;
 
