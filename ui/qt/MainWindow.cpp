@@ -704,8 +704,6 @@ void TMainWindow::SetStatusTimer(bool on) {
 
 void TMainWindow::Close() { close(); }
 
-void TMainWindow::Minimize() { showMinimized(); }
-
 void TMainWindow::WidenToLargest() { resize(maximumWidth(), height()); }
 
 void TMainWindow::ServePendingMessages() {

@@ -9,8 +9,6 @@
 
 #include <algorithm>
 
-#include "ui/qt/FmHelp.h"
-
 namespace ui::qt {
 
 void TScreenPresenter::ShowMessage(TMessageKind kind, const std::u16string& text) {
@@ -38,9 +36,7 @@ std::u16string TScreenPresenter::BrowseForSaveFile(const SaveFileRequest& reques
   return QDir::toNativeSeparators(chosen).toStdU16String();
 }
 
-void TScreenPresenter::ShowHelp() {
-  if (FrmHelp != nullptr) FrmHelp->exec();
-}
+void TScreenPresenter::ShowHelp() { help_.exec(); }
 
 void TScreenPresenter::DebugOutput(const std::u16string& text) {
   qDebug().noquote() << QString::fromStdU16String(text);
