@@ -19,9 +19,10 @@ std::u16string HelpText() {
       blanks(20) + u"/CatchUp      also back up the days missed since the last full backup",
       blanks(20) + u"/List              only list what a backup would copy",
       blanks(20) + u"/ExitCode      exit status: 0 done, 1 errors, 2 not run, 3 stopped",
-      blanks(20) + u"/Report:file   write a report of each channel's days (JSON)",
+      blanks(20) + u"/Report:file   write a report of each channel's days (JSON; .html a page)",
       blanks(20) + u"/Metrics:file   write the outcome for monitoring (Prometheus)",
       blanks(20) + u"/NoCreate      never create the destination folder: it must exist",
+      blanks(20) + u"/Verify          read each copy back and check it against its source",
       // One blank line before the notice, not two, so that the switches and
       // the notice fit the help window's box.
       u"",

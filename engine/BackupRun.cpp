@@ -206,9 +206,9 @@ void TBackupRun::WriteSummary(platform::TDateTime started) {
   // night whose log is missing must not pass for one that went well.
   if (log_.Failed()) {
     ++outputErrors_;
-    observer_.Notice(u"Log: cannot write " + LogName(request_.LogFileName) + u" (" +
-                         platform::SysErrorMessage(log_.FailureCode()) + u")",
-                     TNoticeKind::kFailure);
+    observer_.Notice(
+        u"Log: cannot write " + LogName(request_.LogFileName) + u" (" + log_.Failure()->Text() + u")",
+        TNoticeKind::kFailure);
   }
   // The real duration: local time may have been put back meanwhile.
   const platform::TDateTime elapsed = platform::SteadyNow() - started;

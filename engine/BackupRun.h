@@ -20,6 +20,7 @@
 #include "platform/FileTime.h"
 #include "platform/FolderLock.h"
 #include "platform/StringList.h"
+#include "platform/SystemError.h"
 
 namespace platform {
 class TFolder;
@@ -96,7 +97,7 @@ class TBackupRun {
   bool ReadChecksumList(const std::u16string& path, const std::u16string& channel, const std::u16string& day,
                         TChecksumList& list, bool& found);
   void WriteChecksumList(const std::u16string& path, const std::string& content, std::int32_t files);
-  void VerifyError(const std::u16string& line, int error);
+  void VerifyError(const std::u16string& line, platform::TSystemError error);
 
   // Reporting (Progress.cpp).
   // Tells the observer statusText_, the newest status.

@@ -120,10 +120,9 @@ void TBackupRun::ReadCatchUpMark() {
   catchUp_ = TCatchUp();
   const std::u16string path = CatchUpMarkPath();
   std::string content;
-  if (!platform::ReadSmallFile(path, kMarkLimit, content)) {
-    const int error = platform::GetLastError();
-    catchUp_.State = platform::IsNotFoundError(error) ? TCatchUp::kMissing : TCatchUp::kUnreadable;
-    catchUp_.Problem = platform::SysErrorMessage(error);
+  if (const platform::TStatus read = platform::ReadSmallFile(path, kMarkLimit, content); !read) {
+    catchUp_.State = read.Error().IsNotFound() ? TCatchUp::kMissing : TCatchUp::kUnreadable;
+    catchUp_.Problem = read.Error().Text();
     return;
   }
   std::string_view text = content;
@@ -220,11 +219,11 @@ std::u16string TBackupRun::FinishCatchUp() {
   auto others = catchUp_.Others;
   others.emplace_back(platform::ToNative(DayText(lastDay)), platform::ToNative(request_.SourcePath));
   for (const auto& [day, source] : others) content += day + ' ' + EscapeKey(source) + '\n';
-  if (!platform::ForceDirectories(request_.DestinationPath) ||
-      !platform::ReplaceSmallFile(CatchUpMarkPath(), content)) {
-    return u"Catch-up: cannot write " + LogName(CatchUpMarkPath()) + u" (" +
-           platform::SysErrorMessage(platform::GetLastError()) + u")";
-  }
+  const platform::TStatus written = platform::ForceDirectories(request_.DestinationPath)
+                                        ? platform::ReplaceSmallFile(CatchUpMarkPath(), content)
+                                        : platform::TStatus(platform::TSystemError::Last());
+  if (!written)
+    return u"Catch-up: cannot write " + LogName(CatchUpMarkPath()) + u" (" + written.Error().Text() + u")";
   return u"Catch-up: backed up completely up to " + DayText(lastDay);
 }
 

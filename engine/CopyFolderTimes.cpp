@@ -20,15 +20,13 @@ std::u16string CopyFolderTimes(const std::u16string& sourceFolder, const platfor
   platform::TFolderTimes times;
   {
     const platform::TFolderHandle in(source, platform::TFolderHandle::Access::ReadTimes);
-    if (!in)
-      return LogName(source) + u" *Invalid Handle (Get time) " +
-             platform::SysErrorMessage(platform::GetLastError());
+    if (!in) return LogName(source) + u" *Invalid Handle (Get time) " + platform::TSystemError::Last().Text();
     if (!in.GetTimes(times)) return u"Error getting directory time";
   }
 
   const platform::TFolderHandle out(destination, platform::TFolderHandle::Access::WriteTimes);
   if (!out) return {};
-  if (!out.SetTimes(times)) return u"Set time error " + platform::SysErrorMessage(platform::GetLastError());
+  if (!out.SetTimes(times)) return u"Set time error " + platform::TSystemError::Last().Text();
   return {};
 }
 

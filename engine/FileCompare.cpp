@@ -13,7 +13,7 @@ TFileLooks LookAtFiles(const platform::TFolder& sourceFolder, const platform::TF
                        std::u16string_view name, bool destinationMayExist) {
   TFileLooks looks;
   looks.SourceExists = platform::GetFileInfo(sourceFolder, name, looks.Source);
-  looks.SourceError = looks.SourceExists ? 0 : platform::GetLastError();
+  looks.SourceError = looks.SourceExists ? platform::TSystemError(0) : platform::TSystemError::Last();
   looks.DestinationExists =
       destinationMayExist && platform::GetFileInfo(destinationFolder, name, looks.Destination);
   return looks;
@@ -28,7 +28,7 @@ TFileLooks LookAtFiles(const platform::TFolder& sourceFolder, const platform::TF
 // in the log, where a skip would report a file never backed up as done.
 TComparison CompareLooks(const TFileLooks& looks) {
   if (!looks.SourceExists) {
-    if (!platform::IsNotFoundError(looks.SourceError)) return TComparison::kNew;
+    if (!looks.SourceError.IsNotFound()) return TComparison::kNew;
     return looks.DestinationExists ? TComparison::kDestinationNewer : TComparison::kSame;
   }
   if (!looks.DestinationExists) return TComparison::kNew;
@@ -55,7 +55,7 @@ std::u16string SizeNote(const TFileLooks& looks) {
 TFileComparison CompareFiles(const std::u16string& sourceFile, const std::u16string& destinationFile) {
   TFileLooks looks;
   looks.SourceExists = platform::GetFileInfo(sourceFile, looks.Source);
-  looks.SourceError = looks.SourceExists ? 0 : platform::GetLastError();
+  looks.SourceError = looks.SourceExists ? platform::TSystemError(0) : platform::TSystemError::Last();
   looks.DestinationExists = platform::GetFileInfo(destinationFile, looks.Destination);
   TFileComparison comparison{CompareLooks(looks), {}};
   if (comparison.Result == TComparison::kSame) comparison.SizeNote = SizeNote(looks);

@@ -23,7 +23,7 @@ constexpr bool CopyWanted(TComparison comparison) {
 
 struct TFileLooks {
   bool SourceExists = false;
-  int SourceError = 0;  // why the source could not be looked at
+  platform::TSystemError SourceError{0};  // why the source could not be looked at
   platform::TFileInfo Source;
   bool DestinationExists = false;
   platform::TFileInfo Destination;

@@ -149,7 +149,7 @@ bool TBackupRun::OpenDestinationFolder(const std::u16string& path, platform::TFo
     // made: anything else that does not open as a folder under the link
     // rule (another account's link, a file) the backup could not use either.
     folder = platform::TFolder(path);
-    made = !folder && platform::IsNotFoundError(platform::GetLastError());
+    made = !folder && platform::TSystemError::Last().IsNotFound();
   } else {
     folder = platform::TFolder::Force(path, made);
   }
@@ -194,20 +194,19 @@ bool TBackupRun::TakeEntry(TLookAheadEntry& entry) {
   statusText_ = u"Copying: " + entry.SourceFile;
   // Named only now, in listing order, so that the destination shows the
   // copies a walk without look-ahead would have made by this point.
-  const bool prepared = static_cast<bool>(entry.Copy);
-  if (prepared && platform::CommitCopy(entry.Copy)) {
+  const platform::TStatus named = entry.Copy ? platform::CommitCopy(entry.Copy) : entry.PrepareError;
+  if (named) {
     log_.Write(kind + LogName(entry.Name), TLogLine::kTimed);
     ++filesCopied_;
     bytesCopied_ += entry.Looks.Source.Size;
     PostStatus();
     return true;
   }
-  const int error = prepared ? platform::GetLastError() : entry.PrepareError;
   statusText_ = u"Error: " + entry.SourceFile;
   log_.Write(u"* Error copying " + LogName(entry.SourceFile), TLogLine::kTimed);
   ++fileErrors_;
   PostStatus();
-  log_.Write(platform::SysErrorMessage(error), TLogLine::kTimed);
+  log_.Write(named.Error().Text(), TLogLine::kTimed);
   return false;
 }
 

@@ -356,7 +356,7 @@ void TLookAhead::TimedLookAt(TSlot& slot) {
 
 void TLookAhead::LookAt(TLookAheadEntry& entry) {
   entry.Copy = platform::TPreparedCopy();
-  entry.PrepareError = 0;
+  entry.PrepareError = platform::TSystemError(0);
   entry.Comparison = TComparison::kSame;
   if (stop_.stop_requested()) return;
   entry.Looks = LookAtFiles(sourceFolder_, destinationFolder_, entry.Name, destinationMayExist_);
@@ -366,9 +366,10 @@ void TLookAhead::LookAt(TLookAheadEntry& entry) {
   // A destination just found missing is not looked at again: the copy then
   // only refuses one that turned up meanwhile, instead of replacing a file
   // no comparison has seen.
-  if (!platform::PrepareCopy(sourceFolder_, entry.Name, destinationFolder_, entry.Name,
-                             entry.Comparison == TComparison::kNew, entry.Copy, pacing_))
-    entry.PrepareError = platform::GetLastError();
+  const platform::TStatus prepared =
+      platform::PrepareCopy(sourceFolder_, entry.Name, destinationFolder_, entry.Name,
+                            entry.Comparison == TComparison::kNew, entry.Copy, pacing_);
+  if (!prepared) entry.PrepareError = prepared.Error();
 }
 
 }  // namespace engine

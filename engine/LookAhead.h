@@ -48,7 +48,7 @@ struct TLookAheadEntry {
   // For a comparison that asks for a copy: the copy, or why it could not be
   // prepared.
   platform::TPreparedCopy Copy;
-  int PrepareError = 0;
+  platform::TSystemError PrepareError{0};
 };
 
 // Whether the walk's looks are made on threads, decided from what the run

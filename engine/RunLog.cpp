@@ -79,8 +79,7 @@ void TRunLog::Write(std::u16string_view text, TLogLine line) {
   if (!file_) file_.emplace(fileName_);
   if (!*file_) {
     // Logging ends for the rest of the run; the run itself goes on.
-    failed_ = true;
-    failureCode_ = platform::GetLastError();
+    failure_ = platform::TSystemError::Last();
     file_.reset();
     enabled_ = false;
     buffer_.clear();

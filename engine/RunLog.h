@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/AppendFile.h"
+#include "platform/SystemError.h"
 
 namespace engine {
 
@@ -42,12 +43,11 @@ class TRunLog {
   // its file fails to open.
   void Begin();
   void Write(std::u16string_view text, TLogLine line = TLogLine::kPlain);
-  // The log was asked for but its file could not be opened; the system's
-  // error code then says why.
-  bool Failed() const { return failed_; }
+  // The log was asked for but its file could not be opened; Failure says why.
+  bool Failed() const { return failure_.has_value(); }
+  const std::optional<platform::TSystemError>& Failure() const { return failure_; }
   // The cancel marker is in the log already.
   bool CancelLogged() const { return cancelLogged_; }
-  int FailureCode() const { return failureCode_; }
 
  private:
   // "hh:nn:ss " of the clock's time now.
@@ -57,8 +57,7 @@ class TRunLog {
   const std::stop_token stop_;
   bool enabled_ = false;
   bool cancelLogged_ = false;
-  bool failed_ = false;
-  int failureCode_ = 0;
+  std::optional<platform::TSystemError> failure_;
   std::vector<std::string> buffer_;  // 8-bit lines not yet written
   // Opened at the first batch and kept until the last: what is at the log's
   // name is looked at once, so nothing put there later can stall the run.

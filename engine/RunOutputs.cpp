@@ -64,7 +64,8 @@ void TBackupRun::WriteRunOutputs(double durationSeconds) {
       return;
     }
     std::string previous;
-    const bool hadPrevious = platform::ReadSmallFile(request_.MetricsFileName, kMetricsLimit, previous);
+    const bool hadPrevious =
+        static_cast<bool>(platform::ReadSmallFile(request_.MetricsFileName, kMetricsLimit, previous));
     facts.Outcome = Outcome();
     WriteRunOutput(request_.MetricsFileName,
                    MetricsText(facts, hadPrevious ? std::optional<std::string_view>(previous) : std::nullopt),
@@ -74,13 +75,14 @@ void TBackupRun::WriteRunOutputs(double durationSeconds) {
 
 void TBackupRun::WriteRunOutput(const std::u16string& path, const std::string& content,
                                 std::u16string_view what) {
-  if (platform::ReplaceSmallFile(path, content)) {
+  const platform::TStatus written = platform::ReplaceSmallFile(path, content);
+  if (written) {
     log_.Write(std::u16string(what) + u": written to " + LogName(path), TLogLine::kTimed);
     return;
   }
   ++outputErrors_;
-  const std::u16string line = std::u16string(what) + u": cannot write " + LogName(path) + u" (" +
-                              platform::SysErrorMessage(platform::GetLastError()) + u")";
+  const std::u16string line =
+      std::u16string(what) + u": cannot write " + LogName(path) + u" (" + written.Error().Text() + u")";
   log_.Write(u"* " + line, TLogLine::kTimed);
   observer_.Notice(line, TNoticeKind::kFailure);
 }

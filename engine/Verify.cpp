@@ -68,20 +68,20 @@ std::u16string TBackupRun::ChecksumListPath(const std::u16string& channel, const
   return destRoot_ + kListsFolder + delimiter + channel + delimiter + day + std::u16string(kListExtension);
 }
 
-void TBackupRun::VerifyError(const std::u16string& line, int error) {
+void TBackupRun::VerifyError(const std::u16string& line, platform::TSystemError error) {
   ++fileErrors_;
   log_.Write(u"* " + line, TLogLine::kTimed);
-  log_.Write(platform::SysErrorMessage(error), TLogLine::kTimed);
+  log_.Write(error.Text(), TLogLine::kTimed);
 }
 
 bool TBackupRun::ReadChecksumList(const std::u16string& path, const std::u16string& channel,
                                   const std::u16string& day, TChecksumList& list, bool& found) {
   found = false;
   std::string content;
-  if (!platform::ReadSmallFile(path, kListLimit, content)) {
-    const int error = platform::GetLastError();
+  if (const platform::TStatus read = platform::ReadSmallFile(path, kListLimit, content); !read) {
+    const platform::TSystemError error = read.Error();
     if (!platform::FileExists(path) && !platform::DirectoryExists(path) &&
-        error != platform::kErrorLinkNotFollowed)
+        error.Code() != platform::kErrorLinkNotFollowed)
       return true;
     VerifyError(u"Cannot read the checksum list " + LogName(path), error);
     return false;
@@ -167,7 +167,8 @@ bool TBackupRun::VerifyCopy(const std::u16string& source, const std::u16string& 
   platform::TSha256Digest sourceDigest{};
   platform::TFileInfo sourceInfo;
   if (!platform::HashFile(source, platform::TReadFrom::kAny, pacing, sourceDigest, sourceInfo)) {
-    VerifyError(u"Cannot verify " + LogName(copy) + u": its source cannot be read", platform::GetLastError());
+    VerifyError(u"Cannot verify " + LogName(copy) + u": its source cannot be read",
+                platform::TSystemError::Last());
     return false;
   }
   platform::TFileInfo copyInfo;
@@ -182,18 +183,18 @@ bool TBackupRun::VerifyCopy(const std::u16string& source, const std::u16string& 
   platform::TSha256Digest copyDigest{};
   platform::TFileInfo readInfo;
   if (!platform::HashFile(copy, platform::TReadFrom::kDisk, pacing, copyDigest, readInfo)) {
-    VerifyError(u"Cannot verify " + LogName(copy), platform::GetLastError());
+    VerifyError(u"Cannot verify " + LogName(copy), platform::TSystemError::Last());
     return false;
   }
   if (copyDigest != sourceDigest) {
     // Fail-safe as every copy: the bad copy stays until a whole one replaces it.
-    if (!platform::CopyFile(source, copy, false)) {
-      VerifyError(u"DIFFERED, cannot copy again " + LogName(copy), platform::GetLastError());
+    if (const platform::TStatus copied = platform::CopyFile(source, copy, false); !copied) {
+      VerifyError(u"DIFFERED, cannot copy again " + LogName(copy), copied.Error());
       return false;
     }
     platform::FlushFileSystem(folder);
     if (!platform::HashFile(copy, platform::TReadFrom::kDisk, pacing, copyDigest, readInfo)) {
-      VerifyError(u"DIFFERED, copied again, cannot verify " + LogName(copy), platform::GetLastError());
+      VerifyError(u"DIFFERED, copied again, cannot verify " + LogName(copy), platform::TSystemError::Last());
       return false;
     }
     if (copyDigest != sourceDigest) {
@@ -212,8 +213,11 @@ bool TBackupRun::VerifyCopy(const std::u16string& source, const std::u16string& 
 void TBackupRun::WriteChecksumList(const std::u16string& path, const std::string& content,
                                    std::int32_t files) {
   const std::u16string folder = platform::ExcludeTrailingPathDelimiter(platform::ExtractFolderPart(path));
-  if (!platform::ForceDirectories(folder) || !platform::ReplaceSmallFile(path, content)) {
-    VerifyError(u"Cannot write the checksum list " + LogName(path), platform::GetLastError());
+  const platform::TStatus written = platform::ForceDirectories(folder)
+                                        ? platform::ReplaceSmallFile(path, content)
+                                        : platform::TStatus(platform::TSystemError::Last());
+  if (!written) {
+    VerifyError(u"Cannot write the checksum list " + LogName(path), written.Error());
     return;
   }
   log_.Write(u"Verified " + platform::IntToStr(files) + u" files, checksums in " + LogName(path),
@@ -254,9 +258,9 @@ void TBackupRun::VerifyAgainstList(const std::u16string& channel, const std::u16
     platform::TSha256Digest digest{};
     platform::TFileInfo info;
     if (!platform::HashFile(copy, platform::TReadFrom::kDisk, request_.Pacing, digest, info)) {
-      const int error = platform::GetLastError();
+      const platform::TSystemError error = platform::TSystemError::Last();
       if (!platform::FileExists(copy) && !platform::DirectoryExists(copy) &&
-          error != platform::kErrorLinkNotFollowed) {
+          error.Code() != platform::kErrorLinkNotFollowed) {
         ++verify_.Missing;
         ++fileErrors_;
         log_.Write(u"MISSING " + LogName(copy), TLogLine::kTimed);

@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "platform/FileTime.h"
+#include "platform/SystemError.h"
 
 namespace platform {
 
@@ -59,7 +60,7 @@ bool FlushFileSystem(std::u16string_view folder);
 // source's two-second step had not ended as the copy began, the copy is dated
 // one step earlier, so that the next run copies it again; a change during or
 // after a copy that began later falls into a later step by itself.
-bool CopyFile(std::u16string_view source, std::u16string_view destination, bool failIfExists);
+TStatus CopyFile(std::u16string_view source, std::u16string_view destination, bool failIfExists);
 
 class TFolder;
 
@@ -98,20 +99,20 @@ class TPreparedCopy {
   struct State;  // per system
 
  private:
-  friend bool PrepareCopy(std::u16string_view, std::u16string_view, bool, TPreparedCopy&, TCopyPacing);
-  friend bool PrepareCopy(const TFolder&, std::u16string_view, const TFolder&, std::u16string_view, bool,
-                          TPreparedCopy&, TCopyPacing);
-  friend bool CommitCopy(TPreparedCopy&);
+  friend TStatus PrepareCopy(std::u16string_view, std::u16string_view, bool, TPreparedCopy&, TCopyPacing);
+  friend TStatus PrepareCopy(const TFolder&, std::u16string_view, const TFolder&, std::u16string_view, bool,
+                             TPreparedCopy&, TCopyPacing);
+  friend TStatus CommitCopy(TPreparedCopy&);
   std::unique_ptr<State> state_;
 };
 
 // Discards what `prepared` held first. False with the reason when the copy
 // cannot be made, as CopyFile would fail.
-bool PrepareCopy(std::u16string_view source, std::u16string_view destination, bool failIfExists,
-                 TPreparedCopy& prepared, TCopyPacing pacing = TCopyPacing::kFull);
+TStatus PrepareCopy(std::u16string_view source, std::u16string_view destination, bool failIfExists,
+                    TPreparedCopy& prepared, TCopyPacing pacing = TCopyPacing::kFull);
 // False with the reason when the copy cannot be named (EINVAL when nothing is
 // prepared); the prepared copy is then discarded.
-bool CommitCopy(TPreparedCopy& prepared);
+TStatus CommitCopy(TPreparedCopy& prepared);
 
 // A folder opened once, under the link rule, for the calls below that name a
 // file in it: they then reach the file without its folder's path being
@@ -142,16 +143,16 @@ class TFolder {
   friend bool FlushFileSystem(const TFolder&);
   friend void RemoveCopyLeftovers(const TFolder&, const TFileTime&);
   friend bool GetFileInfo(const TFolder&, std::u16string_view, TFileInfo&);
-  friend bool PrepareCopy(const TFolder&, std::u16string_view, const TFolder&, std::u16string_view, bool,
-                          TPreparedCopy&, TCopyPacing);
+  friend TStatus PrepareCopy(const TFolder&, std::u16string_view, const TFolder&, std::u16string_view, bool,
+                             TPreparedCopy&, TCopyPacing);
   std::unique_ptr<State> state_;
 };
 
 bool FlushFileSystem(const TFolder& folder);
 bool GetFileInfo(const TFolder& folder, std::u16string_view name, TFileInfo& info);
-bool PrepareCopy(const TFolder& sourceFolder, std::u16string_view sourceName,
-                 const TFolder& destinationFolder, std::u16string_view destinationName, bool failIfExists,
-                 TPreparedCopy& prepared, TCopyPacing pacing = TCopyPacing::kFull);
+TStatus PrepareCopy(const TFolder& sourceFolder, std::u16string_view sourceName,
+                    const TFolder& destinationFolder, std::u16string_view destinationName, bool failIfExists,
+                    TPreparedCopy& prepared, TCopyPacing pacing = TCopyPacing::kFull);
 
 // Whether a name is one of CopyFile's temporary files (a killed copy may leave
 // one); such names begin with "." so that folder walks pass over them.

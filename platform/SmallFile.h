@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/SystemError.h"
+
 namespace platform {
 
 // The file's bytes, when it is a regular file of at most `limit` bytes.
@@ -13,7 +15,7 @@ namespace platform {
 // unreadable file, kErrorNotRegularFile for anything but a regular file,
 // the system's "file too large" for one over the limit. Links are followed under the
 // link rule (TrustedOpen.h on POSIX).
-bool ReadSmallFile(std::u16string_view path, std::size_t limit, std::string& content);
+TStatus ReadSmallFile(std::u16string_view path, std::size_t limit, std::string& content);
 
 // Writes the bytes to a new file beside `path`, makes it reach the disk, and
 // renames it over `path`: a reader, or a run killed meanwhile, sees the old
@@ -24,6 +26,6 @@ bool ReadSmallFile(std::u16string_view path, std::size_t limit, std::string& con
 // the same file system as the link (POSIX; a link elsewhere is refused with
 // the system's "cross-device link", one to anything else as that thing is).
 // False with the last error; nothing is left behind then.
-bool ReplaceSmallFile(std::u16string_view path, std::string_view content);
+TStatus ReplaceSmallFile(std::u16string_view path, std::string_view content);
 
 }  // namespace platform

@@ -50,8 +50,8 @@ zip=$(ls "$dist"/TarnivoxBackup-*-win64.zip)
 version=${zip##*/TarnivoxBackup-}
 version=${version%-win64.zip}
 folder=TarnivoxBackup-$version
-[ "$(unzip -Z1 "$zip" | sort)" = "$(printf '%s\n' "$folder/" "$folder/README.txt" "$folder/TarnivoxBackup-task.xml" "$folder/TarnivoxBackup.exe")" ] ||
-  fail "the zip holds other than $folder/ with the program, README.txt and the task: $(unzip -Z1 "$zip" | tr '\n' ' ')"
+[ "$(unzip -Z1 "$zip" | sort)" = "$(printf '%s\n' "$folder/" "$folder/README.txt" "$folder/TarnivoxBackup-task.xml" "$folder/TarnivoxBackup.exe" "$folder/alerts/" "$folder/alerts/tarnivox-backup.rules.yml" | sort)" ] ||
+  fail "the zip holds other than $folder/ with the program, README.txt, the task and the alerting rules: $(unzip -Z1 "$zip" | tr '\n' ' ')"
 unpacked=$(dirname "$dist")/release-test-zip
 rm -rf "$unpacked"
 unzip -q "$zip" -d "$unpacked"
@@ -60,11 +60,11 @@ readme=$unpacked/$folder/README.txt
 crlf_lines "$readme" || fail "the read-me's lines do not all end with CR LF"
 [ "$(head -n 1 "$readme")" = "Tarnivox Backup $version"$'\r' ] || fail "the read-me's first line is not the product and version"
 ! grep -q '@[A-Z]*@' "$readme" || fail "the read-me kept a placeholder"
-# Every way to start the program that the README's Usage shows begins a line
+# Every way to start the program that the manual's Usage shows begins a line
 # of the read-me, and the read-me names the settings key the program uses.
-switches=$(sed -n '/^## Usage/,/^## /p' README.md | grep -E '^ {4}(TarnivoxBackup| +\[)' |
+switches=$(sed -n '/^## Usage/,/^## /p' docs/manual.md | grep -E '^ {4}(TarnivoxBackup| +\[)' |
   grep -oE '(^| |\[)(-dt|/\?|/[A-Za-z]+(:[A-Za-z]+)?)' | tr -d ' [')
-[ -n "$switches" ] || fail "no switches found under the README's Usage"
+[ -n "$switches" ] || fail "no switches found under the manual's Usage"
 while read -r switch; do
   grep -qE "^ +(TarnivoxBackup\.exe )?$(sed 's/[?.]/\\&/g' <<<"$switch")( |"$'\r'")" "$readme" ||
     fail "the read-me has no line for $switch"

@@ -38,9 +38,10 @@ rm -rf "$dist"
 mkdir -p "$dist"
 x86_64-w64-mingw32-strip -o "$dist/TarnivoxBackup.exe" "$build/TarnivoxBackup.exe"
 
-# Only DLLs that every Windows has: a C++ runtime or thread library left
+# Only DLLs that every Windows has (bcrypt.dll, for the checksums, since
+# Vista): a C++ runtime or thread library left
 # dynamic would make the program fail to start on a machine without it.
-allowed="advapi32.dll comctl32.dll comdlg32.dll gdi32.dll kernel32.dll msvcrt.dll ole32.dll shell32.dll shlwapi.dll user32.dll version.dll"
+allowed="advapi32.dll bcrypt.dll comctl32.dll comdlg32.dll gdi32.dll kernel32.dll msvcrt.dll ole32.dll shell32.dll shlwapi.dll user32.dll version.dll"
 needed=$(x86_64-w64-mingw32-objdump -p "$dist/TarnivoxBackup.exe" | sed -n 's/.*DLL Name: //p' | tr 'A-Z' 'a-z')
 for dll in $needed; do
   if ! grep -qw -- "$dll" <<<"$allowed"; then
@@ -72,7 +73,9 @@ rsvg-convert -w 128 -h 128 packaging/linux/org.tarnivox.Backup.svg -o "$files/ic
 convert -size 164x314 xc:white "$files/icon.png" -gravity north -geometry +0+48 -composite \
   -type TrueColor BMP3:"$files/wizard.bmp"
 cp "$dist/TarnivoxBackup.exe" "$files/README.txt" "$files/TarnivoxBackup-task.xml" "$stage/$folder/"
-mkdir -p "$stage/$folder/alerts" && cp packaging/alerts/*.yml "$stage/$folder/alerts/"
+# The alerting rules for the metrics (their unit tests are the project's, not
+# the user's).
+mkdir -p "$stage/$folder/alerts" && cp packaging/alerts/tarnivox-backup.rules.yml "$stage/$folder/alerts/"
 (cd "$stage" && zip -q -X -r "$folder-win64.zip" "$folder")
 mv "$stage/$folder-win64.zip" "$dist/"
 rm -rf "$stage"

@@ -269,8 +269,8 @@ struct THelpDesign {
   TRect Ok;
   std::u16string_view OkCaption;
 };
-// Six lines taller than the first design, for the switches beyond it.
-inline constexpr THelpDesign kHelp{{532, 262}, {25, 16, 481, 199}, {228, 229, 75, 25}, u"&OK"};
+// Seven lines taller than the first design, for the switches beyond it.
+inline constexpr THelpDesign kHelp{{532, 276}, {25, 16, 481, 213}, {228, 243, 75, 25}, u"&OK"};
 
 // The design of a control of the window; nullptr for a menu item or None.
 constexpr const TControlDesign* Find(TControl control) {

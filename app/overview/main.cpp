@@ -62,13 +62,13 @@ int main(int argc, char** argv) {
   for (std::size_t i = 1; i < arguments.size(); ++i) {
     engine::TReportSource report{arguments[i], {}, {}};
     if (!platform::ReadSmallFile(report.Name, kReportLimit, report.Content))
-      report.ReadError = u"cannot read it (" + platform::SysErrorMessage(platform::GetLastError()) + u")";
+      report.ReadError = u"cannot read it (" + platform::TSystemError::Last().Text() + u")";
     reports.push_back(std::move(report));
   }
   const engine::TOverview overview = engine::OverviewPage(reports);
   if (!platform::ReplaceSmallFile(page, overview.Page)) {
     Print(stderr, u"tarnivox-report-overview: cannot write " + page + u" (" +
-                      platform::SysErrorMessage(platform::GetLastError()) + u")");
+                      platform::TSystemError::Last().Text() + u")");
     return 2;
   }
   for (const std::u16string& problem : overview.Unreadable)

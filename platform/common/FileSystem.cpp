@@ -46,9 +46,10 @@ TFileTime common::CopyLastWriteTime(const TFileTime& sourceLastWrite, const TFil
   return time;
 }
 
-bool CopyFile(std::u16string_view source, std::u16string_view destination, bool failIfExists) {
+TStatus CopyFile(std::u16string_view source, std::u16string_view destination, bool failIfExists) {
   TPreparedCopy prepared;
-  return PrepareCopy(source, destination, failIfExists, prepared) && CommitCopy(prepared);
+  if (TStatus made = PrepareCopy(source, destination, failIfExists, prepared); !made) return made;
+  return CommitCopy(prepared);
 }
 
 bool IsCopyTemporaryName(std::u16string_view name) {

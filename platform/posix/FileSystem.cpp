@@ -580,27 +580,27 @@ std::string JoinedPath(const std::unique_ptr<TFolder::State>& folder, const std:
 
 }  // namespace
 
-bool PrepareCopy(std::u16string_view source, std::u16string_view destination, bool failIfExists,
-                 TPreparedCopy& prepared, TCopyPacing pacing) {
+TStatus PrepareCopy(std::u16string_view source, std::u16string_view destination, bool failIfExists,
+                    TPreparedCopy& prepared, TCopyPacing pacing) {
   prepared = TPreparedCopy();
   const std::string to = ToNative(destination);
-  if (to.empty() || to.back() == '/') return Fail(EISDIR);
+  if (to.empty() || to.back() == '/') return TStatus::FromLast(Fail(EISDIR));
   auto copy = std::make_unique<TPreparedCopy::State>();
   copy->pacing = pacing;
-  if (!TakeSource(posix::OpenTrusted(ToNative(source), kSourceFlags), *copy)) return false;
+  if (!TakeSource(posix::OpenTrusted(ToNative(source), kSourceFlags), *copy)) return TStatus::FromLast(false);
   // Every name below is taken in this one folder, opened under the link rule:
   // nothing is written through a link planted on the way.
   copy->folder = std::make_shared<const TUniqueFd>(posix::OpenParentTrusted(to, copy->name));
-  if (!*copy->folder) return false;
+  if (!*copy->folder) return TStatus::FromLast(false);
   // Only a new file may take the unnamed route, which needs this answer.
   if (failIfExists) copy->rules = posix::LookRulesOf(copy->folder->Get());
-  if (!PrepareInFolder(*copy, failIfExists)) return false;
+  if (!PrepareInFolder(*copy, failIfExists)) return TStatus::FromLast(false);
   prepared.state_ = std::move(copy);
-  return true;
+  return {};
 }
 
-bool CommitCopy(TPreparedCopy& prepared) {
-  if (!prepared) return Fail(EINVAL);
+TStatus CommitCopy(TPreparedCopy& prepared) {
+  if (!prepared) return TStatus::FromLast(Fail(EINVAL));
   TPreparedCopy::State& copy = *prepared.state_;
   bool done = false;
   if (copy.named) {
@@ -614,10 +614,10 @@ bool CommitCopy(TPreparedCopy& prepared) {
   }
   if (!done) {
     prepared = TPreparedCopy();
-    return false;
+    return TStatus::FromLast(false);
   }
   copy.pending = false;
-  return true;
+  return {};
 }
 
 TFolder::TFolder() = default;
@@ -672,9 +672,9 @@ bool GetFileInfo(const TFolder& folder, std::u16string_view name, TFileInfo& inf
   return true;
 }
 
-bool PrepareCopy(const TFolder& sourceFolder, std::u16string_view sourceName,
-                 const TFolder& destinationFolder, std::u16string_view destinationName, bool failIfExists,
-                 TPreparedCopy& prepared, TCopyPacing pacing) {
+TStatus PrepareCopy(const TFolder& sourceFolder, std::u16string_view sourceName,
+                    const TFolder& destinationFolder, std::u16string_view destinationName, bool failIfExists,
+                    TPreparedCopy& prepared, TCopyPacing pacing) {
   const std::string from = ToNative(sourceName);
   const std::string to = ToNative(destinationName);
   const TFolder::State* source = OpenedFolder(sourceFolder.state_);
@@ -686,14 +686,15 @@ bool PrepareCopy(const TFolder& sourceFolder, std::u16string_view sourceName,
   prepared = TPreparedCopy();
   auto copy = std::make_unique<TPreparedCopy::State>();
   copy->pacing = pacing;
-  if (!TakeSource(posix::OpenTrustedAt(source->fd->Get(), from, kSourceFlags), *copy)) return false;
+  if (!TakeSource(posix::OpenTrustedAt(source->fd->Get(), from, kSourceFlags), *copy))
+    return TStatus::FromLast(false);
   copy->folder = destination->fd;
   copy->rules = FolderRules(*destination);
   copy->madeByRun = destination->made;
   copy->name = to;
-  if (!PrepareInFolder(*copy, failIfExists)) return false;
+  if (!PrepareInFolder(*copy, failIfExists)) return TStatus::FromLast(false);
   prepared.state_ = std::move(copy);
-  return true;
+  return {};
 }
 
 namespace {

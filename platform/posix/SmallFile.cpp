@@ -61,35 +61,35 @@ bool MayReplace(int folder, const std::string& name) {
 
 }  // namespace
 
-bool ReadSmallFile(std::u16string_view path, std::size_t limit, std::string& content) {
+TStatus ReadSmallFile(std::u16string_view path, std::size_t limit, std::string& content) {
   content.clear();
   const posix::TUniqueFd file = posix::OpenRegularTrusted(ToNative(path), O_RDONLY);
-  if (!file) return false;
+  if (!file) return TStatus::FromLast(false);
   struct stat info {};
-  if (::fstat(file.Get(), &info) != 0) return Fail(errno);
-  if (static_cast<unsigned long long>(info.st_size) > limit) return Fail(EFBIG);
+  if (::fstat(file.Get(), &info) != 0) return TStatus::FromLast(Fail(errno));
+  if (static_cast<unsigned long long>(info.st_size) > limit) return TStatus::FromLast(Fail(EFBIG));
   char buffer[4096];
   for (;;) {
     const ssize_t got = posix::ReadSome(file.Get(), buffer, sizeof buffer);
-    if (got < 0) return Fail(errno);
-    if (got == 0) return true;
+    if (got < 0) return TStatus::FromLast(Fail(errno));
+    if (got == 0) return {};
     content.append(buffer, static_cast<std::size_t>(got));
     // It may have grown since it was looked at.
-    if (content.size() > limit) return Fail(EFBIG);
+    if (content.size() > limit) return TStatus::FromLast(Fail(EFBIG));
   }
 }
 
-bool ReplaceSmallFile(std::u16string_view path, std::string_view content) {
+TStatus ReplaceSmallFile(std::u16string_view path, std::string_view content) {
   std::string name;
   const posix::TUniqueFd folderPath = posix::OpenParentTrusted(ToNative(path), name);
-  if (!folderPath) return false;
+  if (!folderPath) return TStatus::FromLast(false);
   const posix::TUniqueFd folder(::openat(folderPath.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!folder) return Fail(errno);
-  if (!MayReplace(folder.Get(), name)) return false;
+  if (!folder) return TStatus::FromLast(Fail(errno));
+  if (!MayReplace(folder.Get(), name)) return TStatus::FromLast(false);
   const std::string temporary = TemporaryName(name);
   posix::TUniqueFd file(
       ::openat(folder.Get(), temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
-  if (!file) return Fail(errno);
+  if (!file) return TStatus::FromLast(Fail(errno));
   bool written = posix::WriteAll(file.Get(), content) && ::fsync(file.Get()) == 0;
   int error = written ? 0 : errno;
   if (!file.Close() && written) {
@@ -102,11 +102,11 @@ bool ReplaceSmallFile(std::u16string_view path, std::string_view content) {
   }
   if (!written) {
     ::unlinkat(folder.Get(), temporary.c_str(), 0);
-    return Fail(error);
+    return TStatus::FromLast(Fail(error));
   }
   // The rename reaches the disk with the folder.
   ::fsync(folder.Get());
-  return true;
+  return {};
 }
 
 }  // namespace platform

@@ -223,27 +223,28 @@ bool FlushFileSystem(std::u16string_view folder) {
   return handle && ::FlushFileBuffers(handle.Get()) != 0;
 }
 
-bool PrepareCopy(std::u16string_view source, std::u16string_view destination, bool failIfExists,
-                 TPreparedCopy& prepared, TCopyPacing pacing) {
+TStatus PrepareCopy(std::u16string_view source, std::u16string_view destination, bool failIfExists,
+                    TPreparedCopy& prepared, TCopyPacing pacing) {
   prepared = TPreparedCopy();
-  if (destination.empty() || destination.back() == u'\\') return Fail(ERROR_ACCESS_DENIED);
+  if (destination.empty() || destination.back() == u'\\') return TStatus::FromLast(Fail(ERROR_ACCESS_DENIED));
   std::u16string from;
-  if (!Prepare(source, from)) return false;
+  if (!Prepare(source, from)) return TStatus::FromLast(false);
   const std::u16string to = win32::ExtendedPath(destination);
-  if (to.empty()) return false;
+  if (to.empty()) return TStatus::FromLast(false);
 
   // Shared for writing and deleting: a recording still being written is
   // copied as it stands, without getting in its writer's way.
   const TUniqueHandle in(::CreateFileW(Wide(from), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
                                        FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-  if (!in) return false;
+  if (!in) return TStatus::FromLast(false);
   FILETIME nowFile{};
   ::GetSystemTimeAsFileTime(&nowFile);
   BY_HANDLE_FILE_INFORMATION sourceInfo{};
-  if (!::GetFileInformationByHandle(in.Get(), &sourceInfo)) return false;
-  if ((sourceInfo.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return Fail(ERROR_ACCESS_DENIED);
+  if (!::GetFileInformationByHandle(in.Get(), &sourceInfo)) return TStatus::FromLast(false);
+  if ((sourceInfo.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+    return TStatus::FromLast(Fail(ERROR_ACCESS_DENIED));
 
-  if (!MayWriteOver(to, failIfExists)) return false;
+  if (!MayWriteOver(to, failIfExists)) return TStatus::FromLast(false);
 
   const std::size_t nameStart = to.rfind(u'\\') + 1;
   const std::string name = ToNative(to.substr(nameStart));
@@ -255,7 +256,7 @@ bool PrepareCopy(std::u16string_view source, std::u16string_view destination, bo
     out = OpenTemporary(temporary);
     if (out || ::GetLastError() != ERROR_DIRECTORY || variant == common::kCopyTemporaryVariants) break;
   }
-  if (!out) return false;
+  if (!out) return TStatus::FromLast(false);
 
   const std::uint64_t size =
       (static_cast<std::uint64_t>(sourceInfo.nFileSizeHigh) << 32) | sourceInfo.nFileSizeLow;
@@ -278,18 +279,18 @@ bool PrepareCopy(std::u16string_view source, std::u16string_view destination, bo
     const DWORD error = ::GetLastError();
     out.Reset();
     RemoveTemporary(temporary);
-    return Fail(error);
+    return TStatus::FromLast(Fail(error));
   }
   auto copy = std::make_unique<TPreparedCopy::State>();
   copy->temporary = temporary;
   copy->destination = to;
   copy->replace = !failIfExists;
   prepared.state_ = std::move(copy);
-  return true;
+  return {};
 }
 
-bool CommitCopy(TPreparedCopy& prepared) {
-  if (!prepared) return Fail(ERROR_INVALID_PARAMETER);
+TStatus CommitCopy(TPreparedCopy& prepared) {
+  if (!prepared) return TStatus::FromLast(Fail(ERROR_INVALID_PARAMETER));
   TPreparedCopy::State& copy = *prepared.state_;
   // An existing destination is looked at again: it may have changed since
   // the copy was prepared. The rename is the only step that shows the copy
@@ -303,10 +304,10 @@ bool CommitCopy(TPreparedCopy& prepared) {
   if (!done) {
     const DWORD error = ::GetLastError();
     prepared = TPreparedCopy();
-    return Fail(error);
+    return TStatus::FromLast(Fail(error));
   }
   copy.pending = false;
-  return true;
+  return {};
 }
 
 TPreparedCopy::TPreparedCopy() = default;
@@ -345,9 +346,9 @@ bool GetFileInfo(const TFolder& folder, std::u16string_view name, TFileInfo& inf
   return GetFileInfo(Joined(folder.state_ ? folder.state_->path : std::u16string(), name), info);
 }
 
-bool PrepareCopy(const TFolder& sourceFolder, std::u16string_view sourceName,
-                 const TFolder& destinationFolder, std::u16string_view destinationName, bool failIfExists,
-                 TPreparedCopy& prepared, TCopyPacing pacing) {
+TStatus PrepareCopy(const TFolder& sourceFolder, std::u16string_view sourceName,
+                    const TFolder& destinationFolder, std::u16string_view destinationName, bool failIfExists,
+                    TPreparedCopy& prepared, TCopyPacing pacing) {
   return PrepareCopy(
       Joined(sourceFolder.state_ ? sourceFolder.state_->path : std::u16string(), sourceName),
       Joined(destinationFolder.state_ ? destinationFolder.state_->path : std::u16string(), destinationName),

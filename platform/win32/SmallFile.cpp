@@ -33,32 +33,34 @@ bool MayReplace(const std::u16string& target) {
 
 }  // namespace
 
-bool ReadSmallFile(std::u16string_view path, std::size_t limit, std::string& content) {
+TStatus ReadSmallFile(std::u16string_view path, std::size_t limit, std::string& content) {
   content.clear();
   const std::u16string extended = win32::ExtendedPath(path);
-  if (extended.empty() || !win32::MayFollow(extended)) return false;
+  if (extended.empty() || !win32::MayFollow(extended)) return TStatus::FromLast(false);
   const win32::TUniqueHandle file(::CreateFileW(Wide(extended), GENERIC_READ,
                                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                                 nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file) return false;
-  if (::GetFileType(file.Get()) != FILE_TYPE_DISK) return Fail(static_cast<DWORD>(kErrorNotRegularFile));
+  if (!file) return TStatus::FromLast(false);
+  if (::GetFileType(file.Get()) != FILE_TYPE_DISK)
+    return TStatus::FromLast(Fail(static_cast<DWORD>(kErrorNotRegularFile)));
   LARGE_INTEGER size{};
-  if (!::GetFileSizeEx(file.Get(), &size)) return false;
-  if (static_cast<unsigned long long>(size.QuadPart) > limit) return Fail(ERROR_FILE_TOO_LARGE);
+  if (!::GetFileSizeEx(file.Get(), &size)) return TStatus::FromLast(false);
+  if (static_cast<unsigned long long>(size.QuadPart) > limit)
+    return TStatus::FromLast(Fail(ERROR_FILE_TOO_LARGE));
   char buffer[4096];
   for (;;) {
     DWORD got = 0;
-    if (!::ReadFile(file.Get(), buffer, sizeof buffer, &got, nullptr)) return false;
-    if (got == 0) return true;
+    if (!::ReadFile(file.Get(), buffer, sizeof buffer, &got, nullptr)) return TStatus::FromLast(false);
+    if (got == 0) return {};
     content.append(buffer, got);
     // It may have grown since it was looked at.
-    if (content.size() > limit) return Fail(ERROR_FILE_TOO_LARGE);
+    if (content.size() > limit) return TStatus::FromLast(Fail(ERROR_FILE_TOO_LARGE));
   }
 }
 
-bool ReplaceSmallFile(std::u16string_view path, std::string_view content) {
+TStatus ReplaceSmallFile(std::u16string_view path, std::string_view content) {
   const std::u16string target = win32::ExtendedPath(path);
-  if (target.empty() || !MayReplace(target)) return false;
+  if (target.empty() || !MayReplace(target)) return TStatus::FromLast(false);
   const std::size_t slash = target.rfind(u'\\');
   LARGE_INTEGER random{};
   ::QueryPerformanceCounter(&random);
@@ -70,7 +72,7 @@ bool ReplaceSmallFile(std::u16string_view path, std::string_view content) {
 
   win32::TUniqueHandle file(
       ::CreateFileW(Wide(temporary), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file) return false;
+  if (!file) return TStatus::FromLast(false);
   bool written = true;
   DWORD error = 0;
   while (written && !content.empty()) {
@@ -90,9 +92,9 @@ bool ReplaceSmallFile(std::u16string_view path, std::string_view content) {
   }
   if (!written) {
     ::DeleteFileW(Wide(temporary));
-    return Fail(error != 0 ? error : ERROR_WRITE_FAULT);
+    return TStatus::FromLast(Fail(error != 0 ? error : ERROR_WRITE_FAULT));
   }
-  return true;
+  return {};
 }
 
 }  // namespace platform

@@ -2,6 +2,9 @@
 // saying why and a summary of zeros, so that an operator never reads the
 // last run's log as this one's; the window learns why as well.
 
+#include <functional>
+#include <string>
+
 #include "BackupFixture.h"
 
 namespace {
@@ -35,6 +38,43 @@ TEST_F(NotRun, MissingSourceFolderReplacesTheOldLogWithTheReason) {
   EXPECT_EQ(Narrow(result.NotRunReason), reason);
   EXPECT_EQ(result.Notices, (std::vector<RunResult::Notice>{{result.NotRunReason, true}}));
   EXPECT_FALSE(fs::exists(Dest()));
+}
+
+// A destination that must exist (a backup disk that may not be mounted):
+// missing, or a file at its name, the run does not start; present, it runs.
+TEST_F(NotRun, ADestinationThatMustExistIsUsedOnlyWhereItIsAFolder) {
+  MakeFile(Source() / "Chan1" / "20241231" / "093000.wav", 5, LocalTime(2024, 12, 31, 9, 30, 0));
+  const struct {
+    const char* Rule;
+    std::function<void(const fs::path&)> Arrange;
+    bool Runs;
+  } rows[] = {
+      {"missing", [](const fs::path&) {}, false},
+      {"a file at its name", [](const fs::path& d) { MakeFile(d, 1, LocalTime(2024, 12, 31, 9, 0, 0)); },
+       false},
+      {"present", [](const fs::path& d) { MakeFolder(d); }, true},
+  };
+  int row = 0;
+  for (const auto& c : rows) {
+    SCOPED_TRACE(c.Rule);
+    const fs::path destination = Root() / ("dst" + std::to_string(row++));
+    c.Arrange(destination);
+    JobSetup job = DefaultJob();
+    job.DestinationPath = Wide(destination);
+    job.NoCreate = true;
+
+    const RunResult result = Run(job);
+
+    if (c.Runs) {
+      EXPECT_EQ(result.Outcome, TRunOutcome::kCompleted);
+      EXPECT_EQ(result.FilesCopied, 1);
+    } else {
+      const std::string reason = "Destination folder not found: " + Narrow(Wide(destination));
+      ExpectNotRunLog(result, reason);
+      EXPECT_EQ(result.Outcome, TRunOutcome::kNotRun);
+      EXPECT_FALSE(fs::is_directory(destination)) << "no folder made";
+    }
+  }
 }
 
 TEST_F(NotRun, RunThatRanReportsNoReason) {

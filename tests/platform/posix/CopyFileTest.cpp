@@ -100,7 +100,7 @@ TEST(CopyFile, CarriesEveryModeWhateverTheUmask) {
     tmp.Write("rec.wav", "audio");
     ASSERT_EQ(chmod(tmp.Path("rec.wav").c_str(), row.mode), 0);
     const mode_t before = ::umask(row.umask);
-    const bool copied = CopyFile(tmp.Wide("rec.wav"), tmp.Wide("dst/rec.wav"), true);
+    const bool copied = static_cast<bool>(CopyFile(tmp.Wide("rec.wav"), tmp.Wide("dst/rec.wav"), true));
     ::umask(before);
     ASSERT_TRUE(copied) << GetLastError();
     EXPECT_EQ(ModeOf(tmp.Path("dst/rec.wav")), row.mode);
@@ -244,7 +244,8 @@ TEST(CopyFile, AFolderAtTheTemporaryNameDoesNotBlockTheCopy) {
         tmp.Write("dst/" + folder + "/kept", "someone's");
       }
 
-      EXPECT_EQ(CopyFile(tmp.Wide("rec.wav"), tmp.Wide("dst/rec.wav"), !hadCopy), row.copied);
+      EXPECT_EQ(static_cast<bool>(CopyFile(tmp.Wide("rec.wav"), tmp.Wide("dst/rec.wav"), !hadCopy)),
+                row.copied);
       if (row.copied || hadCopy) expected.insert("rec.wav");
       if (row.copied) {
         EXPECT_EQ(tmp.Read("dst/rec.wav"), "complete data");
@@ -343,7 +344,7 @@ TEST(PreparedCopy, ShowsNothingUntilCommittedAndLeavesNothingWhenDropped) {
       TPreparedCopy prepared;
       bool ok = false;
       std::thread([&] {
-        ok = PrepareCopy(tmp.Wide("rec.wav"), tmp.Wide("dst/rec.wav"), !hadCopy, prepared);
+        ok = static_cast<bool>(PrepareCopy(tmp.Wide("rec.wav"), tmp.Wide("dst/rec.wav"), !hadCopy, prepared));
       }).join();
       ASSERT_TRUE(ok);
       ASSERT_TRUE(prepared);

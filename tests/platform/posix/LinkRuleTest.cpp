@@ -45,7 +45,7 @@ void Link(const TempFolder& tmp, const std::string& target, const std::string& l
 }
 
 bool CopyNewer(const TempFolder& tmp) {
-  return CopyFile(tmp.Wide("src/x.wav"), tmp.Wide("dst/x.wav"), false);
+  return static_cast<bool>(CopyFile(tmp.Wide("src/x.wav"), tmp.Wide("dst/x.wav"), false));
 }
 
 // The same through folders opened once, as the backup's walk copies.

@@ -33,7 +33,7 @@ class FmHelpTest : public testing::Test {
 
 TEST_F(FmHelpTest, HelpTextHasItsLinesWithTheirLeadingBlanks) {
   const QStringList lines = TFrmHelp::HelpText().split(QLatin1Char('\n'));
-  ASSERT_EQ(lines.size(), 14);
+  ASSERT_EQ(lines.size(), 15);
   EXPECT_EQ(lines[0], QStringLiteral(" Command Line Options"));
   EXPECT_EQ(lines[1], QString());
   EXPECT_EQ(
@@ -44,16 +44,16 @@ TEST_F(FmHelpTest, HelpTextHasItsLinesWithTheirLeadingBlanks) {
       lines[4],
       QStringLiteral("                      LogFileName is the path and name of the log file. (optional)"));
   // The switches beyond the first design, one a line.
-  const char* const switches[] = {"/Background", "/CatchUp",  "/List",    "/ExitCode",
-                                  "/Report:",    "/Metrics:", "/NoCreate"};
-  for (int i = 0; i < 7; ++i)
+  const char* const switches[] = {"/Background", "/CatchUp",  "/List",     "/ExitCode",
+                                  "/Report:",    "/Metrics:", "/NoCreate", "/Verify"};
+  for (int i = 0; i < 8; ++i)
     EXPECT_TRUE(
         lines[5 + i].trimmed().startsWith(QString::fromLatin1(i == 0 ? "Also: /Background" : switches[i])))
         << lines[5 + i].toStdString();
-  EXPECT_EQ(lines[12], QString());
-  EXPECT_TRUE(lines[13].startsWith(QString(16, QLatin1Char(' ')))) << lines[13].toStdString();
-  EXPECT_NE(lines[13].at(16), QLatin1Char(' ')) << "the notice follows exactly 16 blanks";
-  EXPECT_TRUE(lines[13].contains(QStringLiteral("Velqor, Inc."))) << lines[13].toStdString();
+  EXPECT_EQ(lines[13], QString());
+  EXPECT_TRUE(lines[14].startsWith(QString(16, QLatin1Char(' ')))) << lines[14].toStdString();
+  EXPECT_NE(lines[14].at(16), QLatin1Char(' ')) << "the notice follows exactly 16 blanks";
+  EXPECT_TRUE(lines[14].contains(QStringLiteral("Velqor, Inc."))) << lines[14].toStdString();
 }
 
 TEST_F(FmHelpTest, WindowAndControlsHaveTheirFixedSizesAndSettings) {

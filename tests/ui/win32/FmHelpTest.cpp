@@ -61,7 +61,7 @@ TEST_F(HelpTest, ControlsSitWhereTheDesignPutsThem) {
 TEST_F(HelpTest, EveryLineShowsWhole) {
   const std::vector<std::u16string> lines = Lines(WindowText(help_.Memo1()));
   EXPECT_EQ(lines, Lines(cli::HelpText())) << "the text as given, leading blanks and all";
-  ASSERT_EQ(lines.size(), 14u);
+  ASSERT_EQ(lines.size(), 15u);
 
   RECT room;  // where the box draws its text
   ::SendMessageW(help_.Memo1(), EM_GETRECT, 0, reinterpret_cast<LPARAM>(&room));
