@@ -129,23 +129,28 @@ int main(int argc, char** argv) {
   }
   qInstallMessageHandler(qtDefaultHandler);
   ShowHeldNotes();
-  ui::qt::TScreenPresenter screen;
-  ui::SetScreenPresenter(&screen);
   int status = 0;  // as specified, unless /ExitCode asks for a verdict
   try {
     auto window = std::make_unique<ui::qt::TMainWindow>();
     ui::FrmMain = &window->Frm();
     // Qt has taken its own options out of argv by now.
     ui::FrmMain->SetArguments(Arguments(argc, argv));
-    ui::qt::FrmHelp = new ui::qt::TFrmHelp(window.get());  // owned by the main window
-    window->show();
-    QApplication::exec();
+    {
+      // The help window is a child of the main window, which would take it
+      // along when it goes: it goes first.
+      ui::qt::TFrmHelp help(window.get());
+      ui::qt::TScreenPresenter screen(help);
+      ui::SetScreenPresenter(&screen);
+      struct TScreenPresenterEnds {
+        ~TScreenPresenterEnds() { ui::SetScreenPresenter(nullptr); }
+      } screenPresenterEnds;
+      window->show();
+      QApplication::exec();
+    }
     status = ui::FrmMain->ExitCode();
-    ui::qt::FrmHelp = nullptr;
     ui::FrmMain = nullptr;
   } catch (...) {
     ui::ShowCurrentException();
   }
-  ui::SetScreenPresenter(nullptr);
   return status;
 }

@@ -6,9 +6,9 @@
 # still starts on Windows 7; the declarations it needs are Vista's.
 set(TARNIVOX_WIN32_LIBRARIES comctl32 comdlg32 ole32 uuid shell32 shlwapi gdi32 user32)
 
-file(GLOB win32ui_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/ui/win32/*.cpp)
-add_library(tarnivox_win32ui STATIC ${win32ui_sources})
-target_link_libraries(tarnivox_win32ui PUBLIC tarnivox_flags tarnivox_ui ${TARNIVOX_WIN32_LIBRARIES})
+# The Win32 front end: the main window as a view of the logic, the help
+# window, the presenter, the message loop.
+tarnivox_library(tarnivox_ui_win32 ui/win32 tarnivox_ui ${TARNIVOX_WIN32_LIBRARIES})
 
 # The icon and the manifest go into every executable that opens the window:
 # without the manifest the system hands out the old common controls, which
@@ -27,7 +27,7 @@ endfunction()
 # The program: a window program (no console) with a wide entry point.
 add_executable(TarnivoxBackup WIN32 ${CMAKE_SOURCE_DIR}/app/win32/WinMain.cpp)
 target_link_options(TarnivoxBackup PRIVATE -municode)
-target_link_libraries(TarnivoxBackup PRIVATE tarnivox_win32ui)
+target_link_libraries(TarnivoxBackup PRIVATE tarnivox_ui_win32)
 tarnivox_embed_version(TarnivoxBackup)
 tarnivox_window_resources(TarnivoxBackup)
 # The event source's test opens the program's own message table, as Event
@@ -43,23 +43,23 @@ endif()
 set(TARNIVOX_WINE_DISPLAY_EMULATOR
     "${CMAKE_SOURCE_DIR}/scripts/wine-display-run.sh;${CMAKE_BINARY_DIR}/wineprefix-display")
 
-# The window's own tests live in tests/ui/win32/window: tests/ui/win32 itself
-# holds what the logic's tests need on Windows.
+# The window's own tests, in tests/ui/win32 as the Qt window's are in
+# tests/ui/qt.
 if(TARNIVOX_TESTS)
-  file(GLOB win32ui_test_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/ui/win32/window/*.cpp)
-  if(win32ui_test_sources)
-    add_executable(win32_window_tests ${win32ui_test_sources})
+  file(GLOB ui_win32_test_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/ui/win32/*.cpp)
+  if(ui_win32_test_sources)
+    add_executable(ui_win32_tests ${ui_win32_test_sources})
     # On the logic's fixture too: its recording presenter, clock and settings
     # store; and on the engine's, whose worked example the program's run log
     # is compared with.
-    target_sources(win32_window_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests/ui/UiTestSupport.cpp
-                                              ${CMAKE_SOURCE_DIR}/tests/ui/win32/TestSettingsStore.cpp
-                                              ${CMAKE_SOURCE_DIR}/tests/engine/BackupFixture.cpp
-                                              ${CMAKE_SOURCE_DIR}/tests/engine/win32/FixtureSystem.cpp)
-    target_link_libraries(win32_window_tests PRIVATE tarnivox_win32ui GTest::gtest GTest::gmock GTest::gtest_main)
-    add_dependencies(win32_window_tests TarnivoxBackup)
-    tarnivox_window_resources(win32_window_tests)
-    set_target_properties(win32_window_tests PROPERTIES CROSSCOMPILING_EMULATOR "${TARNIVOX_WINE_DISPLAY_EMULATOR}")
-    gtest_discover_tests(win32_window_tests DISCOVERY_TIMEOUT 120 PROPERTIES RESOURCE_LOCK wine_display)
+    target_sources(ui_win32_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests/ui/UiTestSupport.cpp
+                                          ${CMAKE_SOURCE_DIR}/tests/ui/system/win32/TestSettingsStore.cpp
+                                          ${CMAKE_SOURCE_DIR}/tests/engine/BackupFixture.cpp
+                                          ${CMAKE_SOURCE_DIR}/tests/engine/win32/FixtureSystem.cpp)
+    target_link_libraries(ui_win32_tests PRIVATE tarnivox_ui_win32 GTest::gtest GTest::gmock GTest::gtest_main)
+    add_dependencies(ui_win32_tests TarnivoxBackup)
+    tarnivox_window_resources(ui_win32_tests)
+    set_target_properties(ui_win32_tests PROPERTIES CROSSCOMPILING_EMULATOR "${TARNIVOX_WINE_DISPLAY_EMULATOR}")
+    gtest_discover_tests(ui_win32_tests DISCOVERY_TIMEOUT 120 PROPERTIES RESOURCE_LOCK wine_display)
   endif()
 endif()

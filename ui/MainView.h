@@ -57,7 +57,6 @@ class TMainView {
   // A close request, as the user's close box makes it: the view asks
   // TFrmMain::CloseQuery and closes when it agrees.
   virtual void Close() = 0;
-  virtual void Minimize() = 0;
   // The window takes the largest width it may have, its height unchanged.
   virtual void WidenToLargest() = 0;
 

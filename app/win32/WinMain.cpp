@@ -18,7 +18,7 @@
 #include "ui/FmMain.h"
 #include "ui/win32/CommandLine.h"
 #include "ui/win32/FmHelp.h"
-#include "ui/win32/MainWindowView.h"
+#include "ui/win32/MainWindow.h"
 #include "ui/win32/MessageLoop.h"
 #include "ui/win32/ScreenPresenter.h"
 
@@ -30,19 +30,19 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int showCommand) {
   const ui::win32::TComApartment com;
   int status = 0;
   try {
-    auto view = std::make_unique<ui::win32::TMainWindowView>();
-    ui::FrmMain = &view->Frm();
+    auto window = std::make_unique<ui::win32::TMainWindow>();
+    ui::FrmMain = &window->Frm();
     ui::FrmMain->SetArguments(arguments);
     {
       // The help window belongs to the main window, which takes it along
       // when it goes: it must go first, not be destroyed a second time.
-      ui::win32::TFrmHelp help(view->Window().Handle(), cli::HelpText());
-      ui::win32::TScreenPresenter screen(view->Window().Handle(), help);
+      ui::win32::TFrmHelp help(window->Handle(), cli::HelpText());
+      ui::win32::TScreenPresenter screen(window->Handle(), help);
       ui::SetScreenPresenter(&screen);
       struct TScreenPresenterEnds {
         ~TScreenPresenterEnds() { ui::SetScreenPresenter(nullptr); }
       } screenPresenterEnds;
-      view->Window().Show(showCommand);
+      window->Show(showCommand);
       // A failure that escapes a message's handling is shown in the error
       // box and the loop goes on.
       for (;;) {
@@ -56,7 +56,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int showCommand) {
     }
     status = ui::FrmMain->ExitCode();
     ui::FrmMain = nullptr;
-    view.reset();
+    window.reset();
   } catch (...) {
     ui::ShowCurrentException();
   }

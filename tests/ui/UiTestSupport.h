@@ -94,7 +94,6 @@ class FakeView final : public ui::TMainView {
   // As a window does: the logic decides, a close already under way is not
   // asked again.
   void Close() override;
-  void Minimize() override { Minimized = true; }
   void WidenToLargest() override { Widened = true; }
   void ServePendingMessages() override;
   // Serves the worker's calls without waiting out the whole time: the
@@ -113,7 +112,6 @@ class FakeView final : public ui::TMainView {
   std::vector<std::u16string> StatusHistory;  // every text shown, in order
   bool Busy = false;
   bool StatusTimer = false;
-  bool Minimized = false;
   bool Widened = false;
   TFrmMain* Frm = nullptr;
 

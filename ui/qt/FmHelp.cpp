@@ -18,8 +18,6 @@
 
 namespace ui::qt {
 
-TFrmHelp* FrmHelp = nullptr;
-
 namespace {
 
 namespace form = ui::form;

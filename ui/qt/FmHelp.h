@@ -1,6 +1,7 @@
 #pragma once
 // The help window: the command-line summary and the maker's notice, with one
-// OK button. One instance lives from start-up to the end of the program.
+// OK button. One instance lives from start-up to the end of the program,
+// shown by the screen's presenter (ui/qt/ScreenPresenter.h).
 
 #include <QDialog>
 #include <QString>
@@ -28,7 +29,5 @@ class TFrmHelp : public QDialog {
   // the text shows whole; the window starts in the design font.
   void UseFont(const QFont& font);
 };
-
-extern TFrmHelp* FrmHelp;
 
 }  // namespace ui::qt

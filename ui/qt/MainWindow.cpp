@@ -708,8 +708,6 @@ void TMainWindow::SetStatusTimer(bool on) {
 
 void TMainWindow::Close() { close(); }
 
-void TMainWindow::Minimize() { showMinimized(); }
-
 void TMainWindow::WidenToLargest() { resize(maximumWidth(), height()); }
 
 void TMainWindow::ServePendingMessages() {

@@ -98,7 +98,6 @@ class TMainWindow final : public QMainWindow, public TMainView {
   void SetBusy(bool busy) override;
   void SetStatusTimer(bool on) override;
   void Close() override;
-  void Minimize() override;
   void WidenToLargest() override;
   void ServePendingMessages() override;
   void Sleep(int milliseconds) override;

@@ -10,7 +10,6 @@
 #include <algorithm>
 
 #include "platform/OpenDocument.h"
-#include "ui/qt/FmHelp.h"
 
 namespace ui::qt {
 
@@ -39,9 +38,7 @@ std::u16string TScreenPresenter::BrowseForSaveFile(const SaveFileRequest& reques
   return QDir::toNativeSeparators(chosen).toStdU16String();
 }
 
-void TScreenPresenter::ShowHelp() {
-  if (FrmHelp != nullptr) FrmHelp->exec();
-}
+void TScreenPresenter::ShowHelp() { help_.exec(); }
 
 // Not QDesktopServices: the opener's own output would reach the program's
 // standard streams, and the path's spelling is the platform layer's to keep.

@@ -7,11 +7,14 @@
 #include <QString>
 
 #include "ui/Dialogs.h"
+#include "ui/qt/FmHelp.h"
 
 namespace ui::qt {
 
 class TScreenPresenter final : public TPresenter {
  public:
+  explicit TScreenPresenter(TFrmHelp& help) : help_(help) {}
+
   void ShowMessage(TMessageKind kind, const std::u16string& text) override;
   std::u16string BrowseForFolder(const TFolderRequest& request) override;
   std::u16string BrowseForSaveFile(const SaveFileRequest& request) override;
@@ -19,6 +22,9 @@ class TScreenPresenter final : public TPresenter {
   std::u16string OpenDocument(const std::u16string& path) override;
   void DebugOutput(const std::u16string& text) override;
   void Beep() override;
+
+ private:
+  TFrmHelp& help_;
 };
 
 // The platforms for Qt to try, in order, as QT_QPA_PLATFORM takes them: the

@@ -153,6 +153,15 @@ std::u16string ShortenedToWidth(const std::u16string& text, HFONT font, int widt
 
 }  // namespace
 
+TMainWindow::TMainWindow() : TMainWindow(ownInput_) {
+  frm_ = std::make_unique<TFrmMain>(*this);
+  ownInput_.Attach(frm_.get());
+  TMessageLoop::SetIdleHandler([this] { input_.Idle(); });
+  // Input from the user can change what the idle refresh shows: the source
+  // folder may have appeared meanwhile, for one.
+  TMessageLoop::SetInputHandler([this] { input_.Input(); });
+}
+
 TMainWindow::TMainWindow(TWindowInput& input) : input_(input) {
   const HINSTANCE instance = ::GetModuleHandleW(nullptr);
   const INITCOMMONCONTROLSEX classes{sizeof(classes), ICC_STANDARD_CLASSES | ICC_DATE_CLASSES |
@@ -209,6 +218,15 @@ TMainWindow::TMainWindow(TWindowInput& input) : input_(input) {
 }
 
 TMainWindow::~TMainWindow() {
+  if (frm_) {
+    TMessageLoop::SetIdleHandler({});
+    TMessageLoop::SetInputHandler({});
+    // The logic stops a run that is still going, serving this window's
+    // messages meanwhile: the window must still be whole, and its input
+    // goes nowhere.
+    ownInput_.Attach(nullptr);
+    frm_.reset();
+  }
   platform::SetSynchronizeWaker({});
   TMessageLoop::RemoveDialogWindow(window_.Get());
   ::SetWindowLongPtrW(window_.Get(), GWLP_USERDATA, 0);
@@ -508,9 +526,9 @@ std::u16string TMainWindow::ShownStatusText() const {
   return std::u16string(text.begin(), text.end());
 }
 
-void TMainWindow::SetStatusTimer(bool on, int milliseconds) {
+void TMainWindow::SetStatusTimer(bool on) {
   if (on) {
-    ::SetTimer(window_.Get(), kStatusTimerId, static_cast<UINT>(milliseconds), nullptr);
+    ::SetTimer(window_.Get(), kStatusTimerId, static_cast<UINT>(kStatusInterval), nullptr);
   } else {
     ::KillTimer(window_.Get(), kStatusTimerId);
   }
@@ -558,8 +576,6 @@ void TMainWindow::Close() {
   ::PostQuitMessage(0);
 }
 
-void TMainWindow::Minimize() { ::ShowWindow(window_.Get(), SW_MINIMIZE); }
-
 void TMainWindow::WidenToLargest() {
   const int width = scale_(form::kLargestSize.Width);
   WINDOWPLACEMENT placement{};
@@ -575,6 +591,17 @@ void TMainWindow::WidenToLargest() {
   ::GetWindowRect(window_.Get(), &outer);
   ::SetWindowPos(window_.Get(), nullptr, 0, 0, width, outer.bottom - outer.top,
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void TMainWindow::ServePendingMessages() {
+  TMessageLoop::ServePending();
+  platform::CheckSynchronize();
+}
+
+void TMainWindow::Sleep(int milliseconds) {
+  // Only the worker's calls: the window's own messages wait for the caller,
+  // which serves them between its waits.
+  platform::ServeCallsFor(milliseconds);
 }
 
 LRESULT CALLBACK TMainWindow::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {

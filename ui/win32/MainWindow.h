@@ -1,16 +1,19 @@
 #pragma once
 // The main window as a native Win32 window: the path fields, the maximum
 // age, the date/time panel, Start/Stop, the progress bar, the status line and
-// the menu, built from the form (ui/Form.h) in Tahoma 8. It holds no rules
-// of its own: what the user does goes to the window's input
-// (ui/WindowInput.h), and the window's logic sets what it shows through the
-// setters below.
+// the menu, built from the form (ui/Form.h) in Tahoma 8; and the view the
+// window's logic (TFrmMain) speaks to. It holds no rules of its own: what the
+// user does goes to the window's input (ui/WindowInput.h), which decides what
+// it does.
 
 #include <array>
+#include <memory>
 #include <string>
 
 #include "platform/DateTime.h"
+#include "ui/FmMain.h"
 #include "ui/Form.h"
+#include "ui/MainView.h"
 #include "ui/WindowInput.h"
 #include "ui/win32/Dpi.h"
 #include "ui/win32/Win32Api.h"
@@ -23,13 +26,21 @@ namespace ui::win32 {
 // delivers it (both parameters 0).
 constexpr UINT WM_AFTERCREATE = 0x16CFF;
 
-class TMainWindow {
+class TMainWindow final : public TMainView {
  public:
-  // Builds the window hidden and posts WM_AFTERCREATE to it.
+  // Builds the window hidden and posts WM_AFTERCREATE to it, with the logic
+  // behind it, which runs its set-up once the loop delivers that message.
+  // The arguments start as none; the program entry and tests give them
+  // through Frm().SetArguments before the set-up runs.
+  TMainWindow();
+  // The window alone, without the logic: what the user does goes to
+  // `input`, and Frm() is not there. For the window's own tests.
   explicit TMainWindow(TWindowInput& input);
-  ~TMainWindow();
+  ~TMainWindow() override;
   TMainWindow(const TMainWindow&) = delete;
   TMainWindow& operator=(const TMainWindow&) = delete;
+
+  TFrmMain& Frm() { return *frm_; }
 
   HWND Handle() const { return window_.Get(); }
   HWND Control(TControl control) const;
@@ -40,42 +51,45 @@ class TMainWindow {
 
   void Show(int showCommand);
 
-  void SetText(TControl control, const std::u16string& text);
+  void SetText(TControl control, const std::u16string& text) override;
   std::u16string Text(TControl control) const;
-  void SetEnabled(TControl control, bool enabled);
-  void SetChecked(TControl control, bool checked);
-  void SetPickerValue(TControl picker, platform::TDateTime value);
+  void SetEnabled(TControl control, bool enabled) override;
+  void SetChecked(TControl control, bool checked) override;
+  void SetPickerValue(TControl picker, platform::TDateTime value) override;
   platform::TDateTime PickerValue(TControl picker) const;
   // The first and the last day the date pickers can show.
   static platform::TDateTime FirstPickerDate();
   static platform::TDateTime LastPickerDate();
-  void SetDateTimePanelVisible(bool visible);
+  TDateRange PickerDates() const override { return {FirstPickerDate(), LastPickerDate()}; }
+  void SetDateTimePanelVisible(bool visible) override;
   bool DateTimePanelVisible() const;
-  void SetFocus(TControl control);
-  void SetCaption(const std::u16string& caption);
+  void SetFocus(TControl control) override;
+  void SetCaption(const std::u16string& caption) override;
   // The status line: its whole text, which is also its tip, shortened in
   // the middle to the line's width as it shows, so that a long path keeps
   // its end (the file's name).
-  void SetStatusText(const std::u16string& text);
+  void SetStatusText(const std::u16string& text) override;
   const std::u16string& StatusText() const { return statusText_; }
   // The text the line shows.
   std::u16string ShownStatusText() const;
-  void SetBusy(bool busy);
+  void SetBusy(bool busy) override;
   bool Busy() const { return busy_; }
   // Whether the taskbar button shows the run as busy: false where the system
   // has no such button (an older Windows, a Wine without a taskbar).
   bool TaskbarBusy() const { return taskbarBusy_; }
-  // While on, StatusTimer is reported every `milliseconds`.
-  void SetStatusTimer(bool on, int milliseconds);
+  // While on, StatusTimer is reported every kStatusInterval.
+  void SetStatusTimer(bool on) override;
 
   // A close request, as the close box makes it: asks CloseQuery, and when
   // it agrees hides the window and ends the message loop. The window itself
   // lives on until its owner destroys it.
-  void Close();
+  void Close() override;
   bool Closed() const { return closed_; }
-  void Minimize();
   // The largest width the window may have, frame included; height unchanged.
-  void WidenToLargest();
+  void WidenToLargest() override;
+
+  void ServePendingMessages() override;
+  void Sleep(int milliseconds) override;
 
  private:
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -97,7 +111,10 @@ class TMainWindow {
   // system has the button.
   void ShowBusyOnTaskbar(bool busy);
 
+  // The logic's input, when the window has the logic behind it.
+  TMainInput ownInput_;
   TWindowInput& input_;
+  std::unique_ptr<TFrmMain> frm_;
   TUniqueWindow window_;
   std::array<HWND, kControlCount> controls_{};
   TScale scale_;

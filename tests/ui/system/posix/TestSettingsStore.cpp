@@ -3,7 +3,7 @@
 
 #include <cstdlib>
 
-#include "../UiTestSupport.h"
+#include "../../UiTestSupport.h"
 
 void UseTestSettingsStore(const std::filesystem::path& testFolder) {
   ::setenv("XDG_CONFIG_HOME", (testFolder / "config").c_str(), 1);

@@ -9,7 +9,7 @@
 #include <ostream>
 #include <sstream>
 
-#include "../UiTestSupport.h"
+#include "../../UiTestSupport.h"
 #include "platform/Text.h"
 
 namespace {

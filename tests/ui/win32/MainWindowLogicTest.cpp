@@ -6,14 +6,14 @@
 #include <chrono>
 #include <functional>
 
-#include "../../UiTestSupport.h"
+#include "../UiTestSupport.h"
 #include "WindowFixture.h"
 #include "cli/Help.h"
 #include "platform/FileSystem.h"
 #include "platform/Text.h"
 #include "platform/Thread.h"
 #include "ui/win32/FmHelp.h"
-#include "ui/win32/MainWindowView.h"
+#include "ui/win32/MainWindow.h"
 #include "ui/win32/ScreenPresenter.h"
 
 namespace ui::win32::testing {
@@ -24,10 +24,10 @@ class ViewTest : public UiTest {
   void SetUp() override {
     UiTest::SetUp();
     TMessageLoop::ResetQuit();
-    view_ = std::make_unique<TMainWindowView>();
+    window_ = std::make_unique<TMainWindow>();
   }
   void TearDown() override {
-    view_.reset();
+    window_.reset();
     MSG message;
     while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
     }
@@ -37,8 +37,8 @@ class ViewTest : public UiTest {
 
   // Shows the window and runs the loop until the deferred set-up is over.
   void Start(std::vector<std::u16string> arguments = {}) {
-    view_->Frm().SetArguments(std::move(arguments));
-    view_->Window().Show(SW_SHOWNORMAL);
+    window_->Frm().SetArguments(std::move(arguments));
+    window_->Show(SW_SHOWNORMAL);
     RunUntil([&] { return WindowText(Handle()).starts_with(u"Tarnivox Backup  v "); });
   }
 
@@ -53,8 +53,8 @@ class ViewTest : public UiTest {
     return done();
   }
 
-  HWND Handle() const { return view_->Window().Handle(); }
-  HWND Control(TControl id) const { return view_->Window().Control(id); }
+  HWND Handle() const { return window_->Handle(); }
+  HWND Control(TControl id) const { return window_->Control(id); }
   std::u16string Caption(TControl id) const { return WindowText(Control(id)); }
   bool Marquee() const {
     return (::GetWindowLongPtrW(Control(TControl::ProgressBar1), GWL_STYLE) & PBS_MARQUEE) != 0;
@@ -69,7 +69,7 @@ class ViewTest : public UiTest {
     ::PostMessageW(::GetFocus() != nullptr ? ::GetFocus() : Handle(), WM_SYSCHAR, key, 1 << 29);
   }
 
-  std::unique_ptr<TMainWindowView> view_;
+  std::unique_ptr<TMainWindow> window_;
 };
 
 TEST_F(ViewTest, StartAndStopByClickAndByAccessKey) {
@@ -93,11 +93,11 @@ TEST_F(ViewTest, StartAndStopByClickAndByAccessKey) {
       ::PostMessageW(Control(TControl::BtnStart), BM_CLICK, 0, 0);
     }
     ASSERT_TRUE(RunUntil([&] { return Caption(TControl::BtnStart) == u"S&top"; }));
-    EXPECT_NE(view_->Frm().CopyThread, nullptr);
+    EXPECT_NE(window_->Frm().CopyThread, nullptr);
     EXPECT_TRUE(Marquee());
     // Where the system has a taskbar button (Wine may have none).
-    taskbarSeen = taskbarSeen || view_->Window().TaskbarBusy();
-    ASSERT_TRUE(RunUntil([&] { return view_->Window().StatusText().starts_with(u"Checking "); }));
+    taskbarSeen = taskbarSeen || window_->TaskbarBusy();
+    ASSERT_TRUE(RunUntil([&] { return window_->StatusText().starts_with(u"Checking "); }));
 
     if (byKey)
       PressAlt(L't');
@@ -105,12 +105,12 @@ TEST_F(ViewTest, StartAndStopByClickAndByAccessKey) {
       ::PostMessageW(Control(TControl::BtnStart), BM_CLICK, 0, 0);
     ASSERT_TRUE(
         RunUntil([&] { return Caption(TControl::BtnStart) == form::Design(TControl::BtnStart).Text; }));
-    EXPECT_EQ(view_->Frm().CopyThread, nullptr);
+    EXPECT_EQ(window_->Frm().CopyThread, nullptr);
     EXPECT_FALSE(Marquee());
-    EXPECT_FALSE(view_->Window().TaskbarBusy());
+    EXPECT_FALSE(window_->TaskbarBusy());
     EXPECT_EQ(::SendMessageW(Control(TControl::ProgressBar1), PBM_GETPOS, 0, 0), 0);
     // How the run ended stays on the status line.
-    EXPECT_TRUE(RunUntil([&] { return view_->Window().StatusText().starts_with(u"Stopped: "); }));
+    EXPECT_TRUE(RunUntil([&] { return window_->StatusText().starts_with(u"Stopped: "); }));
   }
   RecordProperty("taskbar_button_showed_the_run", taskbarSeen ? "yes" : "no taskbar button here");
   EXPECT_EQ(presenter.Debug, (std::vector<std::u16string>{u"Done", u"Done"}));
@@ -135,7 +135,7 @@ TEST_F(ViewTest, HelpSwitchShowsTheHelpWindowModallyThenCloses) {
   for (const std::u16string helpSwitch : {u"/?", u"-HELP"}) {
     SCOPED_TRACE(platform::ToNative(helpSwitch));
     TMessageLoop::ResetQuit();
-    view_ = std::make_unique<TMainWindowView>();
+    window_ = std::make_unique<TMainWindow>();
     // The real help window, through the screen's presenter.
     TFrmHelp help(Handle(), cli::HelpText());
     TScreenPresenter screen(Handle(), help);
@@ -146,8 +146,8 @@ TEST_F(ViewTest, HelpSwitchShowsTheHelpWindowModallyThenCloses) {
     THelpCheck::SeenModal = false;
     const UINT_PTR timer = ::SetTimer(nullptr, 0, 20, &THelpCheck::Look);
 
-    view_->Frm().SetArguments({helpSwitch});
-    view_->Window().Show(SW_SHOWNORMAL);
+    window_->Frm().SetArguments({helpSwitch});
+    window_->Show(SW_SHOWNORMAL);
     RunUntil([] { return TMessageLoop::QuitRequested(); });
     ::KillTimer(nullptr, timer);
     ui::SetScreenPresenter(nullptr);
@@ -156,8 +156,8 @@ TEST_F(ViewTest, HelpSwitchShowsTheHelpWindowModallyThenCloses) {
     EXPECT_TRUE(THelpCheck::SeenModal) << "the main window is disabled while the help shows";
     EXPECT_FALSE(::IsWindowVisible(help.Handle()));
     EXPECT_TRUE(::IsWindowEnabled(Handle())) << "and enabled again after it";
-    EXPECT_TRUE(view_->Window().Closed()) << "the program closes once the help is closed";
-    view_.reset();
+    EXPECT_TRUE(window_->Closed()) << "the program closes once the help is closed";
+    window_.reset();
   }
 }
 
@@ -166,25 +166,25 @@ TEST_F(ViewTest, HelpSwitchShowsTheHelpWindowModallyThenCloses) {
 // waits for the user.
 TEST_F(ViewTest, TwoFoldersGivenToTheWindowStartNoBackup) {
   const std::u16string destination = Path(u"dst");
-  view_->Frm().SetArguments({MakeSourceTree(), destination, u"/Maxage:"});
-  view_->Window().Show(SW_SHOWNORMAL);
+  window_->Frm().SetArguments({MakeSourceTree(), destination, u"/Maxage:"});
+  window_->Show(SW_SHOWNORMAL);
   const auto settled = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
   RunUntil([&] { return std::chrono::steady_clock::now() > settled; });
   EXPECT_TRUE(presenter.Messages.empty()) << presenter.Joined();
-  EXPECT_EQ(view_->Frm().CopyThread, nullptr);
+  EXPECT_EQ(window_->Frm().CopyThread, nullptr);
   EXPECT_FALSE(platform::DirectoryExists(destination)) << "no backup began";
-  EXPECT_FALSE(view_->Window().Closed()) << "the window waits for the user";
+  EXPECT_FALSE(window_->Closed()) << "the window waits for the user";
 }
 
 TEST_F(ViewTest, ShowsWhatTheLogicSets) {
   Start({u"/dt"});
-  EXPECT_TRUE(view_->Window().DateTimePanelVisible());
+  EXPECT_TRUE(window_->DateTimePanelVisible());
   EXPECT_EQ(Caption(TControl::EdtMaxAge), u"10") << "the first start's maximum age";
   EXPECT_EQ(Caption(TControl::BEdtLogFile), u"") << "the first start's stored log path";
   // The maximum-age window of 15 March 2024.
-  EXPECT_EQ(view_->Window().PickerValue(TControl::DtpStartDate), platform::EncodeDate(2024, 3, 5));
-  EXPECT_EQ(view_->Window().PickerValue(TControl::DtpEndDate), platform::EncodeDate(2024, 3, 15));
-  EXPECT_DOUBLE_EQ(view_->Window().PickerValue(TControl::DtpEndTime), platform::EncodeTime(23, 59, 59));
+  EXPECT_EQ(window_->PickerValue(TControl::DtpStartDate), platform::EncodeDate(2024, 3, 5));
+  EXPECT_EQ(window_->PickerValue(TControl::DtpEndDate), platform::EncodeDate(2024, 3, 15));
+  EXPECT_DOUBLE_EQ(window_->PickerValue(TControl::DtpEndTime), platform::EncodeTime(23, 59, 59));
   EXPECT_FALSE(::IsWindowEnabled(Control(TControl::DtpStartDate))) << "Use Date/Time Fields is clear";
   RECT outer;
   ::GetWindowRect(Handle(), &outer);
@@ -192,14 +192,13 @@ TEST_F(ViewTest, ShowsWhatTheLogicSets) {
 
   // The menu item shows and hides the panel; its tick follows at the next refresh.
   ::PostMessageW(Handle(), WM_COMMAND, MAKEWPARAM(static_cast<int>(TControl::ShowDateTimeoption1), 0), 0);
-  ASSERT_TRUE(RunUntil([&] { return !view_->Window().DateTimePanelVisible(); }));
+  ASSERT_TRUE(RunUntil([&] { return !window_->DateTimePanelVisible(); }));
   RunUntil([&] {
-    return (::GetMenuState(view_->Window().Menu(), static_cast<UINT>(TControl::ShowDateTimeoption1),
-                           MF_BYCOMMAND) &
+    return (::GetMenuState(window_->Menu(), static_cast<UINT>(TControl::ShowDateTimeoption1), MF_BYCOMMAND) &
             MF_CHECKED) == 0;
   });
   EXPECT_FALSE(
-      ::GetMenuState(view_->Window().Menu(), static_cast<UINT>(TControl::ShowDateTimeoption1), MF_BYCOMMAND) &
+      ::GetMenuState(window_->Menu(), static_cast<UINT>(TControl::ShowDateTimeoption1), MF_BYCOMMAND) &
       MF_CHECKED);
 }
 

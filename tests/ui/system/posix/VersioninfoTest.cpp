@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "../UiTestSupport.h"
+#include "../../UiTestSupport.h"
 #include "cli/Versioninfo.h"
 #include "platform/Path.h"
 #include "platform/Text.h"

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "../UiTestSupport.h"
+#include "../../UiTestSupport.h"
 #include "settings/Settings.h"
 
 namespace {

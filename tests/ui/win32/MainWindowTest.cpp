@@ -120,7 +120,7 @@ TEST_F(WindowTest, WidensToTheLargestWidthKeepingItsHeight) {
   EXPECT_EQ(after.bottom - after.top, before.bottom - before.top);
 
   // Minimised, it comes back at that width.
-  window_->Minimize();
+  ::ShowWindow(window_->Handle(), SW_MINIMIZE);
   ::SetWindowPos(window_->Handle(), nullptr, 0, 0, 500, 200, SWP_NOMOVE | SWP_NOZORDER);
   window_->WidenToLargest();
   ::ShowWindow(window_->Handle(), SW_RESTORE);
