@@ -32,6 +32,7 @@
 
 #include "platform/SystemError.h"
 #include "platform/Text.h"
+#include "tests/platform/HeldFile.h"
 #include "tests/platform/TempFolder.h"
 
 using platform::testing_support::AccessDeniedError;
@@ -90,38 +91,6 @@ long long LastWrite(const std::u16string& path) {
   EXPECT_TRUE(GetFileInfo(path, info)) << ToNative(path);
   return Nanoseconds(info.LastWriteTime);
 }
-
-// A copier at work holds its temporary file: on POSIX by a lock, on Windows
-// by an open that shares nothing.
-class THeldFile {
- public:
-  explicit THeldFile(const std::filesystem::path& path) {
-#ifdef _WIN32
-    handle_ = ::CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-    EXPECT_NE(handle_, INVALID_HANDLE_VALUE) << ::GetLastError();
-#else
-    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    EXPECT_GE(fd_, 0);
-    EXPECT_EQ(::flock(fd_, LOCK_EX), 0);
-#endif
-  }
-  ~THeldFile() {
-#ifdef _WIN32
-    if (handle_ != INVALID_HANDLE_VALUE) ::CloseHandle(handle_);
-#else
-    if (fd_ >= 0) ::close(fd_);
-#endif
-  }
-  THeldFile(const THeldFile&) = delete;
-  THeldFile& operator=(const THeldFile&) = delete;
-
- private:
-#ifdef _WIN32
-  HANDLE handle_ = INVALID_HANDLE_VALUE;
-#else
-  int fd_ = -1;
-#endif
-};
 
 // What a copy carries beside data and time: the permission bits (the
 // set-user bit not) on POSIX, the attributes on Windows.
