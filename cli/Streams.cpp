@@ -22,16 +22,16 @@ void PrintLine(std::FILE* stream, const std::u16string& text) {
   std::fflush(stream);
 }
 
-// The error box shows the message with a full stop appended only when its
-// last character has a code above that of ".".
+}  // namespace
+
+void ToStandardOutput(const std::u16string& text) { PrintLine(stdout, text); }
+
+void ToStandardError(const std::u16string& text) { PrintLine(stderr, text); }
+
 std::u16string ErrorBoxText(const std::u16string& message) {
   if (!message.empty() && message.back() > u'.') return message + u'.';
   return message;
 }
-
-}  // namespace
-
-void ToStandardOutput(const std::u16string& text) { PrintLine(stdout, text); }
 
 void PrintText(const std::u16string& text) {
   std::fprintf(stdout, "%s\n", platform::ToNative(text).c_str());

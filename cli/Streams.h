@@ -10,8 +10,13 @@
 
 namespace cli {
 
-// One line on standard output.
+// One line on standard output, or on standard error.
 void ToStandardOutput(const std::u16string& text);
+void ToStandardError(const std::u16string& text);
+
+// The error box's text: the message with a full stop appended only when its
+// last character has a code above that of ".".
+std::u16string ErrorBoxText(const std::u16string& message);
 
 // The text as it stands, on standard output (the help).
 void PrintText(const std::u16string& text);

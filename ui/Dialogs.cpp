@@ -1,10 +1,10 @@
 #include "ui/Dialogs.h"
 
-#include <cstdio>
 #include <utility>
 #include <vector>
 
 #include "cli/Help.h"
+#include "cli/Streams.h"
 #include "platform/Exception.h"
 #include "platform/Text.h"
 #include "ui/Form.h"
@@ -12,32 +12,16 @@
 namespace ui {
 namespace {
 
-// One line after the program's name, as a scheduler's mail or journal shows
-// it.
-void PrintLine(std::FILE* stream, const std::u16string& text) {
-  std::u16string line = text;
-  for (char16_t& c : line)
-    if (c == u'\n') c = u' ';
-  std::fprintf(stream, "%s: %s\n", platform::ToNative(ApplicationTitle()).c_str(),
-               platform::ToNative(line).c_str());
-  std::fflush(stream);
-}
-
-void ToStandardError(const std::u16string& text) { PrintLine(stderr, text); }
-
 // Until a screen's presenter is installed: texts to the standard streams,
 // nothing waits. Debug output is left out.
 class TStreamPresenter final : public TPresenter {
  public:
-  void ShowMessage(TMessageKind, const std::u16string& text) override { ToStandardError(text); }
+  void ShowMessage(TMessageKind, const std::u16string& text) override { cli::ToStandardError(text); }
 
   std::u16string BrowseForFolder(const TFolderRequest&) override { return {}; }
   std::u16string BrowseForSaveFile(const SaveFileRequest&) override { return {}; }
 
-  void ShowHelp() override {
-    std::fprintf(stdout, "%s\n", platform::ToNative(cli::HelpText()).c_str());
-    std::fflush(stdout);
-  }
+  void ShowHelp() override { cli::PrintText(cli::HelpText()); }
 
   // Nobody would see the browser it started.
   std::u16string OpenDocument(const std::u16string&) override { return u"there is no display to show it on"; }
@@ -66,10 +50,7 @@ std::u16string ApplicationTitle() { return std::u16string(form::kTitle); }
 
 void ShowMessage(const std::u16string& text) { Current().ShowMessage(TMessageKind::Plain, text); }
 
-std::u16string ErrorBoxText(const std::u16string& message) {
-  if (!message.empty() && message.back() > u'.') return message + u'.';
-  return message;
-}
+std::u16string ErrorBoxText(const std::u16string& message) { return cli::ErrorBoxText(message); }
 
 void ShowError(const std::u16string& message) {
   Current().ShowMessage(TMessageKind::Error, ErrorBoxText(message));
