@@ -1,7 +1,10 @@
 #include "platform/Sha256.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -75,19 +78,24 @@ bool HashFile(std::u16string_view path, TReadFrom from, TCopyPacing pacing, TSha
     ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
   }
   ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-  std::vector<unsigned char> buffer(kReadPiece);
+  // As large as the file (and one byte to see its end) up to a piece, and
+  // never cleared: a fresh 2 MiB of zeros for every recording of a few KiB
+  // was most of a verify run's processor time.
+  const std::size_t piece = static_cast<std::size_t>(
+      std::min<std::uint64_t>(static_cast<std::uint64_t>(std::max<off_t>(st.st_size, 0)) + 1, kReadPiece));
+  const auto buffer = std::make_unique_for_overwrite<unsigned char[]>(piece);
   TSha256 hash;
   for (;;) {
     const auto begun = std::chrono::steady_clock::now();
     std::size_t filled = 0;
-    while (filled < buffer.size()) {
-      const ssize_t got = posix::ReadSome(fd, buffer.data() + filled, buffer.size() - filled);
+    while (filled < piece) {
+      const ssize_t got = posix::ReadSome(fd, buffer.get() + filled, piece - filled);
       if (got < 0) return Fail(errno);
       if (got == 0) break;
       filled += static_cast<std::size_t>(got);
     }
-    hash.Update(buffer.data(), filled);
-    if (filled < buffer.size()) break;
+    hash.Update(buffer.get(), filled);
+    if (filled < piece) break;
     if (pacing == TCopyPacing::kBackground)
       std::this_thread::sleep_for(std::chrono::steady_clock::now() - begun);
   }
