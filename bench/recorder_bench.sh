@@ -13,7 +13,7 @@ repo=$(pwd)
 
 loads=${REC_BENCH_LOADS:-quiet busy}
 trees=${REC_BENCH_TREES:-small large}
-tools=${REC_BENCH_TOOLS:-ours ours-bg cp rsync}
+tools=${REC_BENCH_TOOLS:-ours ours-bg ours-verify-bg cp rsync}
 files=${REC_BENCH_FILES:-126720}
 channels=${REC_BENCH_CHANNELS:-8}
 days=${REC_BENCH_DAYS:-11}
@@ -73,6 +73,13 @@ backup() {  # tool source destination
     # place of the idle class, set from outside: to compare the two.
     ours-be7) env -u DISPLAY -u WAYLAND_DISPLAY ionice -c2 -n7 nice -n19 "$program" "$2" "$3" \
       "/Maxage:$((days_of_tree - 1))" "/Log:$work/run.log" ;;
+    # The backup that reads every copy back from the disk after it (/Verify),
+    # at full speed and in the background: the read-back must not make the
+    # recorder late either.
+    ours-verify) env -u DISPLAY -u WAYLAND_DISPLAY "$program" "$2" "$3" "/Maxage:$((days_of_tree - 1))" \
+      "/Log:$work/run.log" /Verify ;;
+    ours-verify-bg) env -u DISPLAY -u WAYLAND_DISPLAY "$program" "$2" "$3" "/Maxage:$((days_of_tree - 1))" \
+      "/Log:$work/run.log" /Verify /Background ;;
     alt) env -u DISPLAY -u WAYLAND_DISPLAY "$alt_program" "$2" "$3" "/Maxage:$((days_of_tree - 1))" "/Log:$work/run.log" ;;
     alt-bg) env -u DISPLAY -u WAYLAND_DISPLAY "$alt_program" "$2" "$3" "/Maxage:$((days_of_tree - 1))" \
       "/Log:$work/run.log" /Background ;;
@@ -116,7 +123,8 @@ finish_recorder() {
 # still being written, left out: names, sizes and times to the second.
 check_same() {  # source destination what
   listing() {
-    (cd "$1" && find . -mindepth 1 -path './Rec*' -prune -o \( -type f -printf '%P\tf\t%s\t%TY%Tm%Td%TH%TM%TS\n' \) \
+    # The checksum lists of /Verify are the destination's own.
+    (cd "$1" && find . -mindepth 1 \( -path './Rec*' -o -path './.tarnivox-backup-checksums' \) -prune -o \( -type f -printf '%P\tf\t%s\t%TY%Tm%Td%TH%TM%TS\n' \) \
       -o -printf '%P\t%y\n' | sed 's/\.[0-9]*$//' | grep -v '^Rec[0-9]*	' | sort)
   }
   diff <(listing "$1") <(listing "$2") >"$work/diff.out" || die "$3 left a destination that differs from the source:
@@ -168,6 +176,8 @@ run_one() {
   [ "$tool" = ours ] && label="ours"
   [ "$tool" = ours-bg ] && label="ours /Background"
   [ "$tool" = ours-be7 ] && label="ours be7 nice19"
+  [ "$tool" = ours-verify ] && label="ours /Verify"
+  [ "$tool" = ours-verify-bg ] && label="ours /Verify /Bg"
   [ "$tool" = alt-bg ] && label="alt /Background"
   line "$load" "$tree" "$label" "$run" "$seconds" "$on_disk" "$to_log" "$versus" "$max_ms" "$p999_ms" "$over_100ms" "$blocks"
 }
