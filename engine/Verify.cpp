@@ -171,19 +171,17 @@ bool TBackupRun::VerifyCopy(const std::u16string& source, const std::u16string& 
                 platform::TSystemError::Last());
     return false;
   }
-  platform::TFileInfo copyInfo;
-  platform::TFileInfo sourceAfter;
-  // A source that changed since it was copied (a recording still growing)
-  // has a newer copy coming, not a bad one.
-  if (!platform::GetFileInfo(copy, copyInfo) || !platform::GetFileInfo(source, sourceAfter) ||
-      !SameFile(sourceInfo, copyInfo) || !SameFile(sourceInfo, sourceAfter)) {
-    log_.Write(u"Not verified, its copy is not up to date: " + LogName(source), TLogLine::kTimed);
-    return false;
-  }
   platform::TSha256Digest copyDigest{};
   platform::TFileInfo readInfo;
   if (!platform::HashFile(copy, platform::TReadFrom::kDisk, pacing, copyDigest, readInfo)) {
     VerifyError(u"Cannot verify " + LogName(copy), platform::TSystemError::Last());
+    return false;
+  }
+  // A source that changed since it was copied, or while it was read (a
+  // recording still growing), has a newer copy coming, not a bad one. Each
+  // file's state is the one after its read: one look less at each.
+  if (!SameFile(sourceInfo, readInfo)) {
+    log_.Write(u"Not verified, its copy is not up to date: " + LogName(source), TLogLine::kTimed);
     return false;
   }
   if (copyDigest != sourceDigest) {

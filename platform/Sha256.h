@@ -48,7 +48,8 @@ enum class TReadFrom { kAny, kDisk };
 
 // The SHA-256 of a file's whole content, read once, links followed under the
 // link rule (FileSystem.h). `info` is what the opened file was when the read
-// began: its size and last-write time. In the background the file is read in
+// ended: its size and last-write time, so that a file that changed while it
+// was read shows it. In the background the file is read in
 // pieces with a rest after each as long as the piece took, as copies are
 // written. False with the last error when it cannot be opened or read, or
 // when it is no regular file (kErrorNotRegularFile).

@@ -101,6 +101,11 @@ bool HashFile(std::u16string_view path, TReadFrom from, TCopyPacing pacing, TSha
   }
   // The archive read is not kept in memory at others' cost.
   if (from == TReadFrom::kDisk) ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+  // What the file is now that it has been read: a recording still being
+  // written has grown meanwhile.
+  if (::fstat(fd, &st) != 0) return Fail(errno);
+  info.Size = static_cast<std::int64_t>(st.st_size);
+  info.LastWriteTime = st.st_mtim;
   digest = hash.Final();
   return true;
 }

@@ -114,6 +114,13 @@ bool HashFile(std::u16string_view path, TReadFrom from, TCopyPacing pacing, TSha
     if (pacing == TCopyPacing::kBackground)
       std::this_thread::sleep_for(std::chrono::steady_clock::now() - begun);
   }
+  // What the file is now that it has been read: a recording still being
+  // written has grown meanwhile.
+  BY_HANDLE_FILE_INFORMATION read{};
+  if (!::GetFileInformationByHandle(file.Get(), &read)) return false;
+  info.Size =
+      static_cast<std::int64_t>((static_cast<std::uint64_t>(read.nFileSizeHigh) << 32) | read.nFileSizeLow);
+  info.LastWriteTime = win32::FromFileTime(read.ftLastWriteTime);
   digest = hash.Final();
   return true;
 }
