@@ -73,8 +73,14 @@ bool HashFile(std::u16string_view path, TReadFrom from, TCopyPacing pacing, TSha
   info.LastWriteTime = st.st_mtim;
   if (from == TReadFrom::kDisk) {
     // Only clean pages can be dropped: whatever is still to be written goes
-    // first (nothing, after the folder's flush).
-    if (::fdatasync(fd) != 0 && errno != EINVAL && errno != EROFS) return Fail(errno);
+    // first (nothing, after the folder's flush). Written out, not made
+    // durable: a clean page is all the drop needs, and a sync per file made
+    // the disk flush its cache for each of thousands of small recordings.
+    if (::sync_file_range(fd, 0, 0,
+                          SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER) !=
+            0 &&
+        errno != EINVAL && errno != ESPIPE)
+      return Fail(errno);
     ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
   }
   ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
