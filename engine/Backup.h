@@ -118,13 +118,6 @@ class TBackupObserver {
   virtual void Notice(const std::u16string& text, TNoticeKind kind) = 0;
 };
 
-// An observer for a run that nobody follows.
-class TQuietObserver final : public TBackupObserver {
- public:
-  void StatusChanged(const std::u16string&) override {}
-  void Notice(const std::u16string&, TNoticeKind) override {}
-};
-
 TBackupResult RunBackup(const TBackupRequest& request, TBackupObserver& observer, std::stop_token stop);
 
 // A run that cannot start, for a reason its caller found (a value it was

@@ -41,10 +41,8 @@ class TCopyFilesThread final : private platform::TThread, private TBackupObserve
   void Start() { platform::TThread::Start(); }
   // The window's Stop and close (also before the start): the run ends early, with its summary.
   void RequestStop() { stop_.request_stop(); }
-  bool StopRequested() const { return stop_.stop_requested(); }
   // Main thread: the newest status text, when one came since the last take.
   bool TakeStatus(std::u16string& text) { return status_.Take(text); }
-  const TBackupRequest& Request() const { return request_; }
 
  private:
   void Execute() override;
