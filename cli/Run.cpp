@@ -19,17 +19,6 @@ namespace cli {
 
 namespace {
 
-// The log's full path by the log text's rule: empty, no log; a bare name,
-// in the executable's folder; a folder that is missing is made, every level
-// of it. None when that folder cannot be made.
-std::optional<std::u16string> LogFileName(const std::u16string& text) {
-  const std::u16string folder = platform::ExtractFolderPart(text);
-  if (text.empty()) return std::u16string();
-  if (folder.empty()) return platform::ExecutableFolder() + text;
-  if (platform::DirectoryExists(folder) || platform::ForceDirectories(folder)) return text;
-  return std::nullopt;
-}
-
 // What the window would store on closing after this run: the command line's
 // values, the range they gave, "Use Date/Time" cleared, "Catch Up" as it was.
 void SaveFields(const TUnattendedRun& run, TMessages& messages) {
@@ -57,13 +46,22 @@ void SaveFields(const TUnattendedRun& run, TMessages& messages) {
 
 }  // namespace
 
+std::optional<std::u16string> LogFileName(const std::u16string& text) {
+  const std::u16string folder = platform::ExtractFolderPart(text);
+  if (text.empty()) return std::u16string();
+  if (folder.empty()) return platform::ExecutableFolder() + text;
+  if (platform::DirectoryExists(folder) || platform::ForceDirectories(folder)) return text;
+  return std::nullopt;
+}
+
 TVerdict VerdictOf(const engine::TBackupResult& result) {
   if (result.Outcome == engine::TRunOutcome::kNotRun) return {2, u"not run: " + result.NotRunReason};
   std::u16string counts =
       platform::IntToStr(result.FilesCopied) + (result.Preview ? u" would be copied, " : u" copied, ") +
       platform::IntToStr(result.FilesSkipped) + u" skipped, " + platform::IntToStr(result.FileErrors) +
       u" file errors, " + platform::IntToStr(result.DirErrors) + u" folder errors";
-  if (result.OutputErrors > 0) counts += u", the report or metrics not written";
+  if (result.LogFailed) counts += u", the log not written";
+  if (result.OutputErrors > (result.LogFailed ? 1 : 0)) counts += u", the report or metrics not written";
   switch (result.Outcome) {
     case engine::TRunOutcome::kCancelled: return {3, u"stopped: " + counts};
     case engine::TRunOutcome::kCompletedWithErrors: return {1, u"completed with errors: " + counts};
@@ -76,7 +74,6 @@ int RunUnattended(const TUnattendedRun& run) {
   // priorities.
   if (run.Background) platform::EnterBackgroundMode();
   TMessages messages;
-  TVerdict verdict;
 
   engine::TBackupRequest request = run.Request;
   // A relative name would land in the working folder (System32 under the
@@ -90,13 +87,11 @@ int RunUnattended(const TUnattendedRun& run) {
     messages.Show(u"Cannot create log file path!");
     result.Outcome = engine::TRunOutcome::kNotRun;
     result.NotRunReason = u"cannot create the log file's folder " + platform::ExtractFolderPart(run.LogText);
-    verdict = {2, u"not run: " + result.NotRunReason};
   } else {
     request.LogFileName = *logFile;
     TNoticeObserver observer;
     if (!run.ArgumentError.empty()) {
       result = engine::RefuseBackup(request, run.ArgumentError, observer);
-      verdict = VerdictOf(result);
     } else {
       std::stop_source stop;
       messages.SetOpenRunLog(request.LogFileName);
@@ -105,7 +100,6 @@ int RunUnattended(const TUnattendedRun& run) {
         result = engine::RunBackup(request, observer, stop.get_token());
       }
       messages.SetOpenRunLog({});
-      verdict = VerdictOf(result);
     }
   }
   // So that an administrator who watches the system's log sees every night
@@ -113,6 +107,7 @@ int RunUnattended(const TUnattendedRun& run) {
   // every night that ran.
   if (const auto event = engine::EndOfRunEvent(request, result, run.ExitCode))
     platform::WriteSystemLog(event->Event, event->Text);
+  const TVerdict verdict = VerdictOf(result);
   // Paths in it are shown as the run log shows them, each on its one line.
   if (run.ExitCode) ToStandardOutput(engine::LogName(verdict.Summary));
   SaveFields(run, messages);

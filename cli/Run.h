@@ -2,6 +2,7 @@
 // An unattended run, from the parsed command to the exit status: the log's
 // place, the backup, the verdict, the stored fields.
 
+#include <optional>
 #include <string>
 
 #include "cli/Command.h"
@@ -19,5 +20,11 @@ struct TVerdict {
   std::u16string Summary;
 };
 TVerdict VerdictOf(const engine::TBackupResult& result);
+
+// The log's full path by the log text's rule, as the window's runs take it
+// too: empty, no log; a bare name, in the executable's folder; a folder that
+// is missing is made, every level of it. None when that folder cannot be
+// made.
+std::optional<std::u16string> LogFileName(const std::u16string& text);
 
 }  // namespace cli

@@ -100,10 +100,8 @@ class TFrmMain {
   void RequestIdleRefresh() { idleRefreshDue_ = true; }
   void RefreshIfDue();
   void StartBackup();
-  // How a run ended, for the exit status and an unattended run's summary
-  // line.
+  // How a run ended, for the status line and the exit status.
   void NoteVerdict(const engine::TBackupResult& result);
-  void SetVerdict(int verdict, const std::u16string& summary);
   void BtnStartClick();
   // Enter in a field: Start's click when it would start a run.
   void EnterPressed();

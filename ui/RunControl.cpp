@@ -1,6 +1,8 @@
 #include <memory>
+#include <optional>
 #include <utility>
 
+#include "cli/Run.h"
 #include "engine/TCopyFiles.h"
 #include "platform/FileSystem.h"
 #include "platform/Path.h"
@@ -125,20 +127,15 @@ void TFrmMain::StartBackup() {
   request.Pacing = platform::InBackgroundMode() ? engine::TPacing::kBackground : engine::TPacing::kFull;
   view_.ServePendingMessages();
 
-  const std::u16string logFolder = platform::ExtractFolderPart(logFile_);
-  if (logFile_.empty()) {
-    request.LogFileName.clear();
-  } else if (logFolder.empty()) {
-    request.LogFileName = platform::ExecutableFolder() + logFile_;
-  } else if (platform::DirectoryExists(logFolder) || platform::ForceDirectories(logFolder)) {
-    request.LogFileName = logFile_;
-  } else {
+  const std::optional<std::u16string> logFile = cli::LogFileName(logFile_);
+  if (!logFile) {
     // The window still shows Start and a still bar: the job is not the
     // window's run until it starts, and it never does.
     ui::ShowMessage(u"Cannot create log file path!");
-    SetVerdict(2, u"not run: cannot create the log file's folder " + platform::ExtractFolderPart(logFile_));
+    verdict_ = 2;
     return;
   }
+  request.LogFileName = *logFile;
 
   TCopyFilesThread::THandlers handlers;
   handlers.Terminated = [this](const TBackupResult& result) {
@@ -164,25 +161,8 @@ void TFrmMain::StartBackup() {
 
 void TFrmMain::NoteVerdict(const TBackupResult& result) {
   outcome_ = OutcomeText(OutcomeOf(result));
-  const TRunOutcome outcome = result.Outcome;
-  if (outcome == TRunOutcome::kNotRun) {
-    SetVerdict(2, u"not run: " + result.NotRunReason);
-    return;
-  }
-  std::u16string counts =
-      platform::IntToStr(result.FilesCopied) + (result.Preview ? u" would be copied, " : u" copied, ") +
-      platform::IntToStr(result.FilesSkipped) + u" skipped, " + platform::IntToStr(result.FileErrors) +
-      u" file errors, " + platform::IntToStr(result.DirErrors) + u" folder errors";
-  if (result.LogFailed) counts += u", the log not written";
-  if (result.OutputErrors > (result.LogFailed ? 1 : 0)) counts += u", the report or metrics not written";
-  switch (outcome) {
-    case TRunOutcome::kCancelled: SetVerdict(3, u"stopped: " + counts); break;
-    case TRunOutcome::kCompletedWithErrors: SetVerdict(1, u"completed with errors: " + counts); break;
-    default: SetVerdict(0, u"completed: " + counts); break;
-  }
+  verdict_ = cli::VerdictOf(result).Status;
 }
-
-void TFrmMain::SetVerdict(int verdict, const std::u16string&) { verdict_ = verdict; }
 
 void TFrmMain::BtnStartClick() {
   if (panelVisible_) {

@@ -223,6 +223,16 @@ TEST_F(CliRunTest, RelativeReportAndMetricsNamesAreWrittenAndLoggedAsFullPaths) 
   EXPECT_TRUE(fs::exists(fs::path(Path(u"report.json"))));
 }
 
+// A night whose log could not be written says so in its verdict line.
+TEST_F(CliRunTest, ALogThatCannotBeWrittenIsNamedInTheVerdict) {
+  fs::create_directories(fs::path(Path(u"logs/run.log")));  // a folder where the log should be
+  const TRun run = Run({MakeSourceTree(), Path(u"dst"), u"/Log:" + Path(u"logs/run.log"), u"/ExitCode"});
+  EXPECT_EQ(run.Status, 1);
+  EXPECT_TRUE(run.Out.starts_with("Tarnivox Backup: completed with errors: ")) << run.Out;
+  EXPECT_TRUE(run.Out.ends_with(", the log not written\n")) << run.Out;
+  EXPECT_EQ(run.Out.find("report or metrics"), std::string::npos) << run.Out;
+}
+
 TEST_F(CliRunTest, HelpAndVersionGoToStandardOutput) {
   for (const char16_t* help : {u"--help", u"-h", u"/?"}) {
     const TRun run = Run({help});
