@@ -192,6 +192,8 @@ class TFrmMain {
   // The user changed what the next run would do: the last run's outcome
   // no longer speaks for the window.
   void ForgetOutcome();
+  // A menu item's tick, kept in the settings, turned over.
+  void Toggle(std::optional<bool>& tick, ui::TControl item);
   bool UsesPickedRange() const { return useDateTime_ && panelVisible_; }
   // The age field is enabled exactly while the runs go by the age.
   void ShowMaxAgeState();

@@ -220,20 +220,16 @@ void TFrmMain::Close() { view_.Close(); }
 
 void TFrmMain::Exit1Click() { Close(); }
 
-void TFrmMain::CatchUp1Click() {
-  catchUpTicked_ = !CatchUpTicked();
-  view_.SetChecked(TControl::CatchUp1, *catchUpTicked_);
+void TFrmMain::Toggle(std::optional<bool>& tick, TControl item) {
+  tick = !tick.value_or(false);
+  view_.SetChecked(item, *tick);
 }
 
-void TFrmMain::NoCreate1Click() {
-  noCreateTicked_ = !NoCreateTicked();
-  view_.SetChecked(TControl::NoCreate1, *noCreateTicked_);
-}
+void TFrmMain::CatchUp1Click() { Toggle(catchUpTicked_, TControl::CatchUp1); }
 
-void TFrmMain::Verify1Click() {
-  verifyTicked_ = !VerifyTicked();
-  view_.SetChecked(TControl::Verify1, *verifyTicked_);
-}
+void TFrmMain::NoCreate1Click() { Toggle(noCreateTicked_, TControl::NoCreate1); }
+
+void TFrmMain::Verify1Click() { Toggle(verifyTicked_, TControl::Verify1); }
 
 void TFrmMain::OpenReport1Click() {
   if (lastReport_.empty()) {

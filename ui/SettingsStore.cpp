@@ -31,22 +31,18 @@ void TFrmMain::LoadSettings() {
         SetText(TControl::EdtMaxAge, u"10");
       }
       SetText(TControl::BEdtLogFile, registry.ReadString(u"Log File"));
-      // Absent or malformed: never ticked, and not stored until ticked.
-      try {
-        catchUpTicked_ = registry.ReadBool(u"Catch Up");
-        view_.SetChecked(TControl::CatchUp1, *catchUpTicked_);
-      } catch (const platform::Exception&) {
-      }
-      try {
-        noCreateTicked_ = registry.ReadBool(u"No Create");
-        view_.SetChecked(TControl::NoCreate1, *noCreateTicked_);
-      } catch (const platform::Exception&) {
-      }
-      try {
-        verifyTicked_ = registry.ReadBool(u"Verify");
-        view_.SetChecked(TControl::Verify1, *verifyTicked_);
-      } catch (const platform::Exception&) {
-      }
+      // A menu tick absent or malformed: never ticked, and not stored until
+      // ticked.
+      const auto readTick = [&](std::u16string_view name, std::optional<bool>& tick, TControl item) {
+        try {
+          tick = registry.ReadBool(name);
+          view_.SetChecked(item, *tick);
+        } catch (const platform::Exception&) {
+        }
+      };
+      readTick(u"Catch Up", catchUpTicked_, TControl::CatchUp1);
+      readTick(u"No Create", noCreateTicked_, TControl::NoCreate1);
+      readTick(u"Verify", verifyTicked_, TControl::Verify1);
       // A stored date that no calendar day matches (not a number, far beyond
       // the calendar) is as malformed as a value of the wrong size.
       const auto readDate = [&](std::u16string_view name) {
