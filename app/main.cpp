@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "cli/Main.h"
-#include "platform/Text.h"
 #include "platform/Thread.h"
 #include "ui/Dialogs.h"
 #include "ui/FmMain.h"
@@ -40,14 +39,6 @@ class TApplication final : public QApplication {
     return false;
   }
 };
-
-// The arguments as the system gave them, decoded losslessly, so that a
-// folder whose name is not valid UTF-8 can still be named.
-std::vector<std::u16string> Arguments(int argc, char** argv) {
-  std::vector<std::u16string> arguments;
-  for (int i = 1; i < argc; ++i) arguments.push_back(platform::FromNative(argv[i]));
-  return arguments;
-}
 
 // Without a display the program runs under a scheduler, whose mail or journal
 // should carry only what the program itself has to say: the offscreen
@@ -114,7 +105,7 @@ bool NoDisplayNamed() { return !IsSet("QT_QPA_PLATFORM") && !IsSet("DISPLAY") &&
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc > 2 || NoDisplayNamed()) return cli::Main(Arguments(argc, argv), cli::TProgram::kWindow);
+  if (argc > 2 || NoDisplayNamed()) return cli::Main(cli::Arguments(argc, argv), cli::TProgram::kWindow);
 
   qputenv("QT_QPA_PLATFORM", ui::qt::PlatformsToTry());
   qtDefaultHandler = qInstallMessageHandler(HoldQtNotes);
@@ -125,7 +116,7 @@ int main(int argc, char** argv) {
     qInstallMessageHandler(QuietQtNotes);
     DropHeldNotes();
     // Qt has taken its own options out of argv by now.
-    return cli::Main(Arguments(argc, argv), cli::TProgram::kWindow);
+    return cli::Main(cli::Arguments(argc, argv), cli::TProgram::kWindow);
   }
   qInstallMessageHandler(qtDefaultHandler);
   ShowHeldNotes();
@@ -134,7 +125,7 @@ int main(int argc, char** argv) {
     auto window = std::make_unique<ui::qt::TMainWindow>();
     ui::FrmMain = &window->Frm();
     // Qt has taken its own options out of argv by now.
-    ui::FrmMain->SetArguments(Arguments(argc, argv));
+    ui::FrmMain->SetArguments(cli::Arguments(argc, argv));
     {
       // The help window is a child of the main window, which would take it
       // along when it goes: it goes first.

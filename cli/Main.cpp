@@ -8,8 +8,15 @@
 #include "cli/Run.h"
 #include "cli/Streams.h"
 #include "platform/DateTime.h"
+#include "platform/Text.h"
 
 namespace cli {
+
+std::vector<std::u16string> Arguments(int argc, const char* const* argv) {
+  std::vector<std::u16string> arguments;
+  for (int i = 1; i < argc; ++i) arguments.push_back(platform::FromNative(argv[i]));
+  return arguments;
+}
 
 int Main(const std::vector<std::u16string>& arguments, TProgram program) {
   // The window's toolkit takes the user's locale at its start; so does a run

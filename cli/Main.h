@@ -13,6 +13,11 @@ namespace cli {
 // and says how to call it.
 enum class TProgram { kWindow, kServer };
 
+// A POSIX program's arguments as the system gave them, its name not counted,
+// decoded losslessly, so that a folder whose name is not valid UTF-8 can
+// still be named.
+std::vector<std::u16string> Arguments(int argc, const char* const* argv);
+
 // The arguments, the program's name not counted. Returns the exit status.
 int Main(const std::vector<std::u16string>& arguments, TProgram program = TProgram::kServer);
 
