@@ -8,12 +8,6 @@ namespace {
 
 constexpr std::int32_t kDefaultMaxAge = 10;
 
-bool IsBlank(std::u16string_view text) {
-  for (const char16_t c : text)
-    if (c > u' ') return false;
-  return true;
-}
-
 // Why a folder argument names no folder; empty when it names one.
 std::u16string FolderLeftOut(std::u16string_view role, const std::u16string& argument) {
   if (IsBlank(argument)) return std::u16string(role) + u" folder not given";
@@ -67,15 +61,20 @@ TUnattendedRun UnattendedRun(const TArguments& arguments, platform::TDateTime to
 
 }  // namespace
 
+bool IsBlank(std::u16string_view text) {
+  for (const char16_t c : text)
+    if (c > u' ') return false;
+  return true;
+}
+
 engine::TBackupRange RangeFromMaxAge(std::int32_t days, platform::TDateTime today) {
   const platform::TDateTime endDay = platform::DateOf(today);
   const platform::TDateTime startDay = endDay - days;
-  const platform::TDateTime endOfDay = 86399.0 / platform::kSecondsPerDay;
   engine::TBackupRange range;
   range.StartDateText = platform::FormatDateTime(u"yyyymmdd", startDay);
   range.StartTimeText = platform::FormatDateTime(u"HHmmss", 0.0);
   range.EndDateText = platform::FormatDateTime(u"yyyymmdd", endDay);
-  range.EndTimeText = platform::FormatDateTime(u"HHmmss", endOfDay);
+  range.EndTimeText = platform::FormatDateTime(u"HHmmss", platform::kEndOfDay);
   range.StartDate = startDay;
   return range;
 }

@@ -44,6 +44,10 @@ struct TCommand {
   bool ShowDateTimePanel = false;  // kWindow: /mg or /dt
 };
 
+// A field or an argument of nothing but blanks (or control characters)
+// names no folder: a run would back up into the root.
+bool IsBlank(std::u16string_view text);
+
 // today: the day the range ends on (its time of day is ignored).
 TCommand ParseCommand(const TArguments& arguments, platform::TDateTime today);
 

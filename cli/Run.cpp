@@ -33,7 +33,7 @@ void SaveFields(const TUnattendedRun& run, TMessages& messages) {
   fields.StartDate = today - rangeDays;
   fields.StartTime = 0.0;
   fields.EndDate = today;
-  fields.EndTime = 86399.0 / platform::kSecondsPerDay;
+  fields.EndTime = platform::kEndOfDay;
   fields.UseDateTime = false;
   try {
     settings::Save(fields);

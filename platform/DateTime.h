@@ -15,6 +15,8 @@ namespace platform {
 using TDateTime = double;
 
 constexpr double kSecondsPerDay = 86400.0;
+// 23:59:59 as a time of day: the end of a range's last day.
+constexpr double kEndOfDay = 86399.0 / kSecondsPerDay;
 
 struct TFormatSettings {
   char16_t DateSeparator = u'/';

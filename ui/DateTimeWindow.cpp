@@ -5,12 +5,6 @@ namespace ui {
 
 using platform::TDateTime;
 
-namespace {
-
-const TDateTime kEndOfDay = 86399.0 / platform::kSecondsPerDay;
-
-}  // namespace
-
 TFrmMain::TRangeInputs TFrmMain::RangeInputs() const {
   TRangeInputs inputs;
   inputs.Today = platform::Date();
@@ -31,7 +25,7 @@ void TFrmMain::UpdateDateTimeWindow() {
     if (!maxAge_.Days) throw platform::EConvertError(u"'" + maxAge_.Text + u"' is not a valid integer value");
     SetPickerDate(TControl::DtpStartDate, today - *maxAge_.Days);
     SetPickerTime(TControl::DtpStartTime, 0.0);
-    SetPickerTime(TControl::DtpEndTime, kEndOfDay);
+    SetPickerTime(TControl::DtpEndTime, platform::kEndOfDay);
   }
   StartDateText = platform::FormatDateTime(u"yyyymmdd", startDate_);
   StartTimeText = platform::FormatDateTime(u"HHmmss", startTime_);
@@ -74,7 +68,8 @@ void TFrmMain::DtpEndDateExit() { DtpEndDateCloseUp(); }
 
 void TFrmMain::DtpEndDateCloseUp() {
   if (endDate_ < startDate_) SetPickerDate(TControl::DtpStartDate, endDate_);
-  if (startDate_ == endDate_ && startTime_ >= endTime_) SetPickerTime(TControl::DtpEndTime, kEndOfDay);
+  if (startDate_ == endDate_ && startTime_ >= endTime_)
+    SetPickerTime(TControl::DtpEndTime, platform::kEndOfDay);
 }
 
 }  // namespace ui

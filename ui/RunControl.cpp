@@ -2,6 +2,7 @@
 #include <optional>
 #include <utility>
 
+#include "cli/Command.h"
 #include "cli/Run.h"
 #include "engine/TCopyFiles.h"
 #include "platform/FileSystem.h"
@@ -19,11 +20,8 @@ using engine::TBackupRange;
 using engine::TBackupRequest;
 using engine::TBackupResult;
 using engine::TCopyFilesThread;
-using engine::TRunOutcome;
 
 namespace {
-
-bool IsBlank(std::u16string_view text) { return text.find_first_not_of(u" \t") == std::u16string_view::npos; }
 
 // Start's caption while a run goes on; its own is the form's.
 constexpr std::u16string_view kStopCaption = u"S&top";
@@ -40,7 +38,7 @@ void TFrmMain::UpdateControls() {
 bool TFrmMain::StartAllowed() const {
   // A blank destination is no folder: a run would back up into the current
   // drive's root or the file system's.
-  return sourcePath_ != destinationPath_ && !IsBlank(sourcePath_) && !IsBlank(destinationPath_) &&
+  return sourcePath_ != destinationPath_ && !cli::IsBlank(sourcePath_) && !cli::IsBlank(destinationPath_) &&
          platform::DirectoryExists(sourcePath_);
 }
 
